@@ -1,0 +1,73 @@
+// The operator's settings and their INI file beside the executable.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "text.h"
+
+// Raised by Save when the file cannot be written; the message names the file.
+class EConfigWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TBasculaConfig {
+public:
+    TBasculaConfig();                                            // file beside the executable
+    explicit TBasculaConfig(std::filesystem::path ConfigFile);   // tests and tools
+
+    void Load();
+    void Save(); // throws EConfigWriteError
+
+    const std::filesystem::path& ConfigFilePath() const { return FConfigFile; }
+
+    const String& Port() const { return FPort; }
+    void SetPort(const String& v) { FPort = v; }
+    const String& BluetoothDeviceName() const { return FBluetoothDeviceName; }
+    void SetBluetoothDeviceName(const String& v) { FBluetoothDeviceName = v; }
+    int BaudRate() const { return FBaudRate; }
+    void SetBaudRate(int v) { FBaudRate = v; }
+    int DataBits() const { return FDataBits; }
+    void SetDataBits(int v) { FDataBits = v; }
+    int Parity() const { return FParity; }
+    void SetParity(int v) { FParity = v; }
+    int StopBits() const { return FStopBits; }
+    void SetStopBits(int v) { FStopBits = v; }
+    int FlowControl() const { return FFlowControl; }
+    void SetFlowControl(int v) { FFlowControl = v; }
+    int Protocolo() const { return FProtocolo; }
+    void SetProtocolo(int v) { FProtocolo = v; }
+    bool PollingEnabled() const { return FPollingEnabled; }
+    void SetPollingEnabled(bool v) { FPollingEnabled = v; }
+    const String& PollingCommand() const { return FPollingCommand; }
+    void SetPollingCommand(const String& v) { FPollingCommand = v; }
+    int PollingIntervalMs() const { return FPollingIntervalMs; }
+    void SetPollingIntervalMs(int v) { FPollingIntervalMs = v; }
+    bool AutoConnect() const { return FAutoConnect; }
+    void SetAutoConnect(bool v) { FAutoConnect = v; }
+    const String& Unidad() const { return FUnidad; }
+    void SetUnidad(const String& v) { FUnidad = v; }
+    int Decimales() const { return FDecimales; }
+    void SetDecimales(int v) { FDecimales = v; }
+    bool Simulacion() const { return FSimulacion; }
+    void SetSimulacion(bool v) { FSimulacion = v; }
+
+private:
+    std::filesystem::path FConfigFile;
+    String FPort = u"COM1";
+    String FBluetoothDeviceName = u"DSD TECH SH-B35";
+    int FBaudRate = 9600;
+    int FDataBits = 8;
+    int FParity = 0;
+    int FStopBits = 0;
+    int FFlowControl = 0;
+    int FProtocolo = 0;
+    bool FPollingEnabled = false;
+    String FPollingCommand = u"P\r\n";
+    int FPollingIntervalMs = 300;
+    bool FAutoConnect = false;
+    String FUnidad = u"kg";
+    int FDecimales = 3;
+    bool FSimulacion = false;
+};
