@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "clock.h"
 #include "text.h"
@@ -60,7 +62,6 @@ public:
     const std::array<double, 10>& HistorialPesos() const { return FHistorialPesos; }
 
 private:
-    // ... implementation detail, owned by the parser's developer.
     TProtocoloBascula FProtocolo = TProtocoloBascula::pbAuto;
     double FTaraManual = 0;
     double FUltimoPesoBruto = 0;
@@ -72,4 +73,25 @@ private:
     std::array<double, 10> FHistorialPesos{};
     std::array<TDateTime, 10> FHistorialTiempos{};
     int FHistorialCount = 0;
+
+    // Scratch text reused from call to call, so steady reception allocates nothing.
+    String FTrama;
+    String FHex;
+    // Text of the running FeedData not yet cut; a handler that feeds or resets the
+    // parser takes it over, and the running call then stops.
+    std::u16string_view FPendiente;
+    unsigned FGeneracion = 0;
+    // Local-time offset, refreshed at most once a second: asking the time zone for
+    // every sample costs more than decoding the frame.
+    std::chrono::system_clock::time_point FRelojConsulta{};
+    TDateTime FRelojDesfase = 0;
+
+    void Cortar(std::u16string_view Datos);
+    void ProcesarTrama(std::u16string_view Trama);
+    bool ParsearGenerico(std::u16string_view Trama, double& Peso, bool& Estable,
+                         const char16_t*& Unidad) const;
+    bool CalcularEstabilidad(double Peso);
+    TDateTime Ahora();
+    bool EsDato(const String& S) const;
+    static void ConvertirAHex(std::u16string_view S, String& Hex);
 };

@@ -1,0 +1,256 @@
+#include "uBasculaParser.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "Zelmora.h"
+
+namespace {
+
+constexpr char16_t kCR = 13;
+constexpr char16_t kLF = 10;
+
+// Text that never ends a line is decoded once the buffer passes this many characters.
+constexpr std::size_t kMaxSinFinDeLinea = 64;
+
+// Scratch text grown by one huge input is given back instead of kept for good.
+constexpr std::size_t kCapacidadRetenida = 16 * 1024;
+
+constexpr bool EsFinDeLinea(char16_t c) { return c == kCR || c == kLF; }
+
+std::size_t BuscarFinDeLinea(std::u16string_view s, std::size_t desde) {
+    for (std::size_t i = desde; i < s.size(); ++i)
+        if (EsFinDeLinea(s[i]))
+            return i;
+    return std::u16string_view::npos;
+}
+
+bool EsEnBlanco(std::u16string_view s) {
+    for (char16_t c : s)
+        if (!EsBlanco(c))
+            return false;
+    return true;
+}
+
+void Liberar(String& s) {
+    if (s.capacity() > kCapacidadRetenida)
+        String().swap(s);
+}
+
+} // namespace
+
+TBasculaParser::TBasculaParser() = default;
+
+void TBasculaParser::Reset() {
+    FBuffer.clear();
+    FPendiente = {};
+    ++FGeneracion;
+    FUltimoPesoBruto = 0;
+    FUltimoPesoNeto = 0;
+    FEstable = false;
+    FHistorialCount = 0;
+}
+
+void TBasculaParser::ConvertirAHex(std::u16string_view S, String& Hex) {
+    Hex.clear();
+    AppendHexRender(S, Hex);
+}
+
+bool TBasculaParser::EsDato(const String& S) const {
+    return &S == &FBuffer || &S == &FTrama || &S == &FHex || &S == &FUnidad;
+}
+
+void TBasculaParser::FeedData(const String& Data) {
+    if (Data.empty())
+        return;
+    if (EsDato(Data)) {
+        // A handler may hand back the parser's own text, which the cutting rewrites.
+        const String copia(Data);
+        FeedData(copia);
+        return;
+    }
+    if (OnRawData) {
+        ConvertirAHex(Data, FHex);
+        OnRawData(this, Data, FHex);
+        Liberar(FHex);
+    }
+    ++FGeneracion;
+    if (!FPendiente.empty()) {
+        // Called from a handler of a FeedData still cutting: its uncut text comes first.
+        String todo;
+        todo.reserve(FBuffer.size() + FPendiente.size() + Data.size());
+        todo.append(FBuffer).append(FPendiente).append(Data);
+        FBuffer.clear();
+        FPendiente = {};
+        Cortar(todo);
+    } else {
+        Cortar(Data);
+    }
+    Liberar(FTrama);
+}
+
+// Cuts Datos, appended to the buffer, into frames. The buffer never holds a line end
+// and at most 64 characters, so only the first frame can begin in it; the rest are
+// decoded straight from Datos and the unfinished tail is copied back at the end.
+void TBasculaParser::Cortar(std::u16string_view Datos) {
+    const unsigned generacion = FGeneracion;
+    std::size_t pos = 0;
+    std::size_t p = BuscarFinDeLinea(Datos, 0);
+
+    if (!FBuffer.empty()) {
+        if (p == std::u16string_view::npos) {
+            if (FBuffer.size() + Datos.size() <= kMaxSinFinDeLinea) {
+                FBuffer.append(Datos);
+                return;
+            }
+            p = Datos.size();
+        }
+        FTrama.assign(FBuffer).append(Datos.substr(0, p));
+        FBuffer.clear();
+        pos = p < Datos.size() ? p + 1 : p;
+        if (pos < Datos.size() && EsFinDeLinea(Datos[pos]))
+            ++pos;
+        FPendiente = Datos.substr(pos);
+        ProcesarTrama(FTrama);
+        if (generacion != FGeneracion)
+            return;
+        if (p == Datos.size()) {
+            FPendiente = {};
+            return;
+        }
+        p = BuscarFinDeLinea(Datos, pos);
+    }
+
+    while (p != std::u16string_view::npos) {
+        const std::u16string_view trama = Datos.substr(pos, p - pos);
+        pos = p + 1;
+        if (pos < Datos.size() && EsFinDeLinea(Datos[pos]))
+            ++pos;
+        FPendiente = Datos.substr(pos);
+        ProcesarTrama(trama);
+        if (generacion != FGeneracion)
+            return;
+        p = BuscarFinDeLinea(Datos, pos);
+    }
+
+    FPendiente = {};
+    const std::u16string_view resto = Datos.substr(pos);
+    if (resto.size() > kMaxSinFinDeLinea) {
+        ProcesarTrama(resto);
+    } else {
+        FBuffer.assign(resto);
+    }
+}
+
+void TBasculaParser::ProcesarTrama(std::u16string_view Trama) {
+    if (EsEnBlanco(Trama))
+        return;
+
+    double peso = 0;
+    bool estable = false;
+    const char16_t* unidad = nullptr;
+    switch (FProtocolo) {
+    case TProtocoloBascula::pbAuto:
+    case TProtocoloBascula::pbContinuoCRLF:
+        if (!ParsearGenerico(Trama, peso, estable, unidad))
+            return;
+        if (!estable)
+            estable = CalcularEstabilidad(peso);
+        break;
+    case TProtocoloBascula::pbZelmoraModo0:
+    case TProtocoloBascula::pbZelmoraModo1:
+    case TProtocoloBascula::pbZelmoraModo2:
+    case TProtocoloBascula::pbZelmoraModo3:
+    case TProtocoloBascula::pbZelmoraModo4:
+        if (!LeerZelmora(static_cast<int>(FProtocolo) -
+                             static_cast<int>(TProtocoloBascula::pbZelmoraModo0),
+                         Trama, peso))
+            return;
+        estable = CalcularEstabilidad(peso);
+        break;
+    default:
+        // A protocol number no decoder knows (a hand-edited settings file): the frame
+        // still counts as a reading, of nothing.
+        break;
+    }
+
+    FUltimoPesoBruto = peso;
+    FUltimoPesoNeto = FUltimoPesoBruto - FTaraManual;
+    FEstable = estable;
+    if (unidad != nullptr && FUnidad != unidad)
+        FUnidad.assign(unidad);
+    if (OnPeso) {
+        if (Trama.data() != FTrama.data() || Trama.size() != FTrama.size())
+            FTrama.assign(Trama);
+        OnPeso(this, FUltimoPesoNeto, FUltimoPesoBruto, FTaraManual, FEstable, FUnidad, FTrama);
+    }
+}
+
+bool TBasculaParser::CalcularEstabilidad(double Peso) {
+    const int kSlots = static_cast<int>(FHistorialPesos.size());
+    // Ten to the minus decimals, never below 0.001; the table keeps the usual steps
+    // identical on every C library.
+    static constexpr double kPasos[] = {1, 0.1, 0.01, 0.001};
+    const double paso = FDecimales >= 3   ? kPasos[3]
+                        : FDecimales >= 0 ? kPasos[FDecimales]
+                                          : std::pow(10.0, -static_cast<double>(FDecimales));
+
+    if (FHistorialCount < kSlots)
+        ++FHistorialCount;
+    for (int i = kSlots - 1; i > 0; --i) {
+        FHistorialPesos[i] = FHistorialPesos[i - 1];
+        FHistorialTiempos[i] = FHistorialTiempos[i - 1];
+    }
+    FHistorialPesos[0] = Peso;
+    FHistorialTiempos[0] = Ahora();
+
+    if (FHistorialCount < 4)
+        return false;
+    double mayor = FHistorialPesos[0];
+    double menor = FHistorialPesos[0];
+    for (int i = 1; i < 4; ++i) {
+        mayor = FHistorialPesos[i] > mayor ? FHistorialPesos[i] : mayor;
+        menor = FHistorialPesos[i] < menor ? FHistorialPesos[i] : menor;
+    }
+    return mayor - menor <= 2 * paso;
+}
+
+TDateTime TBasculaParser::Ahora() {
+    using namespace std::chrono;
+    const auto ahora = system_clock::now();
+    // Days since 1899-12-30 in UTC, plus the local offset.
+    constexpr double kDiasHasta1970 = 25569;
+    const double utc =
+        kDiasHasta1970 + duration<double, std::ratio<86400>>(ahora.time_since_epoch()).count();
+    if (ahora < FRelojConsulta || ahora - FRelojConsulta >= seconds{1}) {
+        FRelojDesfase = ToDateTime(ahora) - utc;
+        FRelojConsulta = ahora;
+    }
+    return utc + FRelojDesfase;
+}
+
+void TBasculaParser::HacerTara() {
+    FTaraManual = FUltimoPesoBruto;
+    FUltimoPesoNeto = FUltimoPesoBruto - FTaraManual;
+    if (OnPeso)
+        OnPeso(this, FUltimoPesoNeto, FUltimoPesoBruto, FTaraManual, FEstable, FUnidad,
+               u"TARA MANUAL");
+}
+
+void TBasculaParser::BorrarTara() {
+    FTaraManual = 0;
+    FUltimoPesoNeto = FUltimoPesoBruto;
+    if (OnPeso)
+        OnPeso(this, FUltimoPesoNeto, FUltimoPesoBruto, FTaraManual, FEstable, FUnidad,
+               u"TARA BORRADA");
+}
+
+void TBasculaParser::PonerCero() {
+    FTaraManual = 0;
+    FUltimoPesoBruto = 0;
+    FUltimoPesoNeto = 0;
+    FEstable = true;
+    if (OnPeso)
+        OnPeso(this, FUltimoPesoNeto, FUltimoPesoBruto, FTaraManual, FEstable, FUnidad,
+               u"PUESTA A CERO");
+}
