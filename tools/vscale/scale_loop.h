@@ -1,0 +1,45 @@
+// The indicator's main loop: one poll over the signals, the operator's stdin and the pty,
+// with the frame clock as its timeout.
+#pragma once
+
+#include "commands.h"
+#include "options.h"
+#include "pty.h"
+#include "weight_model.h"
+
+#include <chrono>
+#include <string>
+
+namespace vscale {
+
+class ScaleLoop {
+public:
+    ScaleLoop(const Options& options, VirtualPort& port, WeightModel& model);
+    // Runs until a signal arrives on signalFd, stdin closes or the operator quits; returns
+    // the exit code.
+    int Run(int signalFd);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void CheckPeer();
+    bool LineMatches(std::string& why) const;
+    void ReadPort();
+    void ReadStdin(bool& quit);
+    void HandleOperatorLine(const std::string& line, bool& quit);
+    void SendFrame(bool byOperator);
+    void Flush();
+    void Log(const std::string& text) const;
+
+    const Options& o_;
+    VirtualPort& port_;
+    WeightModel& model_;
+    CommandSplitter splitter_;
+    bool peer_ = false;
+    bool stdinOpen_;
+    std::string stdinLine_;
+    std::string out_;
+    Clock::time_point lastAdvance_;
+};
+
+} // namespace vscale
