@@ -1,0 +1,61 @@
+// Small widgets the window needs that Qt lacks as such: a filled circle, a page
+// control with a fixed client area, and edge docking that moves nothing else.
+#pragma once
+
+#include <QColor>
+#include <QMargins>
+#include <QWidget>
+
+class QTabBar;
+
+// A circle filled with one colour, outlined in black.
+class TShape : public QWidget {
+public:
+    explicit TShape(QWidget* Parent);
+    QColor Brush() const { return FBrush; }
+    void SetBrush(const QColor& c); // repaints only when the colour changes
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QColor FBrush = Qt::white;
+};
+
+// Tabs on top, pages below with a 4 px frame on the sides and bottom; the page's
+// client area is always the control minus (8, 30).
+class TPageControl : public QWidget {
+public:
+    explicit TPageControl(QWidget* Parent);
+    QWidget* AddPage(const QString& ObjectName, const QString& Caption);
+    int PageCount() const;
+    QWidget* Page(int Index) const;
+    int ActivePageIndex() const;
+    void SetActivePageIndex(int Index);
+    QWidget* ActivePage() const { return Page(ActivePageIndex()); }
+    QTabBar* Tabs() const { return FTabs; }
+
+    static constexpr int AltoPestanas = 26;
+    static constexpr int Marco = 4;
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void Mostrar(int Index);
+    QTabBar* FTabs;
+    QList<QWidget*> FPages;
+};
+
+// Docking of a child to an edge of its parent, applied whenever the parent is
+// resized: top and bottom regions keep their height, right and left their width,
+// the fill region takes what remains; undocked children keep their place.
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+void Acoplar(QWidget* Hijo, TAlign Alineacion);
+TAlign Acoplado(const QWidget* Hijo);
+// Inner margins of a parent (a group box's frame and caption).
+void MargenesCliente(QWidget* Padre, const QMargins& m);
+// Lays out the docked children of Padre now, in creation order.
+void AplicarAcoplados(QWidget* Padre);

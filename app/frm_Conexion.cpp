@@ -1,0 +1,175 @@
+// Opening and closing the line, the connection looks, port errors, the modem lines.
+#include <QComboBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QRegularExpression>
+#include <QTime>
+#include <QTimer>
+
+#include "Controles.h"
+#include "frm_MainBascula.h"
+#include "uBasculaParser.h"
+#include "uSerialComm.h"
+
+namespace {
+
+QString Q(const String& s) { return QString::fromStdU16String(s); }
+
+int EnteroO(const QString& texto, int siNo) {
+    long long v = 0;
+    if (!TryStrToInt(texto.toStdU16String(), v) || v < INT32_MIN || v > INT32_MAX)
+        return siNo;
+    return static_cast<int>(v);
+}
+
+// The locale's time separator, read from its short time format ("HH:mm", "H.mm").
+QString SeparadorHora() {
+    const QString f = QLocale().timeFormat(QLocale::ShortFormat);
+    const qsizetype h = f.indexOf(QRegularExpression(QStringLiteral("[hH]")));
+    if (h >= 0) {
+        qsizetype i = h;
+        while (i < f.size() && (f[i] == u'h' || f[i] == u'H'))
+            ++i;
+        if (i < f.size() && !f[i].isLetter() && f[i] != u'\'')
+            return QString(f[i]);
+    }
+    return QStringLiteral(":");
+}
+
+QColor Color(unsigned rgb) { return QColor::fromRgb(rgb); }
+
+void ColorTexto(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    if (p.color(QPalette::WindowText) == c && p.color(QPalette::ButtonText) == c)
+        return;
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
+}
+
+} // namespace
+
+void TfrmMainBascula::btnConectarClick() {
+    if (FSerial->Connected()) {
+        tmrPolling->stop();
+        FSerial->Close();
+        return;
+    }
+    const QString nombre = cbPuertos->currentText().section(u' ', 0, 0);
+    if (nombre.isEmpty()) {
+        Dialogos().Mensaje(QString::fromUtf8("Por favor selecciona un puerto COM válido."));
+        return;
+    }
+    GuardarConfigDesdePantalla();
+
+    FSerial->SetPortName(nombre.toStdU16String());
+    FSerial->SetBaudRate(EnteroO(cbBaudRate->currentText(), 9600));
+    FSerial->SetDataBits(cbDataBits->currentIndex() == 0 ? 7 : 8);
+    switch (cbParidad->currentIndex()) {
+    case 1: FSerial->SetParity(TParityType::ptOdd); break;
+    case 2: FSerial->SetParity(TParityType::ptEven); break;
+    case 3: FSerial->SetParity(TParityType::ptMark); break;
+    case 4: FSerial->SetParity(TParityType::ptSpace); break;
+    default: FSerial->SetParity(TParityType::ptNone); break;
+    }
+    switch (cbStopBits->currentIndex()) {
+    case 1: FSerial->SetStopBits(TStopBitsType::sbtOnePointFive); break;
+    case 2: FSerial->SetStopBits(TStopBitsType::sbtTwo); break;
+    default: FSerial->SetStopBits(TStopBitsType::sbtOne); break;
+    }
+    switch (cbControlFlujo->currentIndex()) {
+    case 1: FSerial->SetFlowControl(TFlowControlType::fctRtsCts); break;
+    case 2: FSerial->SetFlowControl(TFlowControlType::fctXonXoff); break;
+    default: FSerial->SetFlowControl(TFlowControlType::fctNone); break;
+    }
+
+    FParser->SetProtocolo(static_cast<TProtocoloBascula>(cbProtocolo->currentIndex()));
+    FParser->Reset();
+
+    if (!FSerial->Open())
+        return;
+    ActualizarLineasModem();
+    if (chkPolling->isChecked())
+        IniciarSondeo();
+}
+
+void TfrmMainBascula::ActualizarEstadoConexion(bool Connected, const String& Msg) {
+    if (Connected) {
+        shpEstadoConexion->SetBrush(Color(0x5EC522));
+        PonerTexto(lblEstadoConexion, QStringLiteral("CONECTADO (") + Q(FSerial->PortName()) + u')');
+        ColorTexto(lblEstadoConexion, Color(0x346516));
+        btnConectar->setText(QStringLiteral("DESCONECTAR"));
+        ColorTexto(btnConectar, Color(0xFF0000));
+    } else {
+        shpEstadoConexion->SetBrush(Color(0x695547));
+        PonerTexto(lblEstadoConexion, QStringLiteral("DESCONECTADO"));
+        ColorTexto(lblEstadoConexion, Color(0x695547));
+        btnConectar->setText(QStringLiteral("CONECTAR"));
+        ColorTexto(btnConectar, Color(0x008000));
+    }
+    for (QWidget* w : {static_cast<QWidget*>(cbPuertos), static_cast<QWidget*>(cbBaudRate),
+                       static_cast<QWidget*>(btnRefrescarPuertos),
+                       static_cast<QWidget*>(btnEscanearBluetooth)})
+        w->setEnabled(!Connected);
+    if (Connected) {
+        tmrMonitorModem->start();
+    } else {
+        PonerTexto(lblStatusEstabilidad, QStringLiteral("---"));
+        ColorTexto(lblStatusEstabilidad, Color(0x808080));
+        shpLedRx->SetBrush(Color(0x808080));
+        PonerTexto(lblBytesRx, QStringLiteral("Bytes RX: 0"));
+        PonerTexto(lblStatusCTS, QStringLiteral("CTS: --"));
+        PonerTexto(lblStatusDSR, QStringLiteral("DSR: --"));
+        tmrMonitorModem->stop();
+    }
+    if (!Msg.empty()) {
+        const QString sep = SeparadorHora();
+        const QTime t = QTime::currentTime();
+        const QString hora = QStringLiteral("%1%2%3%4%5")
+                                 .arg(t.hour(), 2, 10, QChar(u'0'))
+                                 .arg(sep)
+                                 .arg(t.minute(), 2, 10, QChar(u'0'))
+                                 .arg(sep)
+                                 .arg(t.second(), 2, 10, QChar(u'0'));
+        AgregarLinea(memTerminal, u'[' + hora + QStringLiteral("] ") + Q(Msg));
+    }
+}
+
+void TfrmMainBascula::SerialStatusChange(TSerialPort*, bool Connected, const String& Msg) {
+    ActualizarEstadoConexion(Connected, Msg);
+}
+
+void TfrmMainBascula::SerialError(TSerialPort*, const String& ErrorMsg) {
+    AgregarLinea(memTerminal, QStringLiteral("[ERROR] ") + Q(ErrorMsg));
+    AgregarLinea(memDiagnostico, QStringLiteral("[ERROR] ") + Q(ErrorMsg));
+    Dialogos().Mensaje(Q(ErrorMsg));
+}
+
+void TfrmMainBascula::btnRefrescarPuertosClick() {
+    CargarPuertos();
+    Dialogos().Mensaje(
+        QString::fromUtf8("Búsqueda completada. Se detectaron %1 puerto(s) serie disponibles.")
+            .arg(cbPuertos->count()));
+}
+
+void TfrmMainBascula::ActualizarLineasModem() {
+    bool cts = false, dsr = false, ring = false, rlsd = false;
+    if (FSerial->Connected() && FSerial->GetModemStatus(cts, dsr, ring, rlsd)) {
+        const auto pintar = [this](QLabel* l, const char* linea, bool activa) {
+            PonerTexto(l, QString::fromLatin1(linea) +
+                              (activa ? QStringLiteral(": ACTIVO (ON)")
+                                      : QStringLiteral(": INACTIVO (OFF)")));
+            ColorTexto(l, activa ? QColor(0, 128, 0) : QColor(128, 0, 0));
+        };
+        pintar(lblStatusCTS, "CTS", cts);
+        pintar(lblStatusDSR, "DSR", dsr);
+    } else {
+        PonerTexto(lblStatusCTS, QStringLiteral("CTS: --"));
+        PonerTexto(lblStatusDSR, QStringLiteral("DSR: --"));
+    }
+}
+
+void TfrmMainBascula::tmrMonitorModemTimer() { ActualizarLineasModem(); }

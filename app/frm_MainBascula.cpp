@@ -1,0 +1,284 @@
+// Creation, settings to and from the screen, keys, close and destruction.
+#include "frm_MainBascula.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTimer>
+#include <random>
+
+#include "Controles.h"
+#include "FormatoPeso.h"
+#include "uBasculaParser.h"
+#include "uConfigBascula.h"
+#include "uSerialComm.h"
+
+namespace {
+
+QString Q(const String& s) { return QString::fromStdU16String(s); }
+String S(const QString& s) { return s.toStdU16String(); }
+
+// Text up to the first space; text without one is taken whole.
+QString NombrePuerto(const QString& texto) { return texto.section(u' ', 0, 0); }
+
+int EnteroO(const QString& texto, int siNo) {
+    long long v = 0;
+    if (!TryStrToInt(S(texto), v) || v < INT32_MIN || v > INT32_MAX)
+        return siNo;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+TfrmMainBascula::TfrmMainBascula(TfrmOpciones Opciones) : FOpciones(std::move(Opciones)) {
+    if (!FOpciones.Dialogos)
+        FOpciones.Dialogos = std::make_shared<TDialogosQt>();
+    if (!FOpciones.ListarPuertos)
+        FOpciones.ListarPuertos = &TSerialPort::GetAvailablePorts;
+    if (!FOpciones.ListarBluetooth)
+        FOpciones.ListarBluetooth = &TSerialPort::GetPairedBluetoothDevices;
+    if (!FOpciones.CrearPuerto)
+        FOpciones.CrearPuerto = [] { return std::make_unique<TSerialPort>(); };
+    if (!FOpciones.SorteoSimulador) {
+        auto gen = std::make_shared<std::mt19937>(std::random_device{}());
+        FOpciones.SorteoSimulador = [gen] {
+            return std::uniform_int_distribution<int>(-5, 5)(*gen);
+        };
+    }
+    ConstruirVentana(*this);
+    FormCreate();
+}
+
+TfrmMainBascula::~TfrmMainBascula() { FormDestroy(); }
+
+void TfrmMainBascula::FormCreate() {
+    // Key preview: F2..F5 reach FormKeyDown before the focused control.
+    qApp->installEventFilter(this);
+
+    FConfig = FOpciones.ConfigFile.empty()
+                  ? std::make_unique<TBasculaConfig>()
+                  : std::make_unique<TBasculaConfig>(FOpciones.ConfigFile);
+    FConfig->Load();
+
+    FSerial = FOpciones.CrearPuerto();
+    FSerial->OnStatusChange = [this](TSerialPort* s, bool c, const String& m) {
+        SerialStatusChange(s, c, m);
+    };
+    FSerial->OnError = [this](TSerialPort* s, const String& m) { SerialError(s, m); };
+    FSerial->OnRxString = [this](TSerialPort* s, const String& t) { SerialRxString(s, t); };
+
+    FParser = std::make_unique<TBasculaParser>();
+    FParser->OnPeso = [this](TBasculaParser* s, double n, double b, double t, bool e,
+                             const String& u, const String& o) { ParserPeso(s, n, b, t, e, u, o); };
+    FParser->OnRawData = [this](TBasculaParser* s, const String& r, const String& h) {
+        ParserRawData(s, r, h);
+    };
+
+    FSimulacionPeso = 12.45;
+    FSimulacionOscilacion = 0;
+
+    CargarPuertos();
+    CargarConfigEnPantalla();
+    pgcDiagnostico->SetActivePageIndex(0);
+    ActualizarEstadoConexion(
+        false, u"Desconectado. Selecciona el puerto COM del DSD TECH SH-B35 y pulsa Conectar.");
+
+    if (FConfig->AutoConnect()) {
+        // Start-up is not inside the event loop, so its top-level handler cannot
+        // catch here; show the error the same way and go on starting.
+        try {
+            btnConectarClick();
+        } catch (const std::exception& e) {
+            Dialogos().Error(QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void TfrmMainBascula::CargarPuertos() {
+    std::vector<String> lista;
+    FOpciones.ListarPuertos(lista);
+    cbPuertos->clear();
+    for (const String& p : lista)
+        cbPuertos->addItem(Q(p));
+    for (int i = 0; i < cbPuertos->count(); ++i) {
+        if (SameTextAZ(S(NombrePuerto(cbPuertos->itemText(i))), FConfig->Port())) {
+            cbPuertos->setCurrentIndex(i);
+            return;
+        }
+    }
+    cbPuertos->setCurrentIndex(cbPuertos->count() > 0 ? 0 : -1);
+}
+
+void TfrmMainBascula::CargarConfigEnPantalla() {
+    const int baud = cbBaudRate->findText(QString::number(FConfig->BaudRate()));
+    cbBaudRate->setCurrentIndex(baud >= 0 ? baud : 3);
+    cbDataBits->setCurrentIndex(FConfig->DataBits() == 7 ? 0 : 1);
+    // An index outside a selector's entries leaves it without selection.
+    const auto indice = [](QComboBox* c, int i) {
+        c->setCurrentIndex(i >= 0 && i < c->count() ? i : -1);
+    };
+    indice(cbParidad, FConfig->Parity());
+    indice(cbStopBits, FConfig->StopBits());
+    indice(cbControlFlujo, FConfig->FlowControl());
+    indice(cbProtocolo, FConfig->Protocolo());
+    chkAutoConectar->setChecked(FConfig->AutoConnect());
+    chkPolling->setChecked(FConfig->PollingEnabled());
+    edtPollingCmd->setText(Q(FConfig->PollingCommand()));
+    edtPollingInterval->setText(QString::number(FConfig->PollingIntervalMs()));
+    chkSimulador->setChecked(FConfig->Simulacion()); // runs chkSimuladorClick on a change
+    if (FConfig->Simulacion())
+        tmrSimulador->start();
+    else
+        tmrSimulador->stop();
+    FParser->SetProtocolo(static_cast<TProtocoloBascula>(FConfig->Protocolo()));
+    FParser->SetDecimales(FConfig->Decimales());
+    FParser->SetUnidad(FConfig->Unidad());
+}
+
+void TfrmMainBascula::GuardarConfigDesdePantalla() {
+    FConfig->SetPort(S(NombrePuerto(cbPuertos->currentText())));
+    FConfig->SetBaudRate(EnteroO(cbBaudRate->currentText(), 9600));
+    FConfig->SetDataBits(cbDataBits->currentIndex() == 0 ? 7 : 8);
+    FConfig->SetParity(cbParidad->currentIndex());
+    FConfig->SetStopBits(cbStopBits->currentIndex());
+    FConfig->SetFlowControl(cbControlFlujo->currentIndex());
+    FConfig->SetProtocolo(cbProtocolo->currentIndex());
+    FConfig->SetAutoConnect(chkAutoConectar->isChecked());
+    FConfig->SetPollingEnabled(chkPolling->isChecked());
+    FConfig->SetPollingCommand(S(edtPollingCmd->text()));
+    FConfig->SetPollingIntervalMs(EnteroO(edtPollingInterval->text(), 300));
+    FConfig->SetSimulacion(chkSimulador->isChecked());
+    FConfig->Save();
+}
+
+void TfrmMainBascula::FormKeyDown(int& Key, Qt::KeyboardModifiers) {
+    switch (Key) {
+    case Qt::Key_F2:
+        btnCeroClick();
+        break;
+    case Qt::Key_F3:
+        btnTaraClick();
+        break;
+    case Qt::Key_F4:
+        btnBorrarTaraClick();
+        break;
+    case Qt::Key_F5:
+        btnCapturarClick();
+        break;
+    default:
+        return;
+    }
+    Key = 0;
+}
+
+bool TfrmMainBascula::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() != QEvent::KeyPress || !o->isWidgetType())
+        return false;
+    // Only keys aimed at this window, not at a message box it opened.
+    if (static_cast<QWidget*>(o)->window() != this)
+        return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    int key = k->key();
+    FormKeyDown(key, k->modifiers());
+    return key == 0;
+}
+
+void TfrmMainBascula::FormClose() { GuardarConfigDesdePantalla(); }
+
+void TfrmMainBascula::closeEvent(QCloseEvent* e) {
+    // A diagnostic that pumps events must not see its window vanish: close when it ends.
+    if (FOperacionEnCurso) {
+        FCierrePendiente = true;
+        e->ignore();
+        return;
+    }
+    // A settings file that cannot be written must not keep the program open.
+    try {
+        FormClose();
+    } catch (const std::exception& ex) {
+        Dialogos().Error(QString::fromUtf8(ex.what()));
+    }
+    e->accept();
+}
+
+void TfrmMainBascula::FormDestroy() {
+    qApp->removeEventFilter(this);
+    tmrPolling->stop();
+    tmrMonitorModem->stop();
+    if (FSerial)
+        FSerial->Close();
+    FSerial.reset();
+    FParser.reset();
+    FConfig.reset();
+}
+
+void TfrmMainBascula::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (FCentrada)
+        return;
+    FCentrada = true;
+    if (QScreen* s = screen())
+        move(s->availableGeometry().center() - frameGeometry().center() + pos());
+}
+
+bool TfrmMainBascula::IniciarOperacion() {
+    if (FOperacionEnCurso)
+        return false;
+    FOperacionEnCurso = true;
+    return true;
+}
+
+void TfrmMainBascula::TerminarOperacion() {
+    FOperacionEnCurso = false;
+    if (FCierrePendiente) {
+        FCierrePendiente = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
+
+void TfrmMainBascula::AgregarLinea(QPlainTextEdit* Memo, const QString& Linea) {
+    QString t = Linea;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(u'\r', u'\n');
+    Memo->appendPlainText(t);
+}
+
+int TfrmMainBascula::LineasMemo(const QPlainTextEdit* Memo) {
+    return Memo->document()->isEmpty() ? 0 : Memo->blockCount();
+}
+
+void TfrmMainBascula::PonerTexto(QLabel* Etiqueta, const QString& Texto) {
+    if (Etiqueta->text() == Texto)
+        return;
+    Etiqueta->setText(Texto);
+    // Labels grow to their text and never move their anchored edge.
+    const int ancho = Etiqueta->sizeHint().width();
+    if (ancho <= Etiqueta->width())
+        return;
+    if (Etiqueta->alignment() & Qt::AlignRight)
+        Etiqueta->setGeometry(Etiqueta->geometry().right() + 1 - ancho, Etiqueta->y(), ancho,
+                              Etiqueta->height());
+    else
+        Etiqueta->resize(ancho, Etiqueta->height());
+}
+
+QString TfrmMainBascula::FormatearPeso(double Valor) const {
+    return FormatoPeso(Valor, FConfig->Decimales(), QLocale().decimalPoint().at(0));
+}
+
+void TfrmMainBascula::IniciarSondeo() {
+    const int ms = EnteroO(edtPollingInterval->text(), 300);
+    if (ms < 0)
+        throw std::range_error("Range check error");
+    tmrPolling->setInterval(ms);
+    // A period of 0 is accepted and never ticks (a Qt timer would tick continuously).
+    if (ms > 0)
+        tmrPolling->start();
+}

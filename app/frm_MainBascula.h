@@ -1,0 +1,257 @@
+// The operator's window: weighing view, connection bar, terminal, history,
+// settings and the diagnostics bench.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Dialogos.h"
+#include "text.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+class TBasculaConfig;
+class TBasculaParser;
+class TPageControl;
+class TSerialPort;
+class TShape;
+
+// What the window takes from outside, given at construction. Every member has a
+// working default, so the program passes a default-constructed value; tests set
+// what they need:
+// - ConfigFile: the settings file; empty means "bascula_config.ini" beside the executable.
+// - Dialogos: message, question, save and error boxes; empty means the real Qt boxes.
+// - ListarPuertos: fills the port list; empty means TSerialPort::GetAvailablePorts.
+// - ListarBluetooth: fills the paired-device list; empty means
+//   TSerialPort::GetPairedBluetoothDevices.
+// - CrearPuerto: makes the window's serial port; empty means a TSerialPort on the
+//   platform's serial layer (tests may build one on a fake OS layer).
+// - SorteoSimulador: the simulator's random step, -5..5; empty means a uniform draw
+//   from a std::mt19937 seeded by std::random_device.
+struct TfrmOpciones {
+    std::filesystem::path ConfigFile;
+    std::shared_ptr<IDialogos> Dialogos;
+    std::function<void(std::vector<String>&)> ListarPuertos;
+    std::function<void(std::vector<String>&)> ListarBluetooth;
+    std::function<std::unique_ptr<TSerialPort>()> CrearPuerto;
+    std::function<int()> SorteoSimulador;
+};
+
+// Controls and handlers are public: tests click the real widgets and read them,
+// and the handlers run exactly as the widgets' signals run them.
+class TfrmMainBascula : public QWidget {
+public:
+    explicit TfrmMainBascula(TfrmOpciones Opciones = {});
+    ~TfrmMainBascula() override;
+
+    // Header
+    QWidget* pnlHeader{};
+    QLabel* lblTitulo{};
+    QLabel* lblSubtitulo{};
+    TShape* shpEstadoConexion{};
+    QLabel* lblEstadoConexion{};
+    // Connection bar
+    QWidget* pnlBarraConexion{};
+    QLabel* lblPuerto{};
+    QLabel* lblBaudRate{};
+    TShape* shpLedRx{};
+    QLabel* lblBytesRx{};
+    QComboBox* cbPuertos{};
+    QPushButton* btnRefrescarPuertos{};
+    QPushButton* btnEscanearBluetooth{};
+    QComboBox* cbBaudRate{};
+    QPushButton* btnConectar{};
+    QPushButton* btnTestDiagnostico{};
+    QCheckBox* chkAutoConectar{};
+    // Weight display
+    QWidget* pnlVisor{};
+    QLabel* lblStatusEstabilidad{};
+    QLabel* lblPesoDigital{};
+    QLabel* lblUnidad{};
+    QWidget* pnlSubVisor{};
+    QLabel* lblBruto{};
+    QLabel* lblTara{};
+    QLabel* lblUltimaTrama{};
+    // Action bar
+    QWidget* pnlBotonesAccion{};
+    QPushButton* btnCero{};
+    QPushButton* btnTara{};
+    QPushButton* btnBorrarTara{};
+    QPushButton* btnCapturar{};
+    QPushButton* btnCopiar{};
+    // Pages
+    TPageControl* pgcDiagnostico{};
+    QWidget* tsDiagnostico{};
+    QWidget* tsTerminal{};
+    QWidget* tsHistorial{};
+    QWidget* tsAjustes{};
+    // Diagnostics page
+    QWidget* pnlDiagTop{};
+    QLabel* lblStatusCTS{};
+    QLabel* lblStatusDSR{};
+    QPushButton* btnEjecutarDiagnostico{};
+    QPushButton* btnAutoBaud{};
+    QPushButton* btnProbarP{};
+    QPushButton* btnProbarCR{};
+    QPushButton* btnProbarW{};
+    QPushButton* btnProbarSI{};
+    QPlainTextEdit* memDiagnostico{};
+    QGroupBox* gbGuiaCables{};
+    QPlainTextEdit* memGuiaCables{};
+    // Terminal page
+    QWidget* pnlTerminalTop{};
+    QLabel* lblComando{};
+    QCheckBox* chkVerHex{};
+    QCheckBox* chkPausarScroll{};
+    QPushButton* btnLimpiarTerminal{};
+    QLineEdit* edtComando{};
+    QPushButton* btnEnviarComando{};
+    QPlainTextEdit* memTerminal{};
+    // History page
+    QWidget* pnlHistorialTop{};
+    QLabel* lblTotalCapturas{};
+    QPushButton* btnExportarCSV{};
+    QPushButton* btnLimpiarHistorial{};
+    QTableWidget* lvHistorial{};
+    // Settings page
+    QGroupBox* gbPuertoSerie{};
+    QLabel* lblDataBits{};
+    QLabel* lblParidad{};
+    QLabel* lblStopBits{};
+    QLabel* lblControlFlujo{};
+    QComboBox* cbDataBits{};
+    QComboBox* cbParidad{};
+    QComboBox* cbStopBits{};
+    QComboBox* cbControlFlujo{};
+    QGroupBox* gbProtocoloBascula{};
+    QLabel* lblProtocolo{};
+    QLabel* lblPollingCmd{};
+    QLabel* lblPollingInterval{};
+    QComboBox* cbProtocolo{};
+    QCheckBox* chkPolling{};
+    QLineEdit* edtPollingCmd{};
+    QLineEdit* edtPollingInterval{};
+    QCheckBox* chkSimulador{};
+    QPushButton* btnGuardarAjustes{};
+    QGroupBox* gbInfoSHB35{};
+    QPlainTextEdit* memInfoSHB35{};
+    // Timers and the save dialog's settings
+    QTimer* tmrPolling{};
+    QTimer* tmrSimulador{};
+    QTimer* tmrLedRxOff{};
+    QTimer* tmrMonitorModem{};
+    TDialogoGuardar dlgSaveCSV;
+
+    // Owned objects: created in FormCreate, freed in FormDestroy.
+    std::unique_ptr<TSerialPort> FSerial;
+    std::unique_ptr<TBasculaParser> FParser;
+    std::unique_ptr<TBasculaConfig> FConfig;
+    double FSimulacionPeso = 0;
+    std::int32_t FSimulacionOscilacion = 0;
+
+    // Life cycle and keys
+    void FormCreate();
+    void FormClose();
+    void FormDestroy();
+    // Key is a Qt::Key; set to 0 when handled so the key goes no further.
+    void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift);
+    void CargarPuertos();
+    void CargarConfigEnPantalla();
+    void GuardarConfigDesdePantalla();
+
+    // Connection and status
+    void btnConectarClick();
+    void ActualizarEstadoConexion(bool Connected, const String& Msg);
+    void SerialStatusChange(TSerialPort* Sender, bool Connected, const String& Msg);
+    void SerialError(TSerialPort* Sender, const String& ErrorMsg);
+    void btnRefrescarPuertosClick();
+
+    // Receive path and live display
+    void SerialRxString(TSerialPort* Sender, const String& Text);
+    void ParserRawData(TBasculaParser* Sender, const String& RawStr, const String& RawHex);
+    void ParserPeso(TBasculaParser* Sender, double PesoNeto, double PesoBruto, double Tara,
+                    bool Estable, const String& Unidad, const String& TramaOriginal);
+    void tmrLedRxOffTimer();
+
+    // Modem lines
+    void ActualizarLineasModem();
+    void tmrMonitorModemTimer();
+
+    // Operator commands, terminal, polling, simulator, settings
+    void btnCeroClick();
+    void btnTaraClick();
+    void btnBorrarTaraClick();
+    void btnEnviarComandoClick();
+    void btnLimpiarTerminalClick();
+    void tmrPollingTimer();
+    void chkSimuladorClick();
+    void tmrSimuladorTimer();
+    void btnGuardarAjustesClick();
+
+    // Capture history
+    void btnCapturarClick();
+    void btnCopiarClick();
+    void btnExportarCSVClick();
+    void btnLimpiarHistorialClick();
+
+    // Diagnostics
+    void EsperarDatos(std::int64_t TotalAntes, std::uint32_t LimiteMs);
+    void ProbarComando(const String& Cmd, const String& Descripcion);
+    void btnProbarPClick();
+    void btnProbarCRClick();
+    void btnProbarWClick();
+    void btnProbarSIClick();
+    void EjecutarTestComunicacion();
+    void btnEjecutarDiagnosticoClick();
+    void btnTestDiagnosticoClick();
+    void btnAutoBaudClick();
+    void btnEscanearBluetoothClick();
+
+    // Shared helpers of the handlers above.
+    // Appends one line (CR LF, CR or LF inside it break it into several).
+    static void AgregarLinea(QPlainTextEdit* Memo, const QString& Linea);
+    // Lines a memo holds; an empty memo holds none.
+    static int LineasMemo(const QPlainTextEdit* Memo);
+    // Sets a label's text when it differs, widening it to fit; lblUnidad keeps its right edge.
+    void PonerTexto(QLabel* Etiqueta, const QString& Texto);
+    // A weight with the settings' decimals and the locale's decimal separator.
+    QString FormatearPeso(double Valor) const;
+    // Sets the polling period from edtPollingInterval (300 when not a number) and
+    // starts tmrPolling; a negative period throws std::range_error, 0 never ticks.
+    void IniciarSondeo();
+    // Long operations that pump events (probes, test, scan) run one at a time
+    // and hold the window open: IniciarOperacion is false while one runs;
+    // TerminarOperacion ends it and carries out a close requested meanwhile.
+    bool IniciarOperacion();
+    void TerminarOperacion();
+    bool OperacionEnCurso() const { return FOperacionEnCurso; }
+
+    const TfrmOpciones& Opciones() const { return FOpciones; }
+    IDialogos& Dialogos() const { return *FOpciones.Dialogos; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    friend void ConstruirVentana(TfrmMainBascula& f);
+    TfrmOpciones FOpciones;
+    bool FOperacionEnCurso = false;
+    bool FCierrePendiente = false;
+    bool FCentrada = false;
+};
+
+// Builds every control, timer and binding of the window (frm_MainBascula_layout.cpp).
+void ConstruirVentana(TfrmMainBascula& f);

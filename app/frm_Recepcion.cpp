@@ -1,0 +1,69 @@
+// Received text to the LED, the byte counter, the terminal and the live display.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include "Controles.h"
+#include "frm_MainBascula.h"
+#include "uBasculaParser.h"
+#include "uSerialComm.h"
+
+namespace {
+
+QString Q(const String& s) { return QString::fromStdU16String(s); }
+
+void ColorTexto(QWidget* w, const QColor& c) {
+    if (w->palette().color(QPalette::WindowText) == c)
+        return;
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    w->setPalette(p);
+}
+
+} // namespace
+
+void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
+    shpLedRx->SetBrush(QColor::fromRgb(0x5EC522));
+    tmrLedRxOff->stop();
+    tmrLedRxOff->start();
+    PonerTexto(lblBytesRx, QStringLiteral("Bytes RX: %1").arg(FSerial->TotalBytesReceived()));
+    FParser->FeedData(Text);
+}
+
+void TfrmMainBascula::tmrLedRxOffTimer() {
+    shpLedRx->SetBrush(QColor::fromRgb(0x346516));
+    tmrLedRxOff->stop();
+}
+
+void TfrmMainBascula::ParserRawData(TBasculaParser*, const String& RawStr, const String& RawHex) {
+    const QString visto = Q(Trim(RawStr));
+    PonerTexto(lblUltimaTrama, QString::fromUtf8("ÚLTIMA TRAMA: ") + visto);
+    if (chkPausarScroll->isChecked())
+        return;
+    const QString linea = chkVerHex->isChecked()
+                              ? QStringLiteral("[RX] %1 | HEX: %2").arg(visto, Q(RawHex))
+                              : QStringLiteral("[RX] ") + visto;
+    // No scroll-back beyond a thousand lines: the terminal starts over.
+    if (LineasMemo(memTerminal) > 1000)
+        memTerminal->clear();
+    AgregarLinea(memTerminal, linea);
+}
+
+void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBruto, double Tara,
+                                 bool Estable, const String& Unidad, const String&) {
+    const QString unidad = Q(Unidad);
+    PonerTexto(lblPesoDigital, FormatearPeso(PesoNeto));
+    PonerTexto(lblUnidad, unidad);
+    PonerTexto(lblBruto, QStringLiteral("BRUTO: ") + FormatearPeso(PesoBruto) + u' ' + unidad);
+    PonerTexto(lblTara, QStringLiteral("TARA: ") + FormatearPeso(Tara) + u' ' + unidad);
+    if (Estable) {
+        PonerTexto(lblStatusEstabilidad, QString::fromUtf8("\u25CF ESTABLE"));
+        ColorTexto(lblStatusEstabilidad, QColor::fromRgb(0x5EC522));
+        ColorTexto(lblPesoDigital, QColor::fromRgb(0x80DE4A));
+    } else {
+        PonerTexto(lblStatusEstabilidad, QString::fromUtf8("\u25CC EN MOVIMIENTO"));
+        ColorTexto(lblStatusEstabilidad, QColor::fromRgb(0xFFD700));
+        ColorTexto(lblPesoDigital, QColor::fromRgb(0x15CCFA));
+    }
+}
