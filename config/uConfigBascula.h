@@ -6,7 +6,8 @@
 
 #include "text.h"
 
-// Raised by Save when the file cannot be written; the message names the file.
+// Raised by Save when the file cannot be written; what() is UTF-8 text in Spanish that names
+// the file and gives the system's reason.
 class EConfigWriteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -14,11 +15,18 @@ public:
 
 class TBasculaConfig {
 public:
-    TBasculaConfig();                                            // file beside the executable
-    explicit TBasculaConfig(std::filesystem::path ConfigFile);   // tests and tools
+    TBasculaConfig();                                          // file beside the executable
+    explicit TBasculaConfig(std::filesystem::path ConfigFile); // tests and tools
 
+    // Fields whose key is in the file take its value; the rest keep theirs. A missing file, one
+    // that cannot be read (a folder, no permission) or one over 1 MB counts as a file without
+    // keys, and nothing is created.
     void Load();
-    void Save(); // throws EConfigWriteError
+    // Updates the fifteen keys in the file, keeping every other line as it is. The new contents
+    // go to a temporary file that is flushed and renamed over the old one, so on failure the
+    // old file is untouched; throws EConfigWriteError then. A text is stored up to its first
+    // line break, which is all the file can hold in one value.
+    void Save();
 
     const std::filesystem::path& ConfigFilePath() const { return FConfigFile; }
 

@@ -1,0 +1,245 @@
+#include "IniFile.h"
+
+#include <limits>
+
+#include "codepage.h"
+
+namespace {
+
+constexpr std::size_t NotFound = static_cast<std::size_t>(-1);
+
+std::u16string_view TrimView(std::u16string_view s) {
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && EsBlanco(s[b]))
+        ++b;
+    while (e > b && EsBlanco(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+// The value part of a key line: trimmed, one pair of enclosing quotes off, length capped.
+String ValueOf(std::u16string_view Line) {
+    std::u16string_view v = TrimView(Line.substr(Line.find(u'=') + 1));
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return String(v.substr(0, TIniFile::MaxValueLength));
+}
+
+// Up to 32 bits of hexadecimal; values above 7FFFFFFF wrap to negatives (so $FFFFFFFF is -1),
+// as the Windows tools that write such files read them.
+bool HexToInt32(std::u16string_view Digits, int& Value) {
+    if (Digits.empty())
+        return false;
+    std::uint64_t acc = 0;
+    for (char16_t c : Digits) {
+        unsigned d;
+        if (c >= u'0' && c <= u'9')
+            d = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            d = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            d = c - u'A' + 10;
+        else
+            return false;
+        acc = acc * 16 + d;
+        if (acc > 0xFFFFFFFFu)
+            return false;
+    }
+    Value = static_cast<int>(static_cast<std::uint32_t>(acc));
+    return true;
+}
+
+bool ParseInt32(std::u16string_view s, int& Value) {
+    if (!s.empty() && s[0] == u'$')
+        return HexToInt32(s.substr(1), Value);
+    if (s.size() >= 2 && s[0] == u'0' && (s[1] == u'x' || s[1] == u'X'))
+        return HexToInt32(s.substr(2), Value);
+    long long v;
+    if (!TryStrToInt(s, v) || v < std::numeric_limits<int>::min() ||
+        v > std::numeric_limits<int>::max())
+        return false;
+    Value = static_cast<int>(v);
+    return true;
+}
+
+} // namespace
+
+TIniFile::TIniFile() = default;
+
+TIniFile::TIniFile(std::span<const std::uint8_t> Bytes) : FText(Bytes.begin(), Bytes.end()) {
+    bool eolSeen = false;
+    const std::size_t n = FText.size();
+    std::size_t b = 0;
+    while (b < n) {
+        std::size_t e = b;
+        while (e < n && FText[e] != '\n' && FText[e] != '\r')
+            ++e;
+        TLine line;
+        line.Begin = b;
+        line.End = e;
+        std::size_t next = e;
+        if (e < n && FText[e] == '\r' && e + 1 < n && FText[e + 1] == '\n') {
+            line.Eol = TEol::CrLf;
+            next += 2;
+        } else if (e < n) {
+            line.Eol = FText[e] == '\r' ? TEol::Cr : TEol::Lf;
+            next += 1;
+        }
+        if (!eolSeen && line.Eol != TEol::None) {
+            FEol = line.Eol;
+            eolSeen = true;
+        }
+        Classify(line);
+        FLines.push_back(line);
+        b = next;
+    }
+}
+
+String TIniFile::Decode(const TLine& Line) const {
+    return AnsiToString(std::span(FText.data() + Line.Begin, Line.End - Line.Begin));
+}
+
+void TIniFile::Classify(TLine& Line) {
+    const String s = Decode(Line);
+    std::size_t first = 0;
+    while (first < s.size() && EsBlanco(s[first]))
+        ++first;
+    std::size_t nameBegin = 0;
+    std::size_t nameEnd = 0;
+    const std::size_t close = first < s.size() ? s.find(u']', first) : String::npos;
+    if (first < s.size() && s[first] == u'[' && close != String::npos) {
+        Line.Kind = TLineKind::Section;
+        nameBegin = first + 1;
+        nameEnd = close;
+    } else if (const std::size_t eq = s.find(u'='); eq != String::npos) {
+        Line.Kind = TLineKind::Key;
+        nameEnd = eq;
+    } else {
+        Line.Kind = TLineKind::Other;
+        return;
+    }
+    Line.Name = static_cast<std::uint32_t>(FNames.size());
+    FNames.emplace_back(TrimView(std::u16string_view(s).substr(nameBegin, nameEnd - nameBegin)));
+}
+
+std::size_t TIniFile::FindKey(std::u16string_view Section, std::u16string_view Key) const {
+    bool inSection = false;
+    for (std::size_t i = 0; i < FLines.size(); ++i) {
+        const TLine& line = FLines[i];
+        if (line.Kind == TLineKind::Section)
+            inSection = SameTextAZ(FNames[line.Name], Section);
+        else if (inSection && line.Kind == TLineKind::Key && SameTextAZ(FNames[line.Name], Key))
+            return i;
+    }
+    return NotFound;
+}
+
+bool TIniFile::ReadString(std::u16string_view Section, std::u16string_view Key,
+                          String& Value) const {
+    const std::size_t i = FindKey(Section, Key);
+    if (i == NotFound)
+        return false;
+    Value = ValueOf(Decode(FLines[i]));
+    return true;
+}
+
+bool TIniFile::ReadInteger(std::u16string_view Section, std::u16string_view Key, int& Value) const {
+    String text;
+    return ReadString(Section, Key, text) && ParseInt32(text, Value);
+}
+
+bool TIniFile::ReadBool(std::u16string_view Section, std::u16string_view Key, bool& Value) const {
+    int v;
+    if (!ReadInteger(Section, Key, v))
+        return false;
+    Value = v != 0;
+    return true;
+}
+
+TIniFile::TLine TIniFile::NewLine(std::u16string_view Content) {
+    const std::vector<std::uint8_t> bytes = StringToAnsi(Content);
+    TLine line;
+    line.Begin = FText.size();
+    FText.insert(FText.end(), bytes.begin(), bytes.end());
+    line.End = FText.size();
+    line.Eol = FEol;
+    Classify(line);
+    return line;
+}
+
+void TIniFile::Insert(std::size_t At, TLine Line) {
+    // Only the last line can lack a line end; it needs one once something follows it.
+    if (At == FLines.size() && !FLines.empty() && FLines.back().Eol == TEol::None)
+        FLines.back().Eol = FEol;
+    FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(At), Line);
+}
+
+void TIniFile::WriteString(std::u16string_view Section, std::u16string_view Key,
+                           std::u16string_view Value) {
+    const std::u16string_view oneLine = Value.substr(0, Value.find_first_of(u"\r\n"));
+
+    if (const std::size_t i = FindKey(Section, Key); i != NotFound) {
+        String content = FNames[FLines[i].Name];
+        content += u'=';
+        content += oneLine;
+        const TEol eol = FLines[i].Eol;
+        FLines[i] = NewLine(content);
+        FLines[i].Eol = eol;
+        return;
+    }
+
+    String content(Key);
+    content += u'=';
+    content += oneLine;
+
+    // A new key goes after the last non-blank line of the section's first part, so the blank
+    // lines that separate it from the next section stay where they are.
+    std::size_t at = NotFound;
+    for (std::size_t i = 0; i < FLines.size(); ++i) {
+        const TLine& line = FLines[i];
+        if (line.Kind == TLineKind::Section) {
+            if (at != NotFound)
+                break;
+            if (SameTextAZ(FNames[line.Name], Section))
+                at = i + 1;
+        } else if (at != NotFound &&
+                   (line.Kind == TLineKind::Key || !TrimView(Decode(line)).empty())) {
+            at = i + 1;
+        }
+    }
+    if (at != NotFound) {
+        Insert(at, NewLine(content));
+        return;
+    }
+
+    if (!FLines.empty() && !TrimView(Decode(FLines.back())).empty())
+        Insert(FLines.size(), NewLine(u""));
+    String header = u"[";
+    header += Section;
+    header += u']';
+    Insert(FLines.size(), NewLine(header));
+    Insert(FLines.size(), NewLine(content));
+}
+
+void TIniFile::WriteInteger(std::u16string_view Section, std::u16string_view Key, int Value) {
+    WriteString(Section, Key, IntToStr(Value));
+}
+
+void TIniFile::WriteBool(std::u16string_view Section, std::u16string_view Key, bool Value) {
+    WriteString(Section, Key, Value ? u"1" : u"0");
+}
+
+std::vector<std::uint8_t> TIniFile::Bytes() const {
+    std::vector<std::uint8_t> out;
+    out.reserve(FText.size() + FLines.size());
+    for (const TLine& line : FLines) {
+        out.insert(out.end(), FText.begin() + static_cast<std::ptrdiff_t>(line.Begin),
+                   FText.begin() + static_cast<std::ptrdiff_t>(line.End));
+        if (line.Eol == TEol::CrLf || line.Eol == TEol::Cr)
+            out.push_back('\r');
+        if (line.Eol == TEol::CrLf || line.Eol == TEol::Lf)
+            out.push_back('\n');
+    }
+    return out;
+}

@@ -1,0 +1,97 @@
+#include "uConfigBascula.h"
+
+#include <string_view>
+
+#include "FileIo.h"
+#include "IniFile.h"
+
+namespace {
+
+// A real settings file is well under 1 KB; anything past this cap is not one, and reading it
+// must not cost the start-up memory or time.
+constexpr std::size_t MaxConfigFileBytes = 1024 * 1024;
+
+constexpr std::u16string_view Comunicacion = u"Comunicacion";
+constexpr std::u16string_view Bascula = u"Bascula";
+
+std::filesystem::path FileBesideExecutable() {
+    return ExecutablePath().parent_path() / "bascula_config.ini";
+}
+
+std::string PathText(const std::filesystem::path& Path) {
+    const std::u8string u8 = Path.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+[[noreturn]] void ThrowWriteError(const std::filesystem::path& Path, const std::string& Reason) {
+    throw EConfigWriteError("No se pudo escribir el archivo de configuración " + PathText(Path) +
+                            ": " + Reason);
+}
+
+} // namespace
+
+TBasculaConfig::TBasculaConfig() : FConfigFile(FileBesideExecutable()) {}
+
+TBasculaConfig::TBasculaConfig(std::filesystem::path ConfigFile)
+    : FConfigFile(std::move(ConfigFile)) {}
+
+void TBasculaConfig::Load() {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (ReadFileBytes(FConfigFile, MaxConfigFileBytes, bytes, error) != TReadResult::Ok)
+        return;
+    const TIniFile ini(bytes);
+    ini.ReadString(Comunicacion, u"Port", FPort);
+    ini.ReadString(Comunicacion, u"BluetoothDeviceName", FBluetoothDeviceName);
+    ini.ReadInteger(Comunicacion, u"BaudRate", FBaudRate);
+    ini.ReadInteger(Comunicacion, u"DataBits", FDataBits);
+    ini.ReadInteger(Comunicacion, u"Parity", FParity);
+    ini.ReadInteger(Comunicacion, u"StopBits", FStopBits);
+    ini.ReadInteger(Comunicacion, u"FlowControl", FFlowControl);
+    ini.ReadBool(Comunicacion, u"AutoConnect", FAutoConnect);
+    ini.ReadInteger(Bascula, u"Protocolo", FProtocolo);
+    ini.ReadBool(Bascula, u"PollingEnabled", FPollingEnabled);
+    ini.ReadString(Bascula, u"PollingCommand", FPollingCommand);
+    ini.ReadInteger(Bascula, u"PollingIntervalMs", FPollingIntervalMs);
+    ini.ReadString(Bascula, u"Unidad", FUnidad);
+    ini.ReadInteger(Bascula, u"Decimales", FDecimales);
+    ini.ReadBool(Bascula, u"Simulacion", FSimulacion);
+}
+
+void TBasculaConfig::Save() {
+    // The file is rewritten whole, so what it already holds must be read first: a file that
+    // exists but cannot be read is left alone rather than replaced by our keys alone.
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    switch (ReadFileBytes(FConfigFile, MaxConfigFileBytes, bytes, error)) {
+    case TReadResult::Ok:
+    case TReadResult::Missing:
+        break;
+    case TReadResult::TooLarge:
+        ThrowWriteError(FConfigFile, "el archivo existente supera " +
+                                         std::to_string(MaxConfigFileBytes) +
+                                         " bytes y no parece un archivo de configuración");
+    case TReadResult::Failed:
+        ThrowWriteError(FConfigFile, "no se pudo leer el archivo existente (" + error + ")");
+    }
+
+    TIniFile ini(bytes);
+    ini.WriteString(Comunicacion, u"Port", FPort);
+    ini.WriteString(Comunicacion, u"BluetoothDeviceName", FBluetoothDeviceName);
+    ini.WriteInteger(Comunicacion, u"BaudRate", FBaudRate);
+    ini.WriteInteger(Comunicacion, u"DataBits", FDataBits);
+    ini.WriteInteger(Comunicacion, u"Parity", FParity);
+    ini.WriteInteger(Comunicacion, u"StopBits", FStopBits);
+    ini.WriteInteger(Comunicacion, u"FlowControl", FFlowControl);
+    ini.WriteBool(Comunicacion, u"AutoConnect", FAutoConnect);
+    ini.WriteInteger(Bascula, u"Protocolo", FProtocolo);
+    ini.WriteBool(Bascula, u"PollingEnabled", FPollingEnabled);
+    ini.WriteString(Bascula, u"PollingCommand", FPollingCommand);
+    ini.WriteInteger(Bascula, u"PollingIntervalMs", FPollingIntervalMs);
+    ini.WriteString(Bascula, u"Unidad", FUnidad);
+    ini.WriteInteger(Bascula, u"Decimales", FDecimales);
+    ini.WriteBool(Bascula, u"Simulacion", FSimulacion);
+
+    if (!ReplaceFileBytes(FConfigFile, ini.Bytes(), error))
+        ThrowWriteError(FConfigFile, error);
+}
