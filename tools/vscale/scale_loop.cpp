@@ -32,11 +32,12 @@ void ScaleLoop::CheckPeer() {
     if (present == peer_)
         return;
     peer_ = present;
-    // Whatever was queued belongs to the previous connection.
-    port_.DropQueued();
-    out_.clear();
-    splitter_ = CommandSplitter();
     if (!present) {
+        // What is still queued belongs to this connection; the next opener must not get it.
+        // (Flushing on arrival instead would drop a request sent right after opening.)
+        port_.DropQueued();
+        out_.clear();
+        splitter_ = CommandSplitter();
         Log("port closed by the other program");
         return;
     }

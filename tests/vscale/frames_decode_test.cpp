@@ -1,0 +1,83 @@
+// Every format the virtual scale sends must read back, through the window's own parser, as
+// the weight the scale shows; otherwise trying Pesalink with vscale would mislead.
+#include "frames.h"
+#include "uBasculaParser.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vscale::FrameFormat;
+
+struct DecodeCase {
+    const char* name;
+    FrameFormat format;
+    TProtocoloBascula protocol;
+    bool statesStability; // the frame itself says stable, so the first reading is stable
+    bool keepsSign;
+};
+
+const DecodeCase kCases[] = {
+    {"Generic", FrameFormat::Generic, TProtocoloBascula::pbAuto, true, true},
+    {"GenericContinuous", FrameFormat::Generic, TProtocoloBascula::pbContinuoCRLF, true, true},
+    {"AnD", FrameFormat::AnD, TProtocoloBascula::pbAuto, true, true},
+    {"Sics", FrameFormat::Sics, TProtocoloBascula::pbAuto, false, true},
+    {"Ohaus", FrameFormat::Ohaus, TProtocoloBascula::pbAuto, false, true},
+    {"Zelmora0", FrameFormat::Zelmora0, TProtocoloBascula::pbZelmoraModo0, false, true},
+    {"Zelmora1", FrameFormat::Zelmora1, TProtocoloBascula::pbZelmoraModo1, false, true},
+    {"Zelmora2", FrameFormat::Zelmora2, TProtocoloBascula::pbZelmoraModo2, false, true},
+    {"Zelmora3", FrameFormat::Zelmora3, TProtocoloBascula::pbZelmoraModo3, false, false},
+    {"Zelmora4", FrameFormat::Zelmora4, TProtocoloBascula::pbZelmoraModo4, false, false},
+};
+
+class FrameDecode : public testing::TestWithParam<DecodeCase> {};
+
+struct Shown {
+    double weight;
+    const char* unit;
+    int decimals;
+};
+
+TEST_P(FrameDecode, ReadsTheShownWeight) {
+    const DecodeCase& c = GetParam();
+    const Shown shown[] = {{12.45, "kg", 3}, {0.5, "kg", 3}, {7.25, "kg", 2},
+                           {234.5, "g", 1}, {-2.75, "kg", 3}, {0, "kg", 3}};
+    for (const Shown& s : shown) {
+        if (s.weight < 0 && !c.keepsSign)
+            continue;
+        TBasculaParser parser;
+        parser.SetProtocolo(c.protocol);
+        parser.SetUnidad(FromAscii(s.unit));
+        int readings = 0;
+        parser.OnPeso = [&](TBasculaParser*, double, double, double, bool, const String&,
+                            const String&) { ++readings; };
+        vscale::Reading r;
+        r.gross = s.weight;
+        r.unit = s.unit;
+        r.decimals = s.decimals;
+        const std::string frame = vscale::FormatFrame(c.format, r, "\r\n");
+        parser.FeedData(FromAscii(frame));
+        ASSERT_EQ(readings, 1) << frame;
+        EXPECT_NEAR(parser.UltimoPesoBruto(), s.weight, 1e-9) << frame;
+        EXPECT_EQ(ToUtf8(parser.Unidad()), s.unit) << frame;
+        if (c.statesStability) {
+            EXPECT_TRUE(parser.Estable()) << frame;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FrameDecode, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<DecodeCase>& i) { return i.param.name; });
+
+TEST(FrameDecodeTare, NetFrameReadsAsTheNetWeight) {
+    TBasculaParser parser;
+    vscale::Reading r;
+    r.gross = 12.45;
+    r.tare = 2.45;
+    r.tareActive = true;
+    parser.FeedData(FromAscii(vscale::FormatFrame(FrameFormat::Generic, r, "\r\n")));
+    EXPECT_NEAR(parser.UltimoPesoBruto(), 10.0, 1e-9);
+    EXPECT_TRUE(parser.Estable());
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+// Runs the vscale program with pipes on its stdio, and opens its port like a serial program.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class ScaleProcess {
+public:
+    ~ScaleProcess();
+    bool Start(const std::vector<std::string>& args);
+    // The first stdout line (the port path); empty if none came within the time limit.
+    std::string FirstLine(int timeoutMs = 5000);
+    void Write(const std::string& text);
+    void CloseStdin();
+    void Signal(int sig);
+    // Exit code, or -1 if it did not end in time (it is then killed).
+    int Wait(int timeoutMs = 5000);
+    std::string Stderr();
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1, err_ = -1;
+    std::string outBuf_;
+};
+
+class PortOpener {
+public:
+    ~PortOpener();
+    bool Open(const std::string& path, unsigned baud);
+    bool SetBaud(unsigned baud);
+    void Close();
+    void Send(const std::string& bytes);
+    // Everything that arrives within the time.
+    std::string ReadFor(int ms);
+    // One line ending in LF, waiting at most timeoutMs; empty if none.
+    std::string ReadLine(int timeoutMs = 3000);
+
+private:
+    int fd_ = -1;
+    std::string buf_;
+};
