@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <system_error>
 
 #include "Decimal.h"
@@ -20,17 +21,48 @@ constexpr long long kExponenteTope = 1'000'000;
 
 bool ConvertirDecimal(std::u16string_view Entero, std::u16string_view Fraccion,
                       long long Exponente, bool Negativo, double& Valor) {
-    // The digits as one mantissa M, value M * 10^(Exponente - digits after the point).
-    const std::size_t total = Entero.size() + Fraccion.size();
-    auto digito = [&](std::size_t i) { return i < Entero.size() ? Entero[i] : Fraccion[i - Entero.size()]; };
+    if (Exponente > kExponenteTope)
+        Exponente = kExponenteTope;
+    else if (Exponente < -kExponenteTope)
+        Exponente = -kExponenteTope;
 
+    // The digits as one mantissa M, value M * 10^(Exponente - digits after the point).
+    std::uint64_t m = 0;
+    int cifras = 0;
+    bool corto = true;
+    for (std::u16string_view parte : {Entero, Fraccion}) {
+        for (char16_t c : parte) {
+            if (cifras == 0 && c == u'0')
+                continue;
+            if (cifras == 19) {
+                corto = false;
+                break;
+            }
+            m = m * 10 + static_cast<unsigned>(c - u'0');
+            ++cifras;
+        }
+    }
+    if (corto) {
+        if (m == 0) {
+            Valor = Negativo ? -0.0 : 0.0;
+            return true;
+        }
+        const long long e = Exponente - static_cast<long long>(Fraccion.size());
+        if (m <= (std::uint64_t{1} << 53) && e >= -22 && e <= 22) {
+            const double v = e < 0 ? static_cast<double>(m) / kPotenciasDeDiez[-e]
+                                   : static_cast<double>(m) * kPotenciasDeDiez[e];
+            Valor = Negativo ? -v : v;
+            return true;
+        }
+    }
+
+    const std::size_t total = Entero.size() + Fraccion.size();
+    auto digito = [&](std::size_t i) {
+        return i < Entero.size() ? Entero[i] : Fraccion[i - Entero.size()];
+    };
     std::size_t i = 0;
     while (i < total && digito(i) == u'0')
         ++i;
-    if (i == total) {
-        Valor = Negativo ? -0.0 : 0.0;
-        return true;
-    }
 
     char ascii[kDigitosMax + 2 + 24];
     std::size_t n = 0;
@@ -50,10 +82,6 @@ bool ConvertirDecimal(std::u16string_view Entero, std::u16string_view Fraccion,
         }
     }
 
-    if (Exponente > kExponenteTope)
-        Exponente = kExponenteTope;
-    else if (Exponente < -kExponenteTope)
-        Exponente = -kExponenteTope;
     long long e10 = Exponente + escala;
     // The value lies in [10^(magnitud-1), 10^magnitud).
     const long long magnitud = static_cast<long long>(n) + e10;

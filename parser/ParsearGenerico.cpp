@@ -1,12 +1,38 @@
 // Generic decoding of free-form continuous frames: status word, signed number, unit.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "Decimal.h"
 #include "uBasculaParser.h"
 
 namespace {
 
-constexpr bool EsDigito(char16_t c) { return c >= u'0' && c <= u'9'; }
+// What each ASCII code means to the generic decoder; every code from 128 up is "other".
+enum : std::uint8_t {
+    kOtro = 0,
+    kDigito = 1,
+    kSeparador = 2, // "." or ","
+    kMenos = 3,
+    kMas = 4,
+    kPalabra = 5, // first letter of a word looked for: D G K L M O S U, either case
+};
+
+constexpr std::array<std::uint8_t, 128> kClases = [] {
+    std::array<std::uint8_t, 128> t{};
+    for (char c = '0'; c <= '9'; ++c)
+        t[static_cast<std::size_t>(c)] = kDigito;
+    t['.'] = t[','] = kSeparador;
+    t['-'] = kMenos;
+    t['+'] = kMas;
+    for (char c : {'D', 'G', 'K', 'L', 'M', 'O', 'S', 'U'})
+        t[static_cast<std::size_t>(c)] = t[static_cast<std::size_t>(c + ('a' - 'A'))] = kPalabra;
+    return t;
+}();
+
+constexpr std::uint8_t Clase(char16_t c) {
+    return c < 128 ? kClases[c] : std::uint8_t{kOtro};
+}
 
 // Upper-cases a-z only; every other code, accented letters included, stays as it is.
 constexpr char16_t Mayuscula(char16_t c) {
@@ -39,9 +65,9 @@ TPalabras BuscarPalabras(std::u16string_view t) {
     if (i + 1 < n && Mayuscula(t[i]) == u'S' && t[i + 1] == u',')
         w.estable = true;
     for (i = 0; i < n; ++i) {
-        const char16_t c = Mayuscula(t[i]);
-        if (c < u'D' || c > u'U')
+        if (Clase(t[i]) != kPalabra)
             continue;
+        const char16_t c = Mayuscula(t[i]);
         const char16_t s = i + 1 < n ? Mayuscula(t[i + 1]) : u'\0';
         switch (c) {
         case u'S':
@@ -65,10 +91,8 @@ TPalabras BuscarPalabras(std::u16string_view t) {
         case u'M':
             w.inestable |= s == u'O' && i + 2 < n && Mayuscula(t[i + 2]) == u'V';
             break;
-        case u'D':
+        default: // 'D'
             w.inestable |= s == u'Y' && i + 2 < n && Mayuscula(t[i + 2]) == u'N';
-            break;
-        default:
             break;
         }
     }
@@ -78,46 +102,60 @@ TPalabras BuscarPalabras(std::u16string_view t) {
 } // namespace
 
 bool TBasculaParser::ParsearGenerico(std::u16string_view Trama, double& Peso, bool& Estable,
-                                     const char16_t*& Unidad) const {
+                                     std::u16string_view& Unidad) const {
     // The number: the last sign before it, then one run of digits and separators.
     const std::size_t n = Trama.size();
     bool negativo = false;
-    std::size_t ini = n;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t c = Trama[i];
-        if (c == u'-') {
-            negativo = true;
-        } else if (c == u'+') {
-            negativo = false;
-        } else if (EsDigito(c) ||
-                   ((c == u'.' || c == u',') && i + 1 < n && EsDigito(Trama[i + 1]))) {
-            ini = i;
+    std::size_t ini = 0;
+    for (;; ++ini) {
+        if (ini == n)
+            return false;
+        const std::uint8_t k = Clase(Trama[ini]);
+        if (k == kDigito || (k == kSeparador && ini + 1 < n && Clase(Trama[ini + 1]) == kDigito))
             break;
-        }
+        if (k == kMenos)
+            negativo = true;
+        else if (k == kMas)
+            negativo = false;
     }
-    if (ini == n)
-        return false;
+    // Up to 19 significant digits go straight into an integer, the usual case.
     std::size_t fin = ini;
     std::size_t separador = n;
+    std::uint64_t mantisa = 0;
+    int cifras = 0;
     for (; fin < n; ++fin) {
-        const char16_t c = Trama[fin];
-        if (c == u'.' || c == u',') {
+        const std::uint8_t k = Clase(Trama[fin]);
+        if (k == kDigito) {
+            const unsigned d = Trama[fin] - u'0';
+            if (cifras < 19) {
+                mantisa = mantisa * 10 + d;
+                cifras += mantisa != 0;
+            } else {
+                cifras = 20;
+            }
+        } else if (k == kSeparador) {
             if (separador != n)
                 return false; // a second separator: no readable number
             separador = fin;
-        } else if (!EsDigito(c)) {
+        } else {
             break;
         }
     }
+    const std::size_t decimales = separador == n ? 0 : fin - separador - 1;
     double valor = 0;
-    const bool leido =
-        separador == n
-            ? ConvertirDecimal(Trama.substr(ini, fin - ini), {}, 0, negativo, valor)
-            : ConvertirDecimal(Trama.substr(ini, separador - ini),
-                               Trama.substr(separador + 1, fin - separador - 1), 0, negativo,
-                               valor);
-    if (!leido)
-        return false;
+    if (cifras <= 19 && mantisa <= (std::uint64_t{1} << 53) && decimales <= 22) {
+        valor = static_cast<double>(mantisa) / kPotenciasDeDiez[decimales];
+        if (negativo)
+            valor = -valor;
+    } else {
+        const bool leido =
+            separador == n
+                ? ConvertirDecimal(Trama.substr(ini, fin - ini), {}, 0, negativo, valor)
+                : ConvertirDecimal(Trama.substr(ini, separador - ini),
+                                   Trama.substr(separador + 1, decimales), 0, negativo, valor);
+        if (!leido)
+            return false;
+    }
 
     const TPalabras w = BuscarPalabras(Trama);
     Peso = valor;
@@ -129,6 +167,6 @@ bool TBasculaParser::ParsearGenerico(std::u16string_view Trama, double& Peso, bo
     else if (w.lb)
         Unidad = u"lb";
     else
-        Unidad = nullptr;
+        Unidad = {};
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "Zelmora.h"
 
@@ -18,8 +20,24 @@ constexpr std::size_t kCapacidadRetenida = 16 * 1024;
 
 constexpr bool EsFinDeLinea(char16_t c) { return c == kCR || c == kLF; }
 
+// Four characters at a time: a block with no code below 14 holds no line end, and
+// frame text is nearly all printable.
 std::size_t BuscarFinDeLinea(std::u16string_view s, std::size_t desde) {
-    for (std::size_t i = desde; i < s.size(); ++i)
+    constexpr std::uint64_t kCatorce = 0x000E000E000E000EULL;
+    constexpr std::uint64_t kAltos = 0x8000800080008000ULL;
+    const std::size_t n = s.size();
+    std::size_t i = desde;
+    while (i + 4 <= n) {
+        std::uint64_t x;
+        std::memcpy(&x, s.data() + i, sizeof x);
+        if (((x - kCatorce) & ~x & kAltos) != 0) {
+            for (std::size_t k = i; k < i + 4; ++k)
+                if (EsFinDeLinea(s[k]))
+                    return k;
+        }
+        i += 4;
+    }
+    for (; i < n; ++i)
         if (EsFinDeLinea(s[i]))
             return i;
     return std::u16string_view::npos;
@@ -148,7 +166,7 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama) {
 
     double peso = 0;
     bool estable = false;
-    const char16_t* unidad = nullptr;
+    std::u16string_view unidad; // empty: the current unit stays
     switch (FProtocolo) {
     case TProtocoloBascula::pbAuto:
     case TProtocoloBascula::pbContinuoCRLF:
@@ -177,7 +195,7 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama) {
     FUltimoPesoBruto = peso;
     FUltimoPesoNeto = FUltimoPesoBruto - FTaraManual;
     FEstable = estable;
-    if (unidad != nullptr && FUnidad != unidad)
+    if (!unidad.empty() && FUnidad != unidad)
         FUnidad.assign(unidad);
     if (OnPeso) {
         if (Trama.data() != FTrama.data() || Trama.size() != FTrama.size())

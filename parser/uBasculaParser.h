@@ -89,7 +89,7 @@ private:
     void Cortar(std::u16string_view Datos);
     void ProcesarTrama(std::u16string_view Trama);
     bool ParsearGenerico(std::u16string_view Trama, double& Peso, bool& Estable,
-                         const char16_t*& Unidad) const;
+                         std::u16string_view& Unidad) const;
     bool CalcularEstabilidad(double Peso);
     TDateTime Ahora();
     bool EsDato(const String& S) const;

@@ -1,0 +1,139 @@
+// Throughput of TBasculaParser::FeedData on long streams of typical frames, fed in
+// pieces of 1 to 64 characters as a serial line delivers them. Bytes are counted one
+// per character, as they arrive on the line.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "uBasculaParser.h"
+
+// Counts heap allocations, to show that steady reception allocates nothing.
+// A replaced operator new has to be global; nothing else in this program is.
+static std::size_t gAsignaciones = 0;
+
+void* operator new(std::size_t n) {
+    ++gAsignaciones;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete" // both sides are malloc/free here
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+struct TFlujo {
+    std::vector<String> piezas;
+    std::size_t caracteres = 0;
+    std::size_t tramas = 0;
+};
+
+// Frames a scale of each kind sends, with a weight that wanders a little.
+String Trama(TProtocoloBascula protocolo, int i) {
+    char peso[32];
+    const double w = 12.45 + 0.005 * ((i / 6) % 7);
+    String t;
+    switch (protocolo) {
+    case TProtocoloBascula::pbAuto:
+    case TProtocoloBascula::pbContinuoCRLF:
+        std::snprintf(peso, sizeof peso, "%s,GS,+%8.3fkg", i % 4 == 0 ? "ST" : "US", w);
+        t = FromAscii(peso);
+        break;
+    case TProtocoloBascula::pbZelmoraModo0:
+    case TProtocoloBascula::pbZelmoraModo1:
+        std::snprintf(peso, sizeof peso, "= %06.2f", w);
+        t = FromAscii(peso);
+        break;
+    case TProtocoloBascula::pbZelmoraModo2:
+        std::snprintf(peso, sizeof peso, "A   %05d", static_cast<int>(w * 100));
+        t = u"\x02" + FromAscii(peso) + u"\x03";
+        break;
+    case TProtocoloBascula::pbZelmoraModo3:
+        std::snprintf(peso, sizeof peso, "ST  %07.2fkg", w);
+        t = FromAscii(peso);
+        break;
+    default:
+        std::snprintf(peso, sizeof peso, "%08.3fkg", w);
+        t = FromAscii(peso);
+        break;
+    }
+    return t + u"\r\n";
+}
+
+TFlujo Flujo(TProtocoloBascula protocolo) {
+    String todo;
+    TFlujo f;
+    for (int i = 0; i < 4000; ++i) {
+        todo += Trama(protocolo, i);
+        ++f.tramas;
+    }
+    std::uint32_t semilla = 2024;
+    for (std::size_t i = 0; i < todo.size();) {
+        semilla = semilla * 1103515245u + 12345u;
+        const std::size_t n = 1 + (semilla >> 16) % 64;
+        f.piezas.push_back(todo.substr(i, n));
+        i += f.piezas.back().size();
+    }
+    f.caracteres = todo.size();
+    return f;
+}
+
+void BM_FeedData(benchmark::State& state) {
+    const auto protocolo = static_cast<TProtocoloBascula>(state.range(0));
+    const bool conCrudo = state.range(1) != 0;
+    const TFlujo flujo = Flujo(protocolo);
+
+    TBasculaParser p;
+    p.SetProtocolo(protocolo);
+    double suma = 0;
+    std::size_t lecturas = 0;
+    p.OnPeso = [&](TBasculaParser*, double neto, double, double, bool, const String&,
+                   const String&) {
+        suma += neto;
+        ++lecturas;
+    };
+    std::size_t hex = 0;
+    if (conCrudo)
+        p.OnRawData = [&](TBasculaParser*, const String&, const String& h) { hex += h.size(); };
+
+    for (const String& pieza : flujo.piezas) // warm-up: scratch text reaches its size
+        p.FeedData(pieza);
+    lecturas = 0;
+    const std::size_t antes = gAsignaciones;
+    for (auto _ : state) {
+        for (const String& pieza : flujo.piezas)
+            p.FeedData(pieza);
+        benchmark::DoNotOptimize(suma);
+    }
+    const double asignaciones = static_cast<double>(gAsignaciones - antes);
+    const double iteraciones = static_cast<double>(state.iterations());
+    if (lecturas != flujo.tramas * state.iterations())
+        state.SkipWithError("a frame was lost");
+
+    state.SetBytesProcessed(static_cast<std::int64_t>(flujo.caracteres * state.iterations()));
+    state.counters["ns_per_frame"] = benchmark::Counter(
+        iteraciones * static_cast<double>(flujo.tramas) * 1e-9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_frame"] =
+        asignaciones / (iteraciones * static_cast<double>(flujo.tramas));
+    benchmark::DoNotOptimize(hex);
+}
+
+void Argumentos(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"protocol", "raw_handler"});
+    for (int protocolo : {0, 2, 3, 4, 5, 6})
+        for (int crudo : {0, 1})
+            b->Args({protocolo, crudo});
+}
+
+} // namespace
+
+BENCHMARK(BM_FeedData)->Apply(Argumentos);
