@@ -79,6 +79,7 @@ namespace {
 
 constexpr const char* kAlign = "pesalinkAlign";
 constexpr const char* kMargenes = "pesalinkMargenes";
+constexpr const char* kFiltro = "pesalinkFiltroAcoplado";
 
 // One filter per parent, installed the first time a child docks to it.
 class TFiltroAcoplado : public QObject {
@@ -96,8 +97,10 @@ public:
 void Acoplar(QWidget* Hijo, TAlign Alineacion) {
     Hijo->setProperty(kAlign, static_cast<int>(Alineacion));
     QWidget* padre = Hijo->parentWidget();
-    if (!padre->findChild<TFiltroAcoplado*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!padre->property(kFiltro).toBool()) {
+        padre->setProperty(kFiltro, true);
         padre->installEventFilter(new TFiltroAcoplado(padre));
+    }
 }
 
 TAlign Acoplado(const QWidget* Hijo) {

@@ -1,0 +1,106 @@
+// What every window test shares: the application object, recorded boxes, a
+// pseudo-terminal standing for the scale, and a settings folder of its own.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Aplicacion.h"
+#include "frm_MainBascula.h"
+
+// Boxes answered without a modal loop; each call is recorded in order.
+class TDialogosFalsos : public IDialogos {
+public:
+    struct Caja {
+        QString Tipo; // "Mensaje", "Pregunta", "Guardar", "Error"
+        QString Texto;
+    };
+    std::vector<Caja> Cajas;
+    bool RespuestaPregunta = false;
+    std::optional<QString> RespuestaGuardar;
+    // Runs when a box opens, so a test can look at the window "behind" it.
+    std::function<void(const Caja&)> AlAbrir;
+
+    void Mensaje(const QString& t) override { Registrar("Mensaje", t); }
+    bool Pregunta(const QString& t) override {
+        Registrar("Pregunta", t);
+        return RespuestaPregunta;
+    }
+    std::optional<QString> GuardarArchivo(const TDialogoGuardar& d, const QString& n) override {
+        Registrar("Guardar", d.Titulo + u'|' + n);
+        return RespuestaGuardar;
+    }
+    void Error(const QString& t) override { Registrar("Error", t); }
+
+    QStringList Textos(const QString& tipo) const {
+        QStringList r;
+        for (const Caja& c : Cajas)
+            if (c.Tipo == tipo)
+                r << c.Texto;
+        return r;
+    }
+
+private:
+    void Registrar(const char* tipo, const QString& t) {
+        Cajas.push_back({QString::fromLatin1(tipo), t});
+        if (AlAbrir)
+            AlAbrir(Cajas.back());
+    }
+};
+
+// The far end of a serial line: the master side of a pty; the window opens SlavePath.
+class TPty {
+public:
+    TPty();
+    ~TPty();
+    QString SlavePath() const { return FSlavePath; }
+    void Escribir(const QByteArray& b);
+    // Everything the window sent within the wait.
+    QByteArray Leer(int esperaMs = 200);
+    int Master() const { return FMaster; }
+
+private:
+    int FMaster = -1;
+    QString FSlavePath;
+};
+
+// A settings folder per test, a file to write in it and window options pointing there.
+struct TEntorno {
+    QTemporaryDir Dir;
+    std::shared_ptr<TDialogosFalsos> Dialogos = std::make_shared<TDialogosFalsos>();
+    std::vector<String> Puertos{u"COM1"};
+
+    QString Ini() const { return Dir.filePath(QStringLiteral("bascula_config.ini")); }
+    void EscribirIni(const QByteArray& contenido) const;
+    QByteArray LeerIni() const;
+    TfrmOpciones Opciones() const;
+    std::unique_ptr<TfrmMainBascula> Crear() const;
+};
+
+// Runs events until cond holds or the time is up.
+bool EsperarQue(const std::function<bool()>& cond, int ms = 3000);
+
+// The value of key in the settings text, or a null string.
+QString ValorIni(const QByteArray& ini, const QString& clave);
+
+// Settles what every test relies on: offscreen platform, Fusion style, English
+// locale unless a test says otherwise, errors from the event loop recorded.
+void PrepararEntorno();
+TAplicacion*& AplicacionDePrueba();
+
+#define PESALINK_APP_TEST_MAIN(Clase)                                                              \
+    int main(int argc, char** argv) {                                                              \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                                   \
+        TAplicacion app(argc, argv);                                                               \
+        AplicacionDePrueba() = &app;                                                               \
+        PrepararEntorno();                                                                         \
+        Clase tc;                                                                                  \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }

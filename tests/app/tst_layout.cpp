@@ -1,0 +1,444 @@
+// Every control where the operator expects it: name, parent, place, text, font, colour.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "AppTest.h"
+#include "Controles.h"
+
+namespace {
+
+QString TextoDe(QWidget* w) {
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return g->title();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->currentText();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        return m->toPlainText();
+    return {};
+}
+
+// The colour the operator sees: a shape's fill, a panel's face, a text's ink.
+QColor ColorDe(QWidget* w) {
+    if (auto* s = dynamic_cast<TShape*>(w))
+        return s->Brush();
+    if (qobject_cast<QAbstractButton*>(w) && !qobject_cast<QCheckBox*>(w))
+        return w->palette().color(QPalette::ButtonText);
+    if (qobject_cast<QPlainTextEdit*>(w))
+        return w->palette().color(QPalette::Text);
+    if (w->autoFillBackground())
+        return w->palette().color(QPalette::Window);
+    return w->palette().color(QPalette::WindowText);
+}
+
+const QString kVentana = QStringLiteral("frmMainBascula");
+
+} // namespace
+
+class TstLayout : public QObject {
+    Q_OBJECT
+    TEntorno E;
+    std::unique_ptr<TfrmMainBascula> F;
+
+    QWidget* Control(const QString& nombre) {
+        if (nombre == kVentana)
+            return F.get();
+        return F->findChild<QWidget*>(nombre);
+    }
+
+private slots:
+    void initTestCase() {
+        F = E.Crear();
+        F->show();
+        QVERIFY(QTest::qWaitForWindowExposed(F.get()));
+    }
+    void cleanupTestCase() { F.reset(); }
+
+    void ventana() {
+        QCOMPARE(F->windowTitle(),
+                 QString::fromUtf8("Comunicación de Báscula RS232 / Bluetooth - DSD TECH SH-B35"));
+        QCOMPARE(F->size(), QSize(960, 700));
+        QCOMPARE(F->font().pixelSize(), 12);
+        QCOMPARE(F->font().families().value(0), QStringLiteral("Segoe UI"));
+        QCOMPARE(F->font().families().value(1), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(QApplication::applicationDisplayName(),
+                 QString::fromUtf8("Comunicación Pesalink RS232"));
+    }
+
+    void controles_data() {
+        QTest::addColumn<QString>("padre");
+        QTest::addColumn<QRect>("lugar");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("negrita");
+        QTest::addColumn<bool>("mono");
+        QTest::addColumn<QColor>("color"); // invalid: the system's window text
+        const auto T = [](const char* s) { return QString::fromUtf8(s); };
+        const auto fila = [](const char* n, const QString& p, QRect g, const QString& t, int px,
+                             bool b, bool m, QColor c) {
+            QTest::newRow(n) << p << g << t << px << b << m << c;
+        };
+        const QColor ninguno;
+        const auto rgb = [](unsigned v) { return QColor::fromRgb(v); };
+        // Regions
+        fila("pnlHeader", kVentana, {0, 0, 960, 60}, "", 12, false, false, rgb(0x1A1E22));
+        fila("pnlBarraConexion", kVentana, {0, 60, 960, 58}, "", 12, false, false, rgb(0xFFFFFF));
+        fila("pnlVisor", kVentana, {0, 118, 960, 185}, "", 12, false, false, rgb(0x1E1E1E));
+        fila("pnlBotonesAccion", kVentana, {0, 303, 960, 55}, "", 12, false, false, rgb(0xFFFFFF));
+        fila("pgcDiagnostico", kVentana, {0, 358, 960, 342}, "", 12, false, false, ninguno);
+        // Header (circle and state label show the disconnected look after start-up)
+        fila("lblTitulo", "pnlHeader", {20, 10, 437, 21}, T("COMUNICACIÓN BÁSCULA RS232 / BLUETOOTH"),
+             16, true, false, rgb(0xFFFFFF));
+        fila("lblSubtitulo", "pnlHeader", {20, 33, 351, 15},
+             T("Adaptador Serie Bluetooth DSD TECH SH-B35 / SPP Windows"), 12, false, false,
+             rgb(0xD2D2D2));
+        fila("shpEstadoConexion", "pnlHeader", {700, 18, 24, 24}, "", 12, false, false, rgb(0x695547));
+        fila("lblEstadoConexion", "pnlHeader", {735, 20, 102, 17}, T("DESCONECTADO"), 13, true, false,
+             rgb(0x695547));
+        // Connection bar
+        fila("lblPuerto", "pnlBarraConexion", {14, 7, 148, 15}, T("Puerto COM / Dispositivo:"), 12,
+             true, false, ninguno);
+        fila("lblBaudRate", "pnlBarraConexion", {415, 7, 59, 15}, T("Baud Rate:"), 12, true, false,
+             ninguno);
+        fila("shpLedRx", "pnlBarraConexion", {825, 25, 16, 16}, "", 12, false, false, rgb(0x808080));
+        fila("lblBytesRx", "pnlBarraConexion", {848, 25, 61, 15}, T("Bytes RX: 0"), 12, true, false,
+             ninguno);
+        fila("cbPuertos", "pnlBarraConexion", {14, 24, 215, 23}, T("COM1"), 12, false, false, ninguno);
+        fila("btnRefrescarPuertos", "pnlBarraConexion", {235, 23, 80, 25}, T("\u21BB Puertos"), 12,
+             false, false, ninguno);
+        fila("btnEscanearBluetooth", "pnlBarraConexion", {320, 23, 88, 25}, T("Bluetooth..."), 12,
+             false, false, ninguno);
+        fila("cbBaudRate", "pnlBarraConexion", {415, 24, 85, 23}, T("9600"), 12, false, false, ninguno);
+        fila("btnConectar", "pnlBarraConexion", {508, 20, 115, 30}, T("CONECTAR"), 13, true, false,
+             rgb(0x008000));
+        fila("btnTestDiagnostico", "pnlBarraConexion", {630, 20, 180, 30},
+             QString(QChar(0xF50D)) + T(" TEST COMUNICACIÓN"), 12, true, false, ninguno);
+        fila("chkAutoConectar", "pnlBarraConexion", {14, 46, 160, 14}, T("Auto-conectar al iniciar"),
+             12, false, false, ninguno);
+        // Weight display
+        fila("lblStatusEstabilidad", "pnlVisor", {24, 12, 140, 21}, T("---"), 16, true, false,
+             rgb(0x808080));
+        fila("lblPesoDigital", "pnlVisor", {24, 32, 430, 93}, T("      0.000"), 80, true, true,
+             rgb(0x80DE4A));
+        fila("lblUnidad", "pnlVisor", {840, 75, 40, 45}, T("kg"), 32, true, false, rgb(0xFFFFFF));
+        fila("pnlSubVisor", "pnlVisor", {0, 145, 960, 40}, "", 12, false, false, rgb(0x151515));
+        fila("lblBruto", "pnlSubVisor", {24, 10, 145, 17}, T("BRUTO: 0.000 kg"), 13, true, false,
+             rgb(0xC0C0C0));
+        fila("lblTara", "pnlSubVisor", {220, 10, 135, 17}, T("TARA: 0.000 kg"), 13, true, false,
+             rgb(0xA6A6A6));
+        fila("lblUltimaTrama", "pnlSubVisor", {400, 10, 400, 17},
+             T("ÚLTIMA TRAMA: (Esperando datos de la báscula...)"), 12, false, false, rgb(0x808080));
+        // Action bar
+        fila("btnCero", "pnlBotonesAccion", {16, 10, 105, 35}, T("CERO (F2)"), 12, true, false, ninguno);
+        fila("btnTara", "pnlBotonesAccion", {129, 10, 105, 35}, T("TARA (F3)"), 12, true, false, ninguno);
+        fila("btnBorrarTara", "pnlBotonesAccion", {242, 10, 130, 35}, T("BORRAR TARA (F4)"), 12, false,
+             false, ninguno);
+        fila("btnCapturar", "pnlBotonesAccion", {380, 8, 220, 39}, T("CAPTURAR PESO (F5)"), 13, true,
+             false, ninguno);
+        fila("btnCopiar", "pnlBotonesAccion", {608, 10, 150, 35}, T("Copiar al Portapapeles"), 12,
+             false, false, ninguno);
+        // Pages: each client area is 952 x 312
+        for (const char* p : {"tsDiagnostico", "tsTerminal", "tsHistorial", "tsAjustes"})
+            fila(p, "pgcDiagnostico", {4, 26, 952, 312}, "", 12, false, false, ninguno);
+        // Diagnostics page
+        fila("pnlDiagTop", "tsDiagnostico", {0, 0, 952, 45}, "", 12, false, false, ninguno);
+        fila("lblStatusCTS", "pnlDiagTop", {740, 15, 45, 15}, T("CTS: --"), 12, true, false, ninguno);
+        fila("lblStatusDSR", "pnlDiagTop", {840, 15, 47, 15}, T("DSR: --"), 12, true, false, ninguno);
+        fila("btnEjecutarDiagnostico", "pnlDiagTop", {10, 8, 170, 30}, T("\u25BA TEST AUTOMÁTICO"), 12,
+             true, false, rgb(0x008000));
+        fila("btnAutoBaud", "pnlDiagTop", {188, 8, 160, 30}, T("Escanear Velocidades"), 12, false,
+             false, ninguno);
+        fila("btnProbarP", "pnlDiagTop", {356, 8, 75, 30}, T("Petic. \"P\""), 12, false, false, ninguno);
+        fila("btnProbarCR", "pnlDiagTop", {437, 8, 75, 30}, T("Petic. \"CR\""), 12, false, false, ninguno);
+        fila("btnProbarW", "pnlDiagTop", {518, 8, 75, 30}, T("Petic. \"W\""), 12, false, false, ninguno);
+        fila("btnProbarSI", "pnlDiagTop", {599, 8, 75, 30}, T("Petic. \"SI\""), 12, false, false, ninguno);
+        fila("memDiagnostico", "tsDiagnostico", {0, 45, 630, 267}, "", 12, false, true, rgb(0x80DE4A));
+        fila("gbGuiaCables", "tsDiagnostico", {630, 45, 322, 267}, T(" Solución de Problemas Típicos "),
+             12, true, false, ninguno);
+        // Terminal page
+        fila("pnlTerminalTop", "tsTerminal", {0, 0, 952, 40}, "", 12, false, false, ninguno);
+        fila("lblComando", "pnlTerminalTop", {350, 12, 55, 15}, T("Comando:"), 12, false, false, ninguno);
+        fila("chkVerHex", "pnlTerminalTop", {12, 11, 110, 17}, T("Ver Hexadecimal"), 12, false, false,
+             ninguno);
+        fila("chkPausarScroll", "pnlTerminalTop", {130, 11, 105, 17}, T("Pausar Monitor"), 12, false,
+             false, ninguno);
+        fila("btnLimpiarTerminal", "pnlTerminalTop", {245, 7, 85, 25}, T("Limpiar"), 12, false, false,
+             ninguno);
+        fila("edtComando", "pnlTerminalTop", {415, 8, 130, 23}, T("P"), 12, false, false, ninguno);
+        fila("btnEnviarComando", "pnlTerminalTop", {552, 7, 85, 25}, T("Enviar TX"), 12, false, false,
+             ninguno);
+        // The first line is the start-up status line; checked by the start-up tests.
+        fila("memTerminal", "tsTerminal", {0, 40, 952, 272}, "*", 12, false, true, rgb(0x80DE4A));
+        // History page
+        fila("pnlHistorialTop", "tsHistorial", {0, 0, 952, 40}, "", 12, false, false, ninguno);
+        fila("lblTotalCapturas", "pnlHistorialTop", {230, 12, 90, 15}, T("Total capturas: 0"), 12, true,
+             false, ninguno);
+        fila("btnExportarCSV", "pnlHistorialTop", {12, 7, 115, 25}, T("Exportar a CSV..."), 12, false,
+             false, ninguno);
+        fila("btnLimpiarHistorial", "pnlHistorialTop", {135, 7, 85, 25}, T("Vaciar Lista"), 12, false,
+             false, ninguno);
+        fila("lvHistorial", "tsHistorial", {0, 40, 952, 272}, "", 12, false, false, ninguno);
+        // Settings page
+        fila("gbPuertoSerie", "tsAjustes", {12, 10, 440, 150}, T(" Parámetros Puerto Serie "), 12, false,
+             false, ninguno);
+        fila("lblDataBits", "gbPuertoSerie", {16, 30, 67, 15}, T("Bits de datos:"), 12, false, false,
+             ninguno);
+        fila("lblParidad", "gbPuertoSerie", {230, 30, 43, 15}, T("Paridad:"), 12, false, false, ninguno);
+        fila("lblStopBits", "gbPuertoSerie", {16, 85, 71, 15}, T("Bits de parada:"), 12, false, false,
+             ninguno);
+        fila("lblControlFlujo", "gbPuertoSerie", {230, 85, 89, 15}, T("Control de flujo:"), 12, false,
+             false, ninguno);
+        fila("cbDataBits", "gbPuertoSerie", {16, 48, 190, 23}, T("8 bits"), 12, false, false, ninguno);
+        fila("cbParidad", "gbPuertoSerie", {230, 48, 190, 23}, T("Ninguna (None)"), 12, false, false,
+             ninguno);
+        fila("cbStopBits", "gbPuertoSerie", {16, 103, 190, 23}, T("1 stop bit"), 12, false, false,
+             ninguno);
+        fila("cbControlFlujo", "gbPuertoSerie", {230, 103, 190, 23}, T("Ninguno"), 12, false, false,
+             ninguno);
+        fila("gbProtocoloBascula", "tsAjustes", {465, 10, 455, 150},
+             T(" Protocolo de Báscula y Muestreo "), 12, false, false, ninguno);
+        fila("lblProtocolo", "gbProtocoloBascula", {16, 26, 103, 15}, T("Protocolo / Parser:"), 12,
+             false, false, ninguno);
+        fila("lblPollingCmd", "gbProtocoloBascula", {16, 85, 105, 15}, T("Comando petición:"), 12,
+             false, false, ninguno);
+        fila("lblPollingInterval", "gbProtocoloBascula", {230, 85, 120, 15},
+             T("Intervalo sondeo (ms):"), 12, false, false, ninguno);
+        fila("cbProtocolo", "gbProtocoloBascula", {16, 46, 420, 23},
+             T("Auto-detectar (Generico con estabilidad)"), 12, false, false, ninguno);
+        fila("chkPolling", "gbProtocoloBascula", {16, 122, 200, 17},
+             T("Petición bajo demanda (Polling)"), 12, false, false, ninguno);
+        fila("edtPollingInterval", "gbProtocoloBascula", {355, 81, 80, 23}, T("300"), 12, false, false,
+             ninguno);
+        fila("chkSimulador", "tsAjustes", {16, 170, 320, 17},
+             T("Activar simulador de peso (para pruebas sin báscula)"), 12, false, false, ninguno);
+        fila("btnGuardarAjustes", "tsAjustes", {770, 165, 150, 30}, T("Guardar Configuración"), 12, true,
+             false, ninguno);
+        fila("gbInfoSHB35", "tsAjustes", {12, 200, 908, 90},
+             T(" Guía rápida para adaptador Bluetooth DSD TECH SH-B35 "), 12, false, false, ninguno);
+        fila("memInfoSHB35", "gbInfoSHB35", {10, 18, 888, 65}, "*", 12, false, false, ninguno);
+        fila("memGuiaCables", "gbGuiaCables", {2, 17, 318, 248}, "*", 11, false, false, ninguno);
+        fila("edtPollingCmd", "gbProtocoloBascula", {125, 81, 85, 23}, "*", 12, false, false, ninguno);
+    }
+
+    void controles() {
+        QWidget* w = Control(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(w, "no control of that name");
+        QFETCH(QString, padre);
+        QFETCH(QRect, lugar);
+        QFETCH(QString, texto);
+        QFETCH(int, px);
+        QFETCH(bool, negrita);
+        QFETCH(bool, mono);
+        QFETCH(QColor, color);
+        QCOMPARE(w->parentWidget()->objectName(), padre);
+        QCOMPARE(w->geometry(), lugar);
+        if (texto != QStringLiteral("*"))
+            QCOMPARE(TextoDe(w), texto);
+        QCOMPARE(w->font().pixelSize(), px);
+        QCOMPARE(w->font().bold(), negrita);
+        QCOMPARE(w->font().families().value(0),
+                 mono ? QStringLiteral("Consolas") : QStringLiteral("Segoe UI"));
+        QCOMPARE(w->font().families().value(1),
+                 mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+        const QColor esperado =
+            color.isValid() ? color : F->palette().color(QPalette::WindowText);
+        QCOMPARE(ColorDe(w), esperado);
+    }
+
+    void memos() {
+        for (QPlainTextEdit* m : {F->memDiagnostico, F->memTerminal, F->memGuiaCables,
+                                  F->memInfoSHB35}) {
+            QVERIFY(m->isReadOnly());
+            QCOMPARE(m->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        }
+        for (QPlainTextEdit* m : {F->memDiagnostico, F->memTerminal}) {
+            QCOMPARE(m->palette().color(QPalette::Base), QColor::fromRgb(0x1E1E1E));
+            QCOMPARE(m->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        }
+        QCOMPARE(F->memDiagnostico->toPlainText(), QString());
+        const QColor cara = F->palette().color(QPalette::Button);
+        for (QPlainTextEdit* m : {F->memGuiaCables, F->memInfoSHB35}) {
+            QCOMPARE(m->palette().color(QPalette::Base), cara);
+            QCOMPARE(m->frameShape(), QFrame::NoFrame);
+            QCOMPARE(m->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            QCOMPARE(m->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        }
+        const QStringList guia = F->memGuiaCables->toPlainText().split(u'\n');
+        QCOMPARE(guia.size(), 19);
+        QCOMPARE(guia[0], QString::fromUtf8("1. ¿LA BÁSCULA TIENE BOTÓN PRINT?"));
+        QCOMPARE(guia[3], QString());
+        QCOMPARE(guia[12], QStringLiteral(" - Salida RS232: Habilitada"));
+        QCOMPARE(guia[18], QStringLiteral("La app activa automáticamente DTR y RTS."));
+        const QStringList info = F->memInfoSHB35->toPlainText().split(u'\n');
+        QCOMPARE(info.size(), 4);
+        QVERIFY(info[1].contains(QStringLiteral("\"DSD TECH SH-B35\" (PIN por defecto: 9046).")));
+    }
+
+    void selectores_data() {
+        QTest::addColumn<QStringList>("entradas");
+        QTest::newRow("cbBaudRate") << QStringList{"1200", "2400", "4800", "9600",
+                                                   "19200", "38400", "57600", "115200"};
+        QTest::newRow("cbDataBits") << QStringList{"7 bits", "8 bits"};
+        QTest::newRow("cbParidad") << QStringList{"Ninguna (None)", "Impar (Odd)", "Par (Even)",
+                                                  "Marca (Mark)", "Espacio (Space)"};
+        QTest::newRow("cbStopBits") << QStringList{"1 stop bit", "1.5 stop bits", "2 stop bits"};
+        QTest::newRow("cbControlFlujo")
+            << QStringList{"Ninguno", "Hardware (RTS/CTS)", "Software (XON/XOFF)"};
+        QTest::newRow("cbProtocolo") << QStringList{
+            QString::fromUtf8("Auto-detectar (Generico con estabilidad)"),
+            QString::fromUtf8("Continuo estándar CR/LF (Gram, Baxtran, Marques, Dibal)"),
+            QString::fromUtf8("Zelmora Modo 0 (Continuo = xx.xx)"),
+            QString::fromUtf8("Zelmora Modo 1 (Filtro prefijo =)"),
+            QString::fromUtf8("Zelmora Modo 2 (STX #2 + 5 dígitos)"),
+            QString::fromUtf8("Zelmora Modo 3 (Extracción dígitos)"),
+            QString::fromUtf8("Zelmora Modo 4 (Trama 10 caracteres)")};
+    }
+    void selectores() {
+        QFETCH(QStringList, entradas);
+        auto* c = F->findChild<QComboBox*>(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(c);
+        QVERIFY(!c->isEditable());
+        QStringList reales;
+        for (int i = 0; i < c->count(); ++i)
+            reales << c->itemText(i);
+        QCOMPARE(reales, entradas);
+    }
+
+    void paginas() {
+        QCOMPARE(F->pgcDiagnostico->PageCount(), 4);
+        QCOMPARE(F->pgcDiagnostico->ActivePageIndex(), 0);
+        QVERIFY(F->tsDiagnostico->isVisible());
+        QVERIFY(!F->tsTerminal->isVisible());
+        const QStringList titulos{QString(QChar(0xF50D)) + QString::fromUtf8(" Diagnóstico y Test de Báscula"),
+                                  QStringLiteral("Terminal / Monitor RAW"),
+                                  QStringLiteral("Historial de Capturas"),
+                                  QStringLiteral("Configuración y DSD TECH SH-B35")};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(F->pgcDiagnostico->Tabs()->tabText(i), titulos[i]);
+        // Clicking a tab shows its page only.
+        F->pgcDiagnostico->Tabs()->setCurrentIndex(3);
+        QVERIFY(F->tsAjustes->isVisible());
+        QVERIFY(!F->tsDiagnostico->isVisible());
+        F->pgcDiagnostico->SetActivePageIndex(0);
+    }
+
+    void historialColumnas() {
+        struct C {
+            const char* t;
+            int w;
+            Qt::Alignment a;
+        };
+        const C cols[] = {{"#", 45, Qt::AlignLeft},        {"Fecha", 90, Qt::AlignLeft},
+                          {"Hora", 80, Qt::AlignLeft},     {"Peso Neto", 95, Qt::AlignRight},
+                          {"Tara", 85, Qt::AlignRight},    {"Peso Bruto", 95, Qt::AlignRight},
+                          {"Unidad", 60, Qt::AlignLeft},   {"Estado", 90, Qt::AlignLeft}};
+        QTableWidget* lv = F->lvHistorial;
+        QCOMPARE(lv->columnCount(), 8);
+        QCOMPARE(lv->rowCount(), 0);
+        for (int i = 0; i < 8; ++i) {
+            QCOMPARE(lv->horizontalHeaderItem(i)->text(), QString::fromLatin1(cols[i].t));
+            QCOMPARE(lv->columnWidth(i), cols[i].w);
+            QCOMPARE(Qt::Alignment(lv->horizontalHeaderItem(i)->textAlignment()) &
+                         Qt::AlignHorizontal_Mask,
+                     cols[i].a);
+        }
+        QVERIFY(lv->showGrid());
+        QCOMPARE(lv->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(lv->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+
+    void temporizadores_data() {
+        QTest::addColumn<int>("ms");
+        QTest::newRow("tmrPolling") << 300;
+        QTest::newRow("tmrSimulador") << 250;
+        QTest::newRow("tmrLedRxOff") << 100;
+        QTest::newRow("tmrMonitorModem") << 500;
+    }
+    void temporizadores() {
+        QFETCH(int, ms);
+        auto* t = F->findChild<QTimer*>(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(t);
+        QCOMPARE(t->interval(), ms);
+        QVERIFY(!t->isActive());
+    }
+
+    void dialogoGuardar() {
+        QCOMPARE(F->dlgSaveCSV.Titulo, QStringLiteral("Guardar capturas de peso"));
+        QCOMPARE(F->dlgSaveCSV.Filtro,
+                 QStringLiteral("Archivos CSV (*.csv)|*.csv|Todos los archivos (*.*)|*.*"));
+        QCOMPARE(F->dlgSaveCSV.ExtensionPorDefecto, QStringLiteral("csv"));
+    }
+
+    void autoConectarOculto() {
+        QVERIFY(!F->chkAutoConectar->isVisible());
+        QCOMPARE(F->chkAutoConectar->focusPolicy(), Qt::NoFocus);
+        // Tabbing through the whole window never lands on it.
+        F->activateWindow();
+        F->cbPuertos->setFocus();
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != F->chkAutoConectar);
+        }
+    }
+
+    void ordenTabulacion() {
+        // The connection bar, then the action bar, in design order.
+        const QStringList esperado{"cbPuertos",  "btnRefrescarPuertos", "btnEscanearBluetooth",
+                                   "cbBaudRate", "btnConectar",         "btnTestDiagnostico",
+                                   "btnCero",    "btnTara",             "btnBorrarTara",
+                                   "btnCapturar", "btnCopiar"};
+        QStringList real;
+        QWidget* w = F->cbPuertos;
+        while (real.size() < esperado.size()) {
+            if (w->focusPolicy() & Qt::TabFocus && w->isVisible())
+                real << w->objectName();
+            w = w->nextInFocusChain();
+        }
+        QCOMPARE(real, esperado);
+    }
+
+    void ensanchar() {
+        F->resize(1200, 800);
+        QTRY_COMPARE(F->pnlHeader->width(), 1200);
+        QCOMPARE(F->pgcDiagnostico->geometry(), QRect(0, 358, 1200, 442));
+        QCOMPARE(F->tsDiagnostico->size(), QSize(1192, 412));
+        // The log widens, the guide keeps its width at the right edge.
+        QCOMPARE(F->memDiagnostico->geometry(), QRect(0, 45, 870, 367));
+        QCOMPARE(F->gbGuiaCables->geometry(), QRect(870, 45, 322, 367));
+        QCOMPARE(F->memGuiaCables->geometry(), QRect(2, 17, 318, 348));
+        QCOMPARE(F->pnlDiagTop->width(), 1192);
+        F->pgcDiagnostico->SetActivePageIndex(1);
+        QCOMPARE(F->memTerminal->geometry(), QRect(0, 40, 1192, 372));
+        F->pgcDiagnostico->SetActivePageIndex(0);
+        QCOMPARE(F->pnlSubVisor->geometry(), QRect(0, 145, 1200, 40));
+        // Everything else keeps its place from the top-left corner.
+        QCOMPARE(F->lblPesoDigital->pos(), QPoint(24, 32));
+        QCOMPARE(F->shpEstadoConexion->geometry(), QRect(700, 18, 24, 24));
+        QCOMPARE(F->lblEstadoConexion->pos(), QPoint(735, 20));
+        QCOMPARE(F->shpLedRx->geometry(), QRect(825, 25, 16, 16));
+        QCOMPARE(F->lblBytesRx->pos(), QPoint(848, 25));
+        QCOMPARE(F->lblUnidad->geometry(), QRect(840, 75, 40, 45));
+        QCOMPARE(F->gbInfoSHB35->geometry(), QRect(12, 200, 908, 90));
+        // And back.
+        F->resize(960, 700);
+        QTRY_COMPARE(F->memDiagnostico->geometry(), QRect(0, 45, 630, 267));
+        QCOMPARE(F->gbGuiaCables->geometry(), QRect(630, 45, 322, 267));
+    }
+};
+
+PESALINK_APP_TEST_MAIN(TstLayout)
+#include "tst_layout.moc"
