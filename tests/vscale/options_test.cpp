@@ -32,8 +32,8 @@ TEST(OptionsValues, ReachTheirFields) {
     std::string error;
     ASSERT_TRUE(Parse({"--format", "sics", "--mode=demand", "--rate", "2.5", "--commands",
                        "P,W,,SI,CR", "--eol", "cr", "--unit", "g", "--weight", "1.5", "--seed",
-                       "99", "--link", "/tmp/x", "--only-baud", "4800", "--only-format", "7e1",
-                       "--no-stdin", "--log", "--settle", "0", "--auto", "4", "--capacity", "8"},
+                       "99", "--link", "/tmp/x", "--user", "ana", "--only-baud", "4800", "--only-format", "7e1",
+                       "--no-stdin", "--log", "--settle", "0", "--drift", "0.5", "--auto", "4", "--capacity", "8"},
                       o, error))
         << error;
     EXPECT_EQ(o.format, vscale::FrameFormat::Sics);
@@ -46,12 +46,14 @@ TEST(OptionsValues, ReachTheirFields) {
     EXPECT_EQ(o.weight, 1.5);
     EXPECT_EQ(o.seed, 99u);
     EXPECT_EQ(o.link, "/tmp/x");
+    EXPECT_EQ(o.user, "ana");
     EXPECT_EQ(o.onlyBaud, 4800u);
     ASSERT_TRUE(o.onlyFormat.has_value());
     EXPECT_EQ(*o.onlyFormat, (vscale::CharFormat{7, 'E', 1}));
     EXPECT_TRUE(o.noStdin);
     EXPECT_TRUE(o.log);
     EXPECT_EQ(o.settle, 0);
+    EXPECT_EQ(o.drift, 0.5);
     EXPECT_EQ(o.autoSeconds, 4);
     EXPECT_EQ(o.capacity, 8);
 }
@@ -87,7 +89,7 @@ const BadCase kBad[] = {
     {{"--decimals", "-1"}, "--decimals"},     {{"--seed", "-3"}, "--seed"},
     {{"--seed", "4294967296"}, "--seed"},     {{"--only-baud", "0"}, "--only-baud"},
     {{"--only-format", "9N1"}, "--only-format"}, {{"--only-format", "8X1"}, "--only-format"},
-    {{"--weight", "inf"}, "--weight"},        {{"--bogus", "1"}, "--bogus"},
+    {{"--weight", "inf"}, "--weight"},       {{"--drift", "-1"}, "--drift"},        {{"--bogus", "1"}, "--bogus"},
     {{"stray"}, "stray"},                     {{"--unit", "k g"}, "--unit"},
 };
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -42,7 +43,8 @@ ScaleProcess::~ScaleProcess() {
             close(fd);
 }
 
-bool ScaleProcess::Start(const std::vector<std::string>& args) {
+bool ScaleProcess::Start(const std::vector<std::string>& args,
+                         const std::vector<std::string>& env) {
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         return false;
@@ -53,6 +55,8 @@ bool ScaleProcess::Start(const std::vector<std::string>& args) {
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
+        for (const std::string& e : env)
+            putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
         static std::string bin = VSCALE_BIN;
         argv.push_back(bin.data());

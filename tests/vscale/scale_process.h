@@ -8,7 +8,8 @@
 class ScaleProcess {
 public:
     ~ScaleProcess();
-    bool Start(const std::vector<std::string>& args);
+    // env: extra NAME=VALUE entries for the program's environment.
+    bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
     // The first stdout line (the port path); empty if none came within the time limit.
     std::string FirstLine(int timeoutMs = 5000);
     void Write(const std::string& text);

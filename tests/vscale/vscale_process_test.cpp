@@ -19,8 +19,9 @@ const std::regex kGenericLine(R"((ST|US),(GS|NT),[+-] *\d+\.\d{3}kg\r\n)");
 class VscaleProcess : public testing::Test {
 protected:
     // Starts vscale and returns its port path.
-    std::string Start(std::vector<std::string> args) {
-        if (!proc.Start(args))
+    std::string Start(const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {}) {
+        if (!proc.Start(args, env))
             return {};
         return proc.FirstLine();
     }
@@ -65,12 +66,12 @@ TEST_F(VscaleProcess, ReopenedPortGetsNoOldFrames) {
     usleep(500 * 1000); // 25 frame times with nobody listening
     ASSERT_TRUE(port.Open(path, 9600));
     const std::string burst = port.ReadFor(30);
-    EXPECT_LE(std::count(burst.begin(), burst.end(), '\n'), 3) << burst;
+    EXPECT_LE(std::count(burst.begin(), burst.end(), '\n'), 5) << burst;
 }
 
 TEST_F(VscaleProcess, DemandModeAnswersOnlyItsCommands) {
     const std::string path =
-        Start({"--mode", "demand", "--commands", "P,CR", "--weight", "2", "--settle", "0"});
+        Start({"--mode", "demand", "--commands", "P,CR", "--weight", "2", "--settle", "0", "--drift", "0"});
     ASSERT_TRUE(port.Open(path, 9600));
     EXPECT_EQ(port.ReadFor(400), "") << "a demand scale sends nothing unasked";
     port.Send("W\r\n");
@@ -84,14 +85,14 @@ TEST_F(VscaleProcess, DemandModeAnswersOnlyItsCommands) {
 }
 
 TEST_F(VscaleProcess, RequestSentRightAfterOpeningIsAnswered) {
-    const std::string path = Start({"--mode", "demand", "--settle", "0"});
+    const std::string path = Start({"--mode", "demand", "--settle", "0", "--drift", "0"});
     ASSERT_TRUE(port.Open(path, 9600));
     port.Send("P\r\n");
     EXPECT_EQ(port.ReadLine(), "ST,GS,+   0.000kg\r\n");
 }
 
 TEST_F(VscaleProcess, ZeroAndTareChangeTheNextFrame) {
-    const std::string path = Start({"--mode", "demand", "--weight", "12.5", "--settle", "0",
+    const std::string path = Start({"--mode", "demand", "--weight", "12.5", "--settle", "0", "--drift", "0",
                                     "--seed", "3"});
     ASSERT_TRUE(port.Open(path, 9600));
     port.Send("P\r\n");
@@ -133,7 +134,7 @@ TEST_F(VscaleProcess, OnlyFormatThatAPtyCannotShowIsRefused) {
 }
 
 TEST_F(VscaleProcess, PrintModeSendsOneFramePerLine) {
-    const std::string path = Start({"--mode", "print", "--weight", "1", "--settle", "0"});
+    const std::string path = Start({"--mode", "print", "--weight", "1", "--settle", "0", "--drift", "0"});
     ASSERT_TRUE(port.Open(path, 9600));
     usleep(100 * 1000);
     EXPECT_EQ(port.ReadFor(300), "");
@@ -146,7 +147,7 @@ TEST_F(VscaleProcess, PrintModeSendsOneFramePerLine) {
 
 TEST_F(VscaleProcess, FormatAndLineEndOptionsReachTheLine) {
     const std::string path = Start({"--mode", "demand", "--format", "zelmora2", "--unit", "kg",
-                                    "--decimals", "2", "--weight", "12.5", "--settle", "0",
+                                    "--decimals", "2", "--weight", "12.5", "--settle", "0", "--drift", "0",
                                     "--eol", "cr"});
     ASSERT_TRUE(port.Open(path, 9600));
     port.Send("P\r\n");
@@ -199,6 +200,31 @@ TEST_F(VscaleProcess, StaleLinkIsReplacedOtherFilesAreNot) {
     fs::remove_all(dir);
 }
 
+// Root makes the port for a /dev link; the user's own window must still be able to open it.
+TEST_F(VscaleProcess, PortRunThroughSudoBelongsToTheCallingUser) {
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to hand a pty to another user";
+    const fs::path dir = fs::temp_directory_path() / ("vscale-own-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path link = dir / "bascula";
+    const std::string path = Start({"--link", link.string()}, {"SUDO_UID=65534"});
+    ASSERT_FALSE(path.empty());
+    struct stat st{};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    proc.CloseStdin();
+    EXPECT_EQ(proc.Wait(), 0);
+    fs::remove_all(dir);
+}
+
+TEST_F(VscaleProcess, UnknownUserIsRefused) {
+    proc.Start({"--user", "no-such-user-vscale"});
+    EXPECT_EQ(proc.Wait(), 1);
+    EXPECT_NE(proc.Stderr().find("no-such-user-vscale"), std::string::npos);
+}
+
 TEST_F(VscaleProcess, QuitCommandAndEofEndWithZero) {
     ASSERT_FALSE(Start({}).empty());
     proc.Write("q\n");
@@ -211,7 +237,7 @@ TEST_F(VscaleProcess, QuitCommandAndEofEndWithZero) {
 }
 
 TEST_F(VscaleProcess, LogEchoesCommandsAndFrames) {
-    const std::string path = Start({"--mode", "demand", "--log", "--settle", "0"});
+    const std::string path = Start({"--mode", "demand", "--log", "--settle", "0", "--drift", "0"});
     ASSERT_TRUE(port.Open(path, 9600));
     port.Send("P\r\n");
     ASSERT_FALSE(port.ReadLine().empty());

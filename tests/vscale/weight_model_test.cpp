@@ -78,6 +78,16 @@ TEST(WeightModelSettling, DriftShowsNowAndThenWithinOneDivision) {
     EXPECT_GT(off, 0);
 }
 
+TEST(WeightModelSettling, WithoutDriftASettledWeightNeverChanges) {
+    ModelParams p = Params(11);
+    p.drift = 0;
+    WeightModel m(p);
+    m.Load(3);
+    Advanced(m, 2);
+    for (double g : Advanced(m, 600, 0.2))
+        ASSERT_DOUBLE_EQ(g, 3);
+}
+
 TEST(WeightModelSettling, UnloadReturnsToZero) {
     WeightModel m(Params());
     m.Load(8);

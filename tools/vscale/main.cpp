@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <pwd.h>
 #include <random>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -25,6 +27,32 @@ int StopSignalsFd() {
         return -1;
     std::signal(SIGPIPE, SIG_IGN);
     return signalfd(-1, &set, SFD_CLOEXEC);
+}
+
+// Who should own the port: the --user given, or, when root runs it through sudo, the user
+// who ran sudo (a root-owned pty is closed to the user's window).
+bool PortOwner(const std::string& user, bool& give, unsigned& uid, std::string& error) {
+    give = false;
+    if (!user.empty()) {
+        const passwd* pw = getpwnam(user.c_str());
+        if (pw == nullptr) {
+            error = "unknown user " + user;
+            return false;
+        }
+        give = true;
+        uid = pw->pw_uid;
+        return true;
+    }
+    const char* sudoUid = std::getenv("SUDO_UID");
+    if (getuid() == 0 && sudoUid != nullptr) {
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(sudoUid, &end, 10);
+        if (end != sudoUid && *end == '\0') {
+            give = true;
+            uid = static_cast<unsigned>(v);
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -63,6 +91,12 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "vscale: %s\n", error.c_str());
         return 1;
     }
+    bool give = false;
+    unsigned uid = 0;
+    if (!PortOwner(options.user, give, uid, error) || (give && !port.GiveTo(uid, error))) {
+        std::fprintf(stderr, "vscale: %s\n", error.c_str());
+        return 1;
+    }
     std::printf("%s\n", port.SlavePath().c_str());
     std::fflush(stdout);
 
@@ -70,6 +104,7 @@ int main(int argc, char* argv[]) {
     params.decimals = options.Decimals();
     params.initialLoad = options.weight;
     params.settleSeconds = options.settle;
+    params.drift = options.drift;
     params.autoSeconds = options.autoSeconds;
     params.capacity = options.capacity;
     params.seed = options.seed ? *options.seed : std::random_device{}();

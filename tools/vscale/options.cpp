@@ -107,6 +107,10 @@ bool Apply(const std::string& name, const std::string& value, Options& o, std::s
         if (!ToDouble(value, d) || d < 0 || d > 60)
             return bad();
         o.settle = d;
+    } else if (name == "drift") {
+        if (!ToDouble(value, d) || d < 0 || d > 100)
+            return bad();
+        o.drift = d;
     } else if (name == "auto") {
         if (!ToDouble(value, d) || d < 0)
             return bad();
@@ -123,6 +127,10 @@ bool Apply(const std::string& name, const std::string& value, Options& o, std::s
         if (value.empty())
             return bad();
         o.link = value;
+    } else if (name == "user") {
+        if (value.empty())
+            return bad();
+        o.user = value;
     } else if (name == "only-baud") {
         if (!ToUnsigned(value, 4000000, u) || u == 0)
             return bad();
@@ -210,12 +218,16 @@ con Pesalink o con cualquier programa de puerto serie.
   --decimals N      decimales del visor (por defecto 3 en kg, 2 en lb, 1 en g).
   --weight W        carga en la plataforma al arrancar (por defecto 0).
   --settle S        segundos que oscila el peso tras un cambio (por defecto 1.5).
+  --drift D         deriva máxima del peso estable, en divisiones (por defecto 0.9;
+                    0: el peso estable no cambia).
   --auto S          pone y quita cargas al azar cada S segundos de media (0: nunca).
   --capacity C      carga máxima de --auto (por defecto 30).
   --seed N          semilla del azar, para repetir la misma secuencia.
   --link RUTA       crea un enlace simbólico al puerto y lo borra al salir. La lista de
                     puertos de Pesalink muestra los enlaces de /dev (p. ej.
                     /dev/ttyVSCALE0, requiere root).
+  --user USUARIO    entrega el puerto a ese usuario. Ejecutado con sudo, el puerto es
+                    del usuario que llamó a sudo sin necesidad de esta opción.
   --only-baud N     solo envía y responde mientras el puerto esté a N baudios.
   --only-format F   solo envía y responde con ese formato de carácter (8N1, 7E1...); los
                     pseudoterminales de Linux siempre muestran 8N1.
@@ -248,11 +260,15 @@ program.
   --decimals N      display decimals (default 3 for kg, 2 for lb, 1 for g).
   --weight W        load on the platform at start (default 0).
   --settle S        seconds the weight swings after a change (default 1.5).
+  --drift D         largest drift of a settled weight, in divisions (default 0.9;
+                    0: a settled weight never changes).
   --auto S          puts on and takes off random loads every S seconds on average (0: never).
   --capacity C      largest --auto load (default 30).
   --seed N          random seed, to repeat the same sequence.
   --link PATH       makes a symlink to the port and removes it on exit. Pesalink's port
                     list shows links in /dev (e.g. /dev/ttyVSCALE0, needs root).
+  --user USER       gives the port to that user. Run with sudo, the port belongs to the
+                    user who ran sudo without this option.
   --only-baud N     sends and answers only while the port is set to N baud.
   --only-format F   sends and answers only at that character format (8N1, 7E1...); Linux
                     pseudo-terminals always show 8N1.

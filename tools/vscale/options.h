@@ -23,10 +23,12 @@ struct Options {
     int decimals = -1;                         // -1: by unit (kg 3, lb 2, g 1)
     double weight = 0;
     double settle = 1.5;
+    double drift = 0.9;                        // in divisions
     double autoSeconds = 0;
     double capacity = 30;
     std::optional<std::uint32_t> seed;
     std::string link;
+    std::string user;                          // owner to give the port to
     unsigned onlyBaud = 0;                     // 0: any speed
     std::optional<CharFormat> onlyFormat;
     bool noStdin = false;

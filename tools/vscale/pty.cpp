@@ -91,6 +91,18 @@ void VirtualPort::RemoveLink() {
     link_.clear();
 }
 
+bool VirtualPort::GiveTo(unsigned uid, std::string& error) {
+    if (chown(slavePath_.c_str(), uid, static_cast<gid_t>(-1)) != 0) {
+        error = SysError(slavePath_);
+        return false;
+    }
+    if (!link_.empty() && lchown(link_.c_str(), uid, static_cast<gid_t>(-1)) != 0) {
+        error = SysError(link_);
+        return false;
+    }
+    return true;
+}
+
 bool VirtualPort::PeerPresent() const {
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, 0) < 0)

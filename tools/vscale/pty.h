@@ -18,6 +18,9 @@ public:
     // replaced; anything else at that path is left alone and reported.
     bool MakeLink(const std::string& path, std::string& error);
     void RemoveLink();
+    // Hands the port (and the link) to another user, so a port made by root can be opened
+    // by the user's own programs.
+    bool GiveTo(unsigned uid, std::string& error);
 
     int MasterFd() const { return master_; }
     const std::string& SlavePath() const { return slavePath_; }

@@ -70,9 +70,10 @@ void WeightModel::Advance(double seconds) {
             return;
         }
     }
-    // Settled: a slow random walk of less than a division either way.
+    // Settled: a slow random walk, by default of less than a division either way.
+    const double limit = p_.drift * division_;
     drift_ += Uniform(-1, 1) * 0.4 * division_ * std::sqrt(seconds);
-    drift_ = std::clamp(drift_, -0.9 * division_, 0.9 * division_);
+    drift_ = std::clamp(drift_, -limit, limit);
     raw_ = load_ + drift_;
 }
 

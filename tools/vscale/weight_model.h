@@ -11,6 +11,7 @@ struct ModelParams {
     int decimals = 3;           // display decimals; one division is 10^-decimals
     double initialLoad = 0;     // load on the platform at power-on
     double settleSeconds = 1.5; // how long the reading moves after a change
+    double drift = 0.9;         // largest drift of a settled reading, in divisions
     double autoSeconds = 0;     // mean time between random load changes; 0 = none
     double capacity = 30;       // largest random load
     std::uint32_t seed = 1;
