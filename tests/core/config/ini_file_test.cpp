@@ -31,7 +31,12 @@ std::optional<String> Read(const TIniFile& ini, std::u16string_view section,
 }
 
 std::string Show(const std::optional<String>& v) {
-    return v ? "\"" + ToUtf8(*v) + "\"" : "none";
+    if (!v)
+        return "none";
+    std::string r(1, '"');
+    r += ToUtf8(*v);
+    r += '"';
+    return r;
 }
 
 } // namespace

@@ -79,6 +79,12 @@ const TFields Defaults{u"COM1", u"DSD TECH SH-B35", 9600, 8,     0,     0, 0,   
 // Every field away from its default, so a key that is read shows, and one that is not, too.
 const TFields Seed{u"X", u"Y", 1200, 7, 4, 2, 2, 6, true, u"Q", 999, false, u"lb", 1, true};
 
+#ifdef _WIN32
+constexpr bool ReadOnlyBindsEveryone = true; // the read-only attribute stops every user
+#else
+constexpr bool ReadOnlyBindsEveryone = false; // root writes files without write permission
+#endif
+
 class Settings : public ::testing::Test {
 protected:
     TTempDir Dir;
@@ -364,13 +370,9 @@ TEST_F(Settings, WriteProtectedFileIsLeftAlone) {
     WriteBytes(File, old);
     fs::permissions(File, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    {
-        // Root on Linux writes to any file; there the protection cannot be shown.
-        std::ofstream probe(File, std::ios::app);
-        if (probe) {
-            fs::permissions(File, fs::perms::owner_write, fs::perm_options::add);
-            GTEST_SKIP() << "this user can write write-protected files";
-        }
+    if (!ReadOnlyBindsEveryone && std::ofstream(File, std::ios::app)) {
+        fs::permissions(File, fs::perms::owner_write, fs::perm_options::add);
+        GTEST_SKIP() << "this user writes to write-protected files";
     }
     TBasculaConfig c(File);
     c.Load();
