@@ -1,17 +1,22 @@
 // "Run this on the main thread and wait": the receive thread's hand-over.
-// The main thread is the one that first touches this unit (static start-up).
+// The main thread is the one that first touches this unit: the hand-over state is
+// built by a static initialiser of Synchronize.cpp, so in a program that links the
+// unit it is the thread that runs static start-up (the one that calls main).
 #pragma once
 
 #include <functional>
 
 // From a worker: queue fn, wake the main thread, block until fn has run there.
-// On the main thread: run fn at once.
+// On the main thread: run fn at once. An exception thrown by fn is rethrown to the
+// caller of Synchronize (on the worker), never on the main thread.
 void Synchronize(const std::function<void()>& fn);
 
-// On the main thread: run every queued call and release its worker.
+// On the main thread: run every queued call and release its worker. Does nothing
+// on any other thread.
 void CheckSynchronize();
 
-// The GUI installs a hook that schedules CheckSynchronize on its own thread.
+// The GUI installs a hook that schedules CheckSynchronize on its own thread. The
+// hook is called on the worker, after its call is queued; it must not block.
 void SetWakeMainThread(std::function<void()> hook);
 
 bool IsMainThread();

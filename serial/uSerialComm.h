@@ -2,9 +2,11 @@
 // lists of available ports and of paired Bluetooth devices.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -17,6 +19,7 @@ enum class TFlowControlType : std::uint8_t { fctNone, fctRtsCts, fctXonXoff };
 
 class TSerialPort;
 class ISerialOs; // the OS seam, SerialOs.h
+class TSerialReadThread;
 
 using TRxDataEvent =
     std::function<void(TSerialPort* Sender, const std::vector<std::uint8_t>& Buffer)>;
@@ -67,5 +70,27 @@ public:
     static void GetPairedBluetoothDevices(std::vector<String>& AList);
 
 private:
-    // Owned by the serial layer's developer; the members above are the contract.
+    friend class TSerialReadThread;
+
+    bool ConfigurePort();
+    bool ConfigureTimeouts();
+    void DoRxData(const std::vector<std::uint8_t>& Data);
+    void DoStatusChange(bool Connected, const String& Msg);
+    void DoError(const String& ErrorMsg);
+    void ReleaseHandle();
+
+    std::shared_ptr<ISerialOs> FOs;
+    // Handle and connected flag are read by the receive thread without the lock.
+    std::atomic<std::uintptr_t> FHandle;
+    String FPortName;
+    std::int32_t FBaudRate = 9600;
+    std::uint8_t FDataBits = 8;
+    TParityType FParity = TParityType::ptNone;
+    TStopBitsType FStopBits = TStopBitsType::sbtOne;
+    TFlowControlType FFlowControl = TFlowControlType::fctNone;
+    std::atomic<bool> FConnected{false};
+    std::unique_ptr<TSerialReadThread> FReadThread;
+    std::recursive_mutex FLock;
+    std::int64_t FTotalBytesReceived = 0;
+    TDateTime FLastRxTime = 0;
 };

@@ -1,0 +1,181 @@
+// POSIX serial lines: termios on a non-blocking descriptor.
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include "SerialOs.h"
+#include "SerialTermios_posix.h"
+
+namespace {
+
+constexpr int kIdleMs = 20;
+constexpr int kWriteTimeoutMs = 1000;
+
+int Fd(TOsHandle h) { return static_cast<int>(h); }
+
+class TPosixSerialOs final : public ISerialOs {
+public:
+    TOsHandle Open(const String& PortName) override {
+        const std::string path = ToUtf8(PortName);
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            FError = errno;
+            return kInvalidOsHandle;
+        }
+        // TIOCEXCL keeps other opens out, but root passes it; the lock holds for all.
+        if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {
+            FError = errno;
+            ::close(fd);
+            return kInvalidOsHandle;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            FError = errno == EWOULDBLOCK ? EBUSY : errno;
+            ::ioctl(fd, TIOCNXCL);
+            ::close(fd);
+            return kInvalidOsHandle;
+        }
+        return static_cast<TOsHandle>(fd);
+    }
+
+    int LastError() override { return FError; }
+
+    bool GetCommState(TOsHandle h, TCommState& st) override {
+        termios t{};
+        if (::tcgetattr(Fd(h), &t) != 0)
+            return false;
+        st = TCommState{};
+        st.BaudRate = static_cast<std::int32_t>(cfgetospeed(&t));
+        st.XonChar = static_cast<char>(t.c_cc[VSTART]);
+        st.XoffChar = static_cast<char>(t.c_cc[VSTOP]);
+        return true;
+    }
+
+    bool SetCommState(TOsHandle h, const TCommState& st) override {
+        termios t{};
+        if (::tcgetattr(Fd(h), &t) != 0)
+            return false;
+        bool customBaud = false;
+        if (!BuildTermios(t, st, customBaud)) {
+            errno = EINVAL;
+            return false;
+        }
+        if (::tcsetattr(Fd(h), TCSANOW, &t) != 0)
+            return false;
+        return !customBaud || SetCustomBaud(Fd(h), st.BaudRate);
+    }
+
+    bool SetTimeouts(TOsHandle h) override {
+        // Non-blocking descriptor and VMIN=VTIME=0: reads return at once. The write
+        // limit is kept by Write itself.
+        termios t{};
+        if (::tcgetattr(Fd(h), &t) != 0)
+            return false;
+        if (t.c_cc[VMIN] == 0 && t.c_cc[VTIME] == 0)
+            return true;
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 0;
+        return ::tcsetattr(Fd(h), TCSANOW, &t) == 0;
+    }
+
+    void Purge(TOsHandle h) override { ::tcflush(Fd(h), TCIOFLUSH); }
+
+    void SetDTR(TOsHandle h, bool Active) override { SetLine(h, TIOCM_DTR, Active); }
+    void SetRTS(TOsHandle h, bool Active) override { SetLine(h, TIOCM_RTS, Active); }
+
+    bool GetModemStatus(TOsHandle h, std::uint32_t& Bits) override {
+        int lines = 0;
+        if (::ioctl(Fd(h), TIOCMGET, &lines) != 0)
+            return false;
+        Bits = 0;
+        if (lines & TIOCM_CTS)
+            Bits |= kMsCtsOn;
+        if (lines & TIOCM_DSR)
+            Bits |= kMsDsrOn;
+        if (lines & TIOCM_RNG)
+            Bits |= kMsRingOn;
+        if (lines & TIOCM_CAR)
+            Bits |= kMsRlsdOn;
+        return true;
+    }
+
+    std::uint32_t BytesWaiting(TOsHandle h) override {
+        int n = 0;
+        if (::ioctl(Fd(h), FIONREAD, &n) != 0 || n < 0)
+            return 0;
+        return static_cast<std::uint32_t>(n);
+    }
+
+    bool Read(TOsHandle h, std::uint8_t* Buffer, std::uint32_t Count,
+              std::uint32_t& BytesRead) override {
+        BytesRead = 0;
+        ssize_t r;
+        do {
+            r = ::read(Fd(h), Buffer, Count);
+        } while (r < 0 && errno == EINTR);
+        if (r < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        BytesRead = static_cast<std::uint32_t>(r);
+        return true;
+    }
+
+    bool Write(TOsHandle h, const std::uint8_t* Data, std::uint32_t Count,
+               std::uint32_t& Written) override {
+        Written = 0;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
+        while (Written < Count) {
+            const ssize_t r = ::write(Fd(h), Data + Written, Count - Written);
+            if (r > 0) {
+                Written += static_cast<std::uint32_t>(r);
+                continue;
+            }
+            if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return false;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false; // held back (flow control, a full queue) for a second
+            pollfd p{Fd(h), POLLOUT, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+                return false;
+            if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+                return false;
+        }
+        return true;
+    }
+
+    void Close(TOsHandle h) override {
+        ::ioctl(Fd(h), TIOCNXCL);
+        ::close(Fd(h));
+    }
+
+    void IdleWait(TOsHandle h) override {
+        pollfd p{Fd(h), POLLIN, 0};
+        const int r = ::poll(&p, 1, kIdleMs);
+        if (r <= 0)
+            return;
+        // Readable with nothing queued is end of file: the far end or the device
+        // is gone, and poll would answer at once for ever.
+        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) || BytesWaiting(h) == 0)
+            Pause();
+    }
+
+    void Pause() override { std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs)); }
+
+private:
+    static void SetLine(TOsHandle h, int line, bool on) {
+        ::ioctl(Fd(h), on ? TIOCMBIS : TIOCMBIC, &line);
+    }
+
+    int FError = 0;
+};
+
+} // namespace
+
+std::shared_ptr<ISerialOs> MakeSerialOs() { return std::make_shared<TPosixSerialOs>(); }

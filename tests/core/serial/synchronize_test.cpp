@@ -1,0 +1,114 @@
+// The hand-over from a worker to the main thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "SerialTestSupport.h"
+
+using namespace std::chrono_literals;
+
+TEST(Synchronize, TheTestRunnerIsTheMainThread) {
+    EXPECT_TRUE(IsMainThread());
+    bool onWorker = true;
+    std::thread([&] { onWorker = IsMainThread(); }).join();
+    EXPECT_FALSE(onWorker);
+}
+
+TEST(Synchronize, OnTheMainThreadRunsAtOnce) {
+    int runs = 0;
+    Synchronize([&] { ++runs; });
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(Synchronize, AWorkersCallRunsOnTheMainThreadAndBlocksTheWorker) {
+    std::atomic<bool> returned{false};
+    bool ranOnMain = false;
+    std::thread worker([&] {
+        Synchronize([&] { ranOnMain = IsMainThread(); });
+        returned = true;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(returned.load()); // nothing has run the call yet
+    ASSERT_TRUE(PumpUntil([&] { return returned.load(); }));
+    worker.join();
+    EXPECT_TRUE(ranOnMain);
+}
+
+TEST(Synchronize, CheckSynchronizeOffTheMainThreadRunsNothing) {
+    std::atomic<bool> ran{false};
+    std::thread worker([&] { Synchronize([&] { ran = true; }); });
+    std::this_thread::sleep_for(20ms);
+    std::thread([] { CheckSynchronize(); }).join();
+    EXPECT_FALSE(ran.load());
+    ASSERT_TRUE(PumpUntil([&] { return ran.load(); }));
+    worker.join();
+}
+
+TEST(Synchronize, CallsFromManyWorkersAllRunInTheirOwnOrder) {
+    constexpr int kWorkers = 4, kCalls = 50;
+    std::vector<std::vector<int>> seen(kWorkers);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < kCalls; ++i)
+                Synchronize([&, i] { seen[w].push_back(i); });
+        });
+    std::atomic<int> done{0};
+    std::thread waiter([&] {
+        for (auto& t : workers)
+            t.join();
+        done = 1;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load() == 1; }));
+    waiter.join();
+    for (int w = 0; w < kWorkers; ++w) {
+        ASSERT_EQ(seen[w].size(), static_cast<std::size_t>(kCalls));
+        for (int i = 0; i < kCalls; ++i)
+            EXPECT_EQ(seen[w][i], i);
+    }
+}
+
+TEST(Synchronize, TheWakeHookIsCalledForEachQueuedCall) {
+    std::atomic<int> wakes{0};
+    SetWakeMainThread([&] { ++wakes; });
+    std::thread worker([] {
+        Synchronize([] {});
+        Synchronize([] {});
+    });
+    ASSERT_TRUE(PumpUntil([&] { return wakes.load() == 2; }));
+    worker.join();
+    SetWakeMainThread(nullptr);
+    EXPECT_EQ(wakes.load(), 2);
+}
+
+TEST(Synchronize, AnExceptionReachesTheWorkerNotTheMainThread) {
+    std::string caught;
+    std::thread worker([&] {
+        try {
+            Synchronize([] { throw std::runtime_error("boom"); });
+        } catch (const std::runtime_error& e) {
+            caught = e.what();
+        }
+    });
+    // CheckSynchronize itself must not throw.
+    EXPECT_NO_THROW(PumpFor(100ms));
+    worker.join();
+    EXPECT_EQ(caught, "boom");
+}
+
+TEST(Synchronize, AHandlerThatPumpsEventsRunsOtherWorkersCalls) {
+    std::atomic<bool> innerRan{false};
+    std::thread inner;
+    std::thread outer([&] {
+        Synchronize([&] {
+            inner = std::thread([&] { Synchronize([&] { innerRan = true; }); });
+            // A handler waiting for an answer keeps running hand-overs.
+            PumpUntil([&] { return innerRan.load(); });
+        });
+    });
+    ASSERT_TRUE(PumpUntil([&] { return innerRan.load(); }));
+    outer.join();
+    inner.join();
+}
