@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "codepage.h"
@@ -70,6 +71,11 @@ TIniFile::TIniFile() = default;
 TIniFile::TIniFile(std::span<const std::uint8_t> Bytes) : FText(Bytes.begin(), Bytes.end()) {
     bool eolSeen = false;
     const std::size_t n = FText.size();
+    std::size_t lineEnds = 0;
+    for (std::uint8_t c : FText)
+        lineEnds += c == '\n' || c == '\r';
+    // Room for the lines a save adds, so they never make the line table move.
+    FLines.reserve(lineEnds + 1 + 32);
     std::size_t b = 0;
     while (b < n) {
         std::size_t e = b;
@@ -91,6 +97,8 @@ TIniFile::TIniFile(std::span<const std::uint8_t> Bytes) : FText(Bytes.begin(), B
             eolSeen = true;
         }
         Classify(line);
+        if (line.Kind != TLineKind::Other)
+            FEntries.push_back(FLines.size());
         FLines.push_back(line);
         b = next;
     }
@@ -105,6 +113,7 @@ void TIniFile::Classify(TLine& Line) {
     std::size_t first = 0;
     while (first < s.size() && EsBlanco(s[first]))
         ++first;
+    Line.Blank = first == s.size();
     std::size_t nameBegin = 0;
     std::size_t nameEnd = 0;
     const std::size_t close = first < s.size() ? s.find(u']', first) : String::npos;
@@ -125,14 +134,37 @@ void TIniFile::Classify(TLine& Line) {
 
 std::size_t TIniFile::FindKey(std::u16string_view Section, std::u16string_view Key) const {
     bool inSection = false;
-    for (std::size_t i = 0; i < FLines.size(); ++i) {
+    for (const std::size_t i : FEntries) {
         const TLine& line = FLines[i];
         if (line.Kind == TLineKind::Section)
             inSection = SameTextAZ(FNames[line.Name], Section);
-        else if (inSection && line.Kind == TLineKind::Key && SameTextAZ(FNames[line.Name], Key))
+        else if (inSection && SameTextAZ(FNames[line.Name], Key))
             return i;
     }
     return NotFound;
+}
+
+// After the last non-blank line of the section's first part, so the blank lines that separate
+// it from the next section stay where they are.
+std::size_t TIniFile::InsertionPoint(std::u16string_view Section) const {
+    std::size_t header = NotFound;
+    std::size_t next = FLines.size();
+    for (const std::size_t i : FEntries) {
+        const TLine& line = FLines[i];
+        if (line.Kind != TLineKind::Section)
+            continue;
+        if (header != NotFound) {
+            next = i;
+            break;
+        }
+        if (SameTextAZ(FNames[line.Name], Section))
+            header = i;
+    }
+    if (header == NotFound)
+        return NotFound;
+    while (next > header + 1 && FLines[next - 1].Blank)
+        --next;
+    return next;
 }
 
 bool TIniFile::ReadString(std::u16string_view Section, std::u16string_view Key,
@@ -173,6 +205,11 @@ void TIniFile::Insert(std::size_t At, TLine Line) {
     if (At == FLines.size() && !FLines.empty() && FLines.back().Eol == TEol::None)
         FLines.back().Eol = FEol;
     FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(At), Line);
+    auto e = std::lower_bound(FEntries.begin(), FEntries.end(), At);
+    for (auto k = e; k != FEntries.end(); ++k)
+        ++*k;
+    if (Line.Kind != TLineKind::Other)
+        FEntries.insert(e, At);
 }
 
 void TIniFile::WriteString(std::u16string_view Section, std::u16string_view Key,
@@ -193,27 +230,12 @@ void TIniFile::WriteString(std::u16string_view Section, std::u16string_view Key,
     content += u'=';
     content += oneLine;
 
-    // A new key goes after the last non-blank line of the section's first part, so the blank
-    // lines that separate it from the next section stay where they are.
-    std::size_t at = NotFound;
-    for (std::size_t i = 0; i < FLines.size(); ++i) {
-        const TLine& line = FLines[i];
-        if (line.Kind == TLineKind::Section) {
-            if (at != NotFound)
-                break;
-            if (SameTextAZ(FNames[line.Name], Section))
-                at = i + 1;
-        } else if (at != NotFound &&
-                   (line.Kind == TLineKind::Key || !TrimView(Decode(line)).empty())) {
-            at = i + 1;
-        }
-    }
-    if (at != NotFound) {
+    if (const std::size_t at = InsertionPoint(Section); at != NotFound) {
         Insert(at, NewLine(content));
         return;
     }
 
-    if (!FLines.empty() && !TrimView(Decode(FLines.back())).empty())
+    if (!FLines.empty() && !FLines.back().Blank)
         Insert(FLines.size(), NewLine(u""));
     String header = u"[";
     header += Section;

@@ -63,17 +63,22 @@ private:
         std::size_t End = 0;
         TEol Eol = TEol::None;
         TLineKind Kind = TLineKind::Other;
+        bool Blank = false;     // nothing but blanks
         std::uint32_t Name = 0; // index into FNames for sections and keys
     };
 
     std::vector<std::uint8_t> FText;
     std::vector<TLine> FLines;
     std::vector<String> FNames;
+    // Indices of the section and key lines, in order: lookups skip comments and junk, so even
+    // a large file of noise costs one pass to parse and little after it.
+    std::vector<std::size_t> FEntries;
     TEol FEol = TEol::CrLf; // line end of the lines this object writes
 
     void Classify(TLine& Line);
     TLine NewLine(std::u16string_view Content);
     std::size_t FindKey(std::u16string_view Section, std::u16string_view Key) const;
+    std::size_t InsertionPoint(std::u16string_view Section) const;
     void Insert(std::size_t At, TLine Line);
     String Decode(const TLine& Line) const;
 };
