@@ -81,19 +81,34 @@ TEST_P(OperatorLine, Parses) {
 
 using V = vscale::OperatorVerb;
 const OperatorCase kOperatorCases[] = {
-    {"load 12.5", V::Load, 12.5},   {"  LOAD   3 \r", V::Load, 3},  {"load 2,5", V::Load, 2.5},
-    {"l -1", V::Load, -1},          {"load", V::BadNumber, 0},       {"load abc", V::BadNumber, 0},
-    {"load 1kg", V::BadNumber, 0},  {"load nan", V::BadNumber, 0},   {"unload", V::Unload, 0},
-    {"p", V::Print, 0},             {"P", V::Print, 0},              {"z", V::Zero, 0},
-    {"tare", V::Tare, 0},           {"q", V::Quit, 0},               {"", V::Empty, 0},
-    {"   ", V::Empty, 0},           {"hello", V::Unknown, 0},        {"p now", V::Unknown, 0},
+    {"load 12.5", V::Load, 12.5},
+    {"  LOAD   3 \r", V::Load, 3},
+    {"load 2,5", V::Load, 2.5},
+    {"l -1", V::Load, -1},
+    {"load", V::BadNumber, 0},
+    {"load abc", V::BadNumber, 0},
+    {"load 1kg", V::BadNumber, 0},
+    {"load nan", V::BadNumber, 0},
+    {"unload", V::Unload, 0},
+    {"p", V::Print, 0},
+    {"P", V::Print, 0},
+    {"z", V::Zero, 0},
+    {"tare", V::Tare, 0},
+    {"q", V::Quit, 0},
+    {"", V::Empty, 0},
+    {"   ", V::Empty, 0},
+    {"hello", V::Unknown, 0},
+    {"p now", V::Unknown, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, OperatorLine, testing::ValuesIn(kOperatorCases));
 
 TEST(LogText, EscapesControlCharacters) {
     EXPECT_EQ(vscale::Escaped("P\r\n"), "P\\r\\n");
-    EXPECT_EQ(vscale::Escaped(std::string("\x02" "A\x03", 3)), "\\x02A\\x03");
+    EXPECT_EQ(vscale::Escaped(std::string("\x02"
+                                          "A\x03",
+                                          3)),
+              "\\x02A\\x03");
     EXPECT_EQ(vscale::Escaped("a\\b"), "a\\\\b");
 }
 

@@ -40,8 +40,8 @@ struct Shown {
 
 TEST_P(FrameDecode, ReadsTheShownWeight) {
     const DecodeCase& c = GetParam();
-    const Shown shown[] = {{12.45, "kg", 3}, {0.5, "kg", 3}, {7.25, "kg", 2},
-                           {234.5, "g", 1}, {-2.75, "kg", 3}, {0, "kg", 3}};
+    const Shown shown[] = {{12.45, "kg", 3}, {0.5, "kg", 3},   {7.25, "kg", 2},
+                           {234.5, "g", 1},  {-2.75, "kg", 3}, {0, "kg", 3}};
     for (const Shown& s : shown) {
         if (s.weight < 0 && !c.keepsSign)
             continue;

@@ -81,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, FrameText, testing::ValuesIn(kCases),
 TEST(FrameLineEnd, IsTheConfiguredOne) {
     EXPECT_EQ(FormatFrame(FrameFormat::Generic, R(1), "\r"), "ST,GS,+   1.000kg\r");
     EXPECT_EQ(FormatFrame(FrameFormat::Generic, R(1), ""), "ST,GS,+   1.000kg");
-    EXPECT_EQ(FormatFrame(FrameFormat::Zelmora2, R(1, true, "kg", 2), "\n"),
-              "\x02S   01.00\x03\n");
+    EXPECT_EQ(FormatFrame(FrameFormat::Zelmora2, R(1, true, "kg", 2), "\n"), "\x02S   01.00\x03\n");
 }
 
 TEST(FrameLength, Zelmora4IsAlwaysTenCharacters) {

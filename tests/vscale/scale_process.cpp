@@ -22,12 +22,18 @@ int MsLeft(Clock::time_point end) {
 
 speed_t SpeedConstant(unsigned baud) {
     switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 19200: return B19200;
-    case 115200: return B115200;
-    default: return B9600;
+    case 1200:
+        return B1200;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 19200:
+        return B19200;
+    case 115200:
+        return B115200;
+    default:
+        return B9600;
     }
 }
 
@@ -101,7 +107,9 @@ void ScaleProcess::CloseStdin() {
     in_ = -1;
 }
 
-void ScaleProcess::Signal(int sig) { kill(pid_, sig); }
+void ScaleProcess::Signal(int sig) {
+    kill(pid_, sig);
+}
 
 int ScaleProcess::Wait(int timeoutMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -128,7 +136,9 @@ std::string ScaleProcess::Stderr() {
     return s;
 }
 
-PortOpener::~PortOpener() { Close(); }
+PortOpener::~PortOpener() {
+    Close();
+}
 
 bool PortOpener::Open(const std::string& path, unsigned baud) {
     fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -6,7 +6,7 @@
 #include <vector>
 
 class ScaleProcess {
-public:
+  public:
     ~ScaleProcess();
     // env: extra NAME=VALUE entries for the program's environment.
     bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
@@ -19,14 +19,14 @@ public:
     int Wait(int timeoutMs = 5000);
     std::string Stderr();
 
-private:
+  private:
     pid_t pid_ = -1;
     int in_ = -1, out_ = -1, err_ = -1;
     std::string outBuf_;
 };
 
 class PortOpener {
-public:
+  public:
     ~PortOpener();
     bool Open(const std::string& path, unsigned baud);
     bool SetBaud(unsigned baud);
@@ -37,7 +37,7 @@ public:
     // One line ending in LF, waiting at most timeoutMs; empty if none.
     std::string ReadLine(int timeoutMs = 3000);
 
-private:
+  private:
     int fd_ = -1;
     std::string buf_;
 };

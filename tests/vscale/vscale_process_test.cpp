@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 const std::regex kGenericLine(R"((ST|US),(GS|NT),[+-] *\d+\.\d{3}kg\r\n)");
 
 class VscaleProcess : public testing::Test {
-protected:
+  protected:
     // Starts vscale and returns its port path.
     std::string Start(const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {}) {
@@ -33,7 +33,7 @@ protected:
 TEST_F(VscaleProcess, FirstLineIsThePtsPath) {
     const std::string path = Start({"--mode", "demand"});
     ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
@@ -70,8 +70,8 @@ TEST_F(VscaleProcess, ReopenedPortGetsNoOldFrames) {
 }
 
 TEST_F(VscaleProcess, DemandModeAnswersOnlyItsCommands) {
-    const std::string path =
-        Start({"--mode", "demand", "--commands", "P,CR", "--weight", "2", "--settle", "0", "--drift", "0"});
+    const std::string path = Start({"--mode", "demand", "--commands", "P,CR", "--weight", "2",
+                                    "--settle", "0", "--drift", "0"});
     ASSERT_TRUE(port.Open(path, 9600));
     EXPECT_EQ(port.ReadFor(400), "") << "a demand scale sends nothing unasked";
     port.Send("W\r\n");
@@ -92,8 +92,8 @@ TEST_F(VscaleProcess, RequestSentRightAfterOpeningIsAnswered) {
 }
 
 TEST_F(VscaleProcess, ZeroAndTareChangeTheNextFrame) {
-    const std::string path = Start({"--mode", "demand", "--weight", "12.5", "--settle", "0", "--drift", "0",
-                                    "--seed", "3"});
+    const std::string path = Start(
+        {"--mode", "demand", "--weight", "12.5", "--settle", "0", "--drift", "0", "--seed", "3"});
     ASSERT_TRUE(port.Open(path, 9600));
     port.Send("P\r\n");
     EXPECT_EQ(port.ReadLine(), "ST,GS,+  12.500kg\r\n");
@@ -134,7 +134,8 @@ TEST_F(VscaleProcess, OnlyFormatThatAPtyCannotShowIsRefused) {
 }
 
 TEST_F(VscaleProcess, PrintModeSendsOneFramePerLine) {
-    const std::string path = Start({"--mode", "print", "--weight", "1", "--settle", "0", "--drift", "0"});
+    const std::string path =
+        Start({"--mode", "print", "--weight", "1", "--settle", "0", "--drift", "0"});
     ASSERT_TRUE(port.Open(path, 9600));
     usleep(100 * 1000);
     EXPECT_EQ(port.ReadFor(300), "");
@@ -146,9 +147,9 @@ TEST_F(VscaleProcess, PrintModeSendsOneFramePerLine) {
 }
 
 TEST_F(VscaleProcess, FormatAndLineEndOptionsReachTheLine) {
-    const std::string path = Start({"--mode", "demand", "--format", "zelmora2", "--unit", "kg",
-                                    "--decimals", "2", "--weight", "12.5", "--settle", "0", "--drift", "0",
-                                    "--eol", "cr"});
+    const std::string path =
+        Start({"--mode", "demand", "--format", "zelmora2", "--unit", "kg", "--decimals", "2",
+               "--weight", "12.5", "--settle", "0", "--drift", "0", "--eol", "cr"});
     ASSERT_TRUE(port.Open(path, 9600));
     port.Send("P\r\n");
     EXPECT_EQ(port.ReadFor(400), "\x02S   12.50\x03\r");
@@ -192,7 +193,10 @@ TEST_F(VscaleProcess, StaleLinkIsReplacedOtherFilesAreNot) {
     EXPECT_EQ(proc.Wait(), 0);
 
     const fs::path file = dir / "file";
-    { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        std::fclose(f);
+    }
     ScaleProcess second;
     ASSERT_TRUE(second.Start({"--link", file.string(), "--no-stdin"}));
     EXPECT_EQ(second.Wait(), 1);
@@ -209,7 +213,7 @@ TEST_F(VscaleProcess, PortRunThroughSudoBelongsToTheCallingUser) {
     const fs::path link = dir / "bascula";
     const std::string path = Start({"--link", link.string()}, {"SUDO_UID=65534"});
     ASSERT_FALSE(path.empty());
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
     ASSERT_EQ(lstat(link.c_str(), &st), 0);

@@ -11,10 +11,10 @@ namespace vscale {
 // Cuts the received bytes into command lines. A line ends at CR or LF, and a CR LF pair ends
 // only one; an empty line ended by CR is the lone-CR request and comes out as "CR".
 class CommandSplitter {
-public:
+  public:
     std::vector<std::string> Feed(std::string_view bytes);
 
-private:
+  private:
     std::string line_;
     bool afterCr_ = false;
 };

@@ -44,7 +44,9 @@ std::string Padded(std::string s, std::size_t width, char fill) {
     return s;
 }
 
-bool ShowsNegative(double v, int decimals) { return Fixed(v, decimals)[0] == '-'; }
+bool ShowsNegative(double v, int decimals) {
+    return Fixed(v, decimals)[0] == '-';
+}
 
 // A zero-padded field of exactly `width` characters, the sign (if any) in front.
 std::string ZeroPaddedField(double v, int decimals, std::size_t width) {
@@ -126,15 +128,33 @@ std::string_view FrameFormatName(FrameFormat f) {
 std::string FormatFrame(FrameFormat f, const Reading& r, std::string_view eol) {
     std::string s;
     switch (f) {
-    case FrameFormat::Generic: s = Generic(r); break;
-    case FrameFormat::AnD: s = AnD(r); break;
-    case FrameFormat::Sics: s = Sics(r); break;
-    case FrameFormat::Ohaus: s = Ohaus(r); break;
-    case FrameFormat::Zelmora0: s = Zelmora0(r); break;
-    case FrameFormat::Zelmora1: s = Zelmora1(r); break;
-    case FrameFormat::Zelmora2: s = Zelmora2(r); break;
-    case FrameFormat::Zelmora3: s = Zelmora3(r); break;
-    case FrameFormat::Zelmora4: s = Zelmora4(r); break;
+    case FrameFormat::Generic:
+        s = Generic(r);
+        break;
+    case FrameFormat::AnD:
+        s = AnD(r);
+        break;
+    case FrameFormat::Sics:
+        s = Sics(r);
+        break;
+    case FrameFormat::Ohaus:
+        s = Ohaus(r);
+        break;
+    case FrameFormat::Zelmora0:
+        s = Zelmora0(r);
+        break;
+    case FrameFormat::Zelmora1:
+        s = Zelmora1(r);
+        break;
+    case FrameFormat::Zelmora2:
+        s = Zelmora2(r);
+        break;
+    case FrameFormat::Zelmora3:
+        s = Zelmora3(r);
+        break;
+    case FrameFormat::Zelmora4:
+        s = Zelmora4(r);
+        break;
     }
     s += eol;
     return s;

@@ -11,10 +11,18 @@ namespace {
 CharFormat FormatOf(const termios2& t) {
     CharFormat f;
     switch (t.c_cflag & CSIZE) {
-    case CS5: f.dataBits = 5; break;
-    case CS6: f.dataBits = 6; break;
-    case CS7: f.dataBits = 7; break;
-    default: f.dataBits = 8; break;
+    case CS5:
+        f.dataBits = 5;
+        break;
+    case CS6:
+        f.dataBits = 6;
+        break;
+    case CS7:
+        f.dataBits = 7;
+        break;
+    default:
+        f.dataBits = 8;
+        break;
     }
     f.parity = (t.c_cflag & PARENB) ? ((t.c_cflag & PARODD) ? 'O' : 'E') : 'N';
     f.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
@@ -66,8 +74,8 @@ bool CharFormatSticks(int fd, const CharFormat& f) {
     if (f.stopBits == 2)
         t.c_cflag |= CSTOPB;
     termios2 back{};
-    const bool ok = ioctl(fd, TCSETS2, &t) == 0 && ioctl(fd, TCGETS2, &back) == 0 &&
-                    FormatOf(back) == f;
+    const bool ok =
+        ioctl(fd, TCSETS2, &t) == 0 && ioctl(fd, TCGETS2, &back) == 0 && FormatOf(back) == f;
     ioctl(fd, TCSETS2, &saved);
     return ok;
 }

@@ -16,20 +16,20 @@ enum class SendMode { Continuous, Demand, Print };
 struct Options {
     FrameFormat format = FrameFormat::Generic;
     SendMode mode = SendMode::Continuous;
-    double rate = 5;                           // frames per second, continuous mode
-    std::vector<std::string> commands{"P"};    // requests answered in demand mode
+    double rate = 5;                        // frames per second, continuous mode
+    std::vector<std::string> commands{"P"}; // requests answered in demand mode
     std::string eol = "\r\n";
     std::string unit = "kg";
-    int decimals = -1;                         // -1: by unit (kg 3, lb 2, g 1)
+    int decimals = -1; // -1: by unit (kg 3, lb 2, g 1)
     double weight = 0;
     double settle = 1.5;
-    double drift = 0.9;                        // in divisions
+    double drift = 0.9; // in divisions
     double autoSeconds = 0;
     double capacity = 30;
     std::optional<std::uint32_t> seed;
     std::string link;
-    std::string user;                          // owner to give the port to
-    unsigned onlyBaud = 0;                     // 0: any speed
+    std::string user;      // owner to give the port to
+    unsigned onlyBaud = 0; // 0: any speed
     std::optional<CharFormat> onlyFormat;
     bool noStdin = false;
     bool log = false;

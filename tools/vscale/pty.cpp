@@ -13,7 +13,9 @@
 namespace vscale {
 namespace {
 
-std::string SysError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string SysError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
 
 bool ReadLink(const std::string& path, std::string& target) {
     char buf[PATH_MAX];
@@ -61,7 +63,7 @@ bool VirtualPort::Open(std::string& error) {
 }
 
 bool VirtualPort::MakeLink(const std::string& path, std::string& error) {
-    struct stat st{};
+    struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
         std::string target;
         if (!S_ISLNK(st.st_mode) || !ReadLink(path, target) || target.rfind("/dev/pts/", 0) != 0) {
@@ -110,6 +112,8 @@ bool VirtualPort::PeerPresent() const {
     return (p.revents & POLLHUP) == 0;
 }
 
-void VirtualPort::DropQueued() const { tcflush(master_, TCIOFLUSH); }
+void VirtualPort::DropQueued() const {
+    tcflush(master_, TCIOFLUSH);
+}
 
 } // namespace vscale

@@ -6,7 +6,7 @@
 namespace vscale {
 
 class VirtualPort {
-public:
+  public:
     VirtualPort() = default;
     VirtualPort(const VirtualPort&) = delete;
     VirtualPort& operator=(const VirtualPort&) = delete;
@@ -30,7 +30,7 @@ public:
     // Drops bytes queued in either direction, so a new opener never gets old frames.
     void DropQueued() const;
 
-private:
+  private:
     int master_ = -1;
     std::string slavePath_;
     std::string link_;

@@ -56,7 +56,8 @@ bool ScaleLoop::LineMatches(std::string& why) const {
         why = "line settings unreadable";
         return false;
     }
-    if ((o_.onlyBaud != 0 && s.baud != o_.onlyBaud) || (o_.onlyFormat && s.format != *o_.onlyFormat)) {
+    if ((o_.onlyBaud != 0 && s.baud != o_.onlyBaud) ||
+        (o_.onlyFormat && s.format != *o_.onlyFormat)) {
         why = "line at " + std::to_string(s.baud) + " " + CharFormatText(s.format);
         return false;
     }
@@ -113,13 +114,18 @@ void ScaleLoop::ReadPort() {
     Log("RX " + Escaped(bytes));
     for (const std::string& command : splitter_.Feed(bytes)) {
         switch (ClassifyPortCommand(command, o_.commands)) {
-        case PortAction::Zero: model_.Zero(); break;
-        case PortAction::Tare: model_.Tare(); break;
+        case PortAction::Zero:
+            model_.Zero();
+            break;
+        case PortAction::Tare:
+            model_.Tare();
+            break;
         case PortAction::Request:
             if (o_.mode == SendMode::Demand)
                 SendFrame(false);
             break;
-        case PortAction::Ignore: break;
+        case PortAction::Ignore:
+            break;
         }
     }
 }
@@ -127,12 +133,24 @@ void ScaleLoop::ReadPort() {
 void ScaleLoop::HandleOperatorLine(const std::string& line, bool& quit) {
     const OperatorCommand c = ParseOperatorLine(line);
     switch (c.verb) {
-    case OperatorVerb::Load: model_.Load(c.value); break;
-    case OperatorVerb::Unload: model_.Unload(); break;
-    case OperatorVerb::Print: SendFrame(true); break;
-    case OperatorVerb::Zero: model_.Zero(); break;
-    case OperatorVerb::Tare: model_.Tare(); break;
-    case OperatorVerb::Quit: quit = true; break;
+    case OperatorVerb::Load:
+        model_.Load(c.value);
+        break;
+    case OperatorVerb::Unload:
+        model_.Unload();
+        break;
+    case OperatorVerb::Print:
+        SendFrame(true);
+        break;
+    case OperatorVerb::Zero:
+        model_.Zero();
+        break;
+    case OperatorVerb::Tare:
+        model_.Tare();
+        break;
+    case OperatorVerb::Quit:
+        quit = true;
+        break;
     case OperatorVerb::BadNumber:
         std::fprintf(stderr, "vscale: load needs a number, e.g. load 12.5\n");
         break;
@@ -168,8 +186,8 @@ void ScaleLoop::ReadStdin(bool& quit) {
 }
 
 int ScaleLoop::Run(int signalFd) {
-    const auto period = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(1.0 / o_.rate));
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / o_.rate));
     auto nextFrame = Clock::now() + period;
     bool quit = false;
     while (!quit) {

@@ -13,13 +13,13 @@
 namespace vscale {
 
 class ScaleLoop {
-public:
+  public:
     ScaleLoop(const Options& options, VirtualPort& port, WeightModel& model);
     // Runs until a signal arrives on signalFd, stdin closes or the operator quits; returns
     // the exit code.
     int Run(int signalFd);
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     void CheckPeer();

@@ -20,7 +20,9 @@ double WeightModel::Uniform(double lo, double hi) {
     return lo + (hi - lo) * (static_cast<double>(rng_()) / 4294967296.0);
 }
 
-double WeightModel::Rounded(double v) const { return std::round(v / division_) * division_; }
+double WeightModel::Rounded(double v) const {
+    return std::round(v / division_) * division_;
+}
 
 void WeightModel::StartMotion() {
     from_ = raw_;
@@ -28,7 +30,9 @@ void WeightModel::StartMotion() {
     moving_ = true;
 }
 
-void WeightModel::ScheduleAuto() { nextAuto_ = time_ + p_.autoSeconds * Uniform(0.5, 1.5); }
+void WeightModel::ScheduleAuto() {
+    nextAuto_ = time_ + p_.autoSeconds * Uniform(0.5, 1.5);
+}
 
 void WeightModel::Load(double load) {
     load_ = load;
@@ -64,8 +68,8 @@ void WeightModel::Advance(double seconds) {
         } else {
             // A damped swing towards the new load, with some noise on top.
             const double envelope = std::exp(-5 * t / p_.settleSeconds);
-            raw_ = load_ + drift_ + (from_ - load_ - drift_) * envelope *
-                                        std::cos(2 * std::numbers::pi * 2 * t) +
+            raw_ = load_ + drift_ +
+                   (from_ - load_ - drift_) * envelope * std::cos(2 * std::numbers::pi * 2 * t) +
                    Uniform(-2, 2) * division_;
             return;
         }

@@ -18,27 +18,27 @@ struct ModelParams {
 };
 
 struct ModelState {
-    double gross = 0;        // gross on display, rounded to the division
+    double gross = 0; // gross on display, rounded to the division
     double tare = 0;
     bool tareActive = false;
     bool stable = false;
 };
 
 class WeightModel {
-public:
+  public:
     explicit WeightModel(const ModelParams& p);
 
-    void Load(double load);   // what lies on the platform from now on
+    void Load(double load); // what lies on the platform from now on
     void Unload() { Load(0); }
-    void Zero();              // the present reading becomes the zero; clears the tare
-    void Tare();              // the present gross becomes the tare; at gross 0 it clears it
+    void Zero(); // the present reading becomes the zero; clears the tare
+    void Tare(); // the present gross becomes the tare; at gross 0 it clears it
     void Advance(double seconds);
 
     ModelState State() const;
     double Division() const { return division_; }
     double LoadOnPlatform() const { return load_; }
 
-private:
+  private:
     double Uniform(double lo, double hi);
     double Rounded(double v) const;
     void StartMotion();
@@ -49,8 +49,8 @@ private:
     std::mt19937 rng_;
     double time_ = 0;
     double load_ = 0;
-    double raw_ = 0;          // what the cell reads, before zero offset and rounding
-    double from_ = 0;         // raw reading when the last change began
+    double raw_ = 0;  // what the cell reads, before zero offset and rounding
+    double from_ = 0; // raw reading when the last change began
     double motionStart_ = 0;
     bool moving_ = false;
     double drift_ = 0;
