@@ -1,13 +1,104 @@
 // Zero, tare, terminal commands, polling, simulator and saving the settings.
-#include "frm_MainBascula.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QTimer>
 
-// filled by the operator-commands / diagnostics work
-void TfrmMainBascula::btnCeroClick() {}
-void TfrmMainBascula::btnTaraClick() {}
-void TfrmMainBascula::btnBorrarTaraClick() {}
-void TfrmMainBascula::btnEnviarComandoClick() {}
-void TfrmMainBascula::btnLimpiarTerminalClick() {}
-void TfrmMainBascula::tmrPollingTimer() {}
-void TfrmMainBascula::chkSimuladorClick() {}
-void TfrmMainBascula::tmrSimuladorTimer() {}
-void TfrmMainBascula::btnGuardarAjustesClick() {}
+#include "TextoVisible.h"
+#include "frm_MainBascula.h"
+#include "uBasculaParser.h"
+#include "uSerialComm.h"
+
+namespace {
+
+QString Q(const String& s) { return QString::fromStdU16String(s); }
+
+// One simulated indicator frame: "US,GS,+%8.3fkg\r\n" or its "ST" twin, with the
+// operator's decimal separator.
+QString TramaSimulada(bool Estable, double Peso) {
+    // QString::number ignores the C library's locale, which Qt sets from the
+    // environment; the separator comes from the operator's settings instead.
+    QString peso = QString::number(Peso, 'f', 3).rightJustified(8, u' ');
+    peso.replace(u'.', QLocale().decimalPoint());
+    return (Estable ? QStringLiteral("ST,GS,+") : QStringLiteral("US,GS,+")) + peso +
+           QStringLiteral("kg\r\n");
+}
+
+} // namespace
+
+void TfrmMainBascula::btnCeroClick() {
+    FParser->PonerCero();
+    if (FSerial->Connected())
+        FSerial->SendString(u"Z\r\n");
+}
+
+void TfrmMainBascula::btnTaraClick() {
+    FParser->HacerTara();
+    if (FSerial->Connected())
+        FSerial->SendString(u"T\r\n");
+}
+
+void TfrmMainBascula::btnBorrarTaraClick() { FParser->BorrarTara(); }
+
+void TfrmMainBascula::btnEnviarComandoClick() {
+    if (!FSerial->Connected()) {
+        Dialogos().Mensaje(QString::fromUtf8("El puerto serie no está conectado."));
+        return;
+    }
+    const QString texto = edtComando->text();
+    if (texto.isEmpty())
+        return;
+    FSerial->SendString(texto.toStdU16String() + u"\r\n");
+    // Logged even when the write failed: the operator sees what was attempted.
+    AgregarLinea(memTerminal, QStringLiteral("[TX] ") + texto);
+}
+
+void TfrmMainBascula::btnLimpiarTerminalClick() { memTerminal->clear(); }
+
+void TfrmMainBascula::tmrPollingTimer() {
+    if (!FSerial->Connected())
+        return;
+    const String cmd = TextoPollingCmd();
+    if (!cmd.empty())
+        FSerial->SendString(cmd);
+}
+
+String TfrmMainBascula::TextoPollingCmd() const {
+    return DesescaparControles(edtPollingCmd->text()).toStdU16String();
+}
+
+void TfrmMainBascula::SetTextoPollingCmd(const String& Texto) {
+    edtPollingCmd->setText(EscaparControles(Q(Texto)));
+}
+
+void TfrmMainBascula::chkSimuladorClick() {
+    if (chkSimulador->isChecked()) {
+        tmrSimulador->start();
+        AgregarLinea(memTerminal, QString::fromUtf8("[INFO] Modo simulación activado."));
+    } else {
+        tmrSimulador->stop();
+        AgregarLinea(memTerminal, QString::fromUtf8("[INFO] Modo simulación desactivado."));
+    }
+}
+
+void TfrmMainBascula::tmrSimuladorTimer() {
+    // Wraps instead of overflowing; at four ticks a second that takes 17 years.
+    FSimulacionOscilacion =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(FSimulacionOscilacion) + 1u);
+    if (FSimulacionOscilacion % 6 == 0) {
+        const int d = FOpciones.SorteoSimulador();
+        FSimulacionPeso += d * 0.005;
+        if (FSimulacionPeso < 0)
+            FSimulacionPeso = 0;
+    }
+    const bool estable = FSimulacionOscilacion % 4 == 0;
+    FParser->FeedData(TramaSimulada(estable, FSimulacionPeso).toStdU16String());
+}
+
+void TfrmMainBascula::btnGuardarAjustesClick() {
+    // A file that cannot be written throws here and the top-level handler shows it,
+    // so the success message never follows a failed save.
+    GuardarConfigDesdePantalla();
+    Dialogos().Mensaje(QString::fromUtf8("Configuración guardada correctamente."));
+}

@@ -1,8 +1,101 @@
 // Capture history, clipboard and CSV export.
-#include "frm_MainBascula.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableWidget>
 
-// filled by the operator-commands / diagnostics work
-void TfrmMainBascula::btnCapturarClick() {}
-void TfrmMainBascula::btnCopiarClick() {}
-void TfrmMainBascula::btnExportarCSVClick() {}
-void TfrmMainBascula::btnLimpiarHistorialClick() {}
+#include "CsvExport.h"
+#include "FormatoHora.h"
+#include "frm_MainBascula.h"
+#include "uBasculaParser.h"
+
+namespace {
+
+constexpr int kColumnas = 8;
+
+QString Q(const String& s) { return QString::fromStdU16String(s); }
+
+} // namespace
+
+void TfrmMainBascula::btnCapturarClick() {
+    const QDate fecha = QDate::currentDate();
+    // The clock is read again for the time, as the row shows two separate readings.
+    const QTime hora = QTime::currentTime();
+    const int fila = lvHistorial->rowCount();
+    const QString unidad = Q(FParser->Unidad());
+    const QString celdas[kColumnas] = {
+        QString::number(fila + 1),
+        QStringLiteral("%1-%2-%3")
+            .arg(fecha.year(), 4, 10, QChar(u'0'))
+            .arg(fecha.month(), 2, 10, QChar(u'0'))
+            .arg(fecha.day(), 2, 10, QChar(u'0')),
+        HoraConSegundos(hora),
+        FormatearPeso(FParser->UltimoPesoNeto()),
+        FormatearPeso(FParser->TaraManual()),
+        FormatearPeso(FParser->UltimoPesoBruto()),
+        unidad,
+        FParser->Estable() ? QStringLiteral("Estable") : QStringLiteral("Inestable"),
+    };
+    lvHistorial->insertRow(fila);
+    for (int c = 0; c < kColumnas; ++c) {
+        auto* item = new QTableWidgetItem(celdas[c]);
+        item->setTextAlignment(
+            Qt::Alignment(lvHistorial->horizontalHeaderItem(c)->textAlignment()));
+        lvHistorial->setItem(fila, c, item);
+    }
+    lvHistorial->scrollToItem(lvHistorial->item(fila, 0));
+    PonerTexto(lblTotalCapturas, QStringLiteral("Total capturas: %1").arg(lvHistorial->rowCount()));
+    QApplication::beep();
+    AgregarLinea(memTerminal, QStringLiteral("[CAPTURA] Guardado: %1 %2 (Neto)")
+                                  .arg(FormatearPeso(FParser->UltimoPesoNeto()), unidad));
+}
+
+void TfrmMainBascula::btnCopiarClick() {
+    const QString peso = lblPesoDigital->text();
+    QApplication::clipboard()->setText(peso);
+    Dialogos().Mensaje(QStringLiteral("Peso copiado al portapapeles: ") + peso + u' ' +
+                       lblUnidad->text());
+}
+
+void TfrmMainBascula::btnExportarCSVClick() {
+    const int filas = lvHistorial->rowCount();
+    if (filas == 0) {
+        Dialogos().Mensaje(QStringLiteral("No hay registros en el historial para exportar."));
+        return;
+    }
+    const auto ruta =
+        Dialogos().GuardarArchivo(dlgSaveCSV, NombreCsvPropuesto(QDateTime::currentDateTime()));
+    if (!ruta)
+        return;
+
+    QList<QStringList> texto;
+    texto.reserve(filas);
+    for (int f = 0; f < filas; ++f) {
+        QStringList celdas;
+        for (int c = 0; c < kColumnas; ++c) {
+            const QTableWidgetItem* item = lvHistorial->item(f, c);
+            celdas << (item ? item->text() : QString());
+        }
+        texto << celdas;
+    }
+    const QString completa = QDir::toNativeSeparators(QFileInfo(*ruta).absoluteFilePath());
+    QString error;
+    if (!GuardarArchivoCompleto(*ruta, ConstruirCsv(texto), error)) {
+        Dialogos().Error(QStringLiteral("No se pudo escribir el archivo \"%1\". %2")
+                             .arg(completa, error));
+        return;
+    }
+    Dialogos().Mensaje(QStringLiteral("Historial exportado correctamente a: ") + completa);
+}
+
+void TfrmMainBascula::btnLimpiarHistorialClick() {
+    if (!Dialogos().Pregunta(
+            QString::fromUtf8("¿Deseas vaciar el historial de pesadas capturadas?")))
+        return;
+    lvHistorial->setRowCount(0);
+    PonerTexto(lblTotalCapturas, QStringLiteral("Total capturas: 0"));
+}

@@ -130,7 +130,7 @@ void TfrmMainBascula::CargarConfigEnPantalla() {
     indice(cbProtocolo, FConfig->Protocolo());
     chkAutoConectar->setChecked(FConfig->AutoConnect());
     chkPolling->setChecked(FConfig->PollingEnabled());
-    edtPollingCmd->setText(Q(FConfig->PollingCommand()));
+    SetTextoPollingCmd(FConfig->PollingCommand());
     edtPollingInterval->setText(QString::number(FConfig->PollingIntervalMs()));
     chkSimulador->setChecked(FConfig->Simulacion()); // runs chkSimuladorClick on a change
     if (FConfig->Simulacion())
@@ -152,7 +152,7 @@ void TfrmMainBascula::GuardarConfigDesdePantalla() {
     FConfig->SetProtocolo(cbProtocolo->currentIndex());
     FConfig->SetAutoConnect(chkAutoConectar->isChecked());
     FConfig->SetPollingEnabled(chkPolling->isChecked());
-    FConfig->SetPollingCommand(S(edtPollingCmd->text()));
+    FConfig->SetPollingCommand(TextoPollingCmd());
     FConfig->SetPollingIntervalMs(EnteroO(edtPollingInterval->text(), 300));
     FConfig->SetSimulacion(chkSimulador->isChecked());
     FConfig->Save();

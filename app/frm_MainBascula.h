@@ -230,6 +230,10 @@ public:
     // Sets the polling period from edtPollingInterval (300 when not a number) and
     // starts tmrPolling; a negative period throws std::range_error, 0 never ticks.
     void IniciarSondeo();
+    // The polling command as sent, control characters included; the box shows
+    // them as escapes ("P\\r\\n"), which these two translate.
+    String TextoPollingCmd() const;
+    void SetTextoPollingCmd(const String& Texto);
     // Long operations that pump events (probes, test, scan) run one at a time
     // and hold the window open: IniciarOperacion is false while one runs;
     // TerminarOperacion ends it and carries out a close requested meanwhile.

@@ -1,0 +1,49 @@
+#include "CsvExport.h"
+
+#include <QSaveFile>
+
+QByteArray ConstruirCsv(const QList<QStringList>& Filas) {
+    QByteArray r("\xEF\xBB\xBF");
+    r += "Num;Fecha;Hora;PesoNeto;Tara;PesoBruto;Unidad;Estado\r\n";
+    for (const QStringList& fila : Filas) {
+        r += fila.join(u';').toUtf8();
+        r += "\r\n";
+    }
+    return r;
+}
+
+QString NombreCsvPropuesto(const QDateTime& Momento) {
+    const QDate d = Momento.date();
+    const QTime t = Momento.time();
+    return QStringLiteral("pesadas_%1%2%3_%4%5.csv")
+        .arg(d.year(), 4, 10, QChar(u'0'))
+        .arg(d.month(), 2, 10, QChar(u'0'))
+        .arg(d.day(), 2, 10, QChar(u'0'))
+        .arg(t.hour(), 2, 10, QChar(u'0'))
+        .arg(t.minute(), 2, 10, QChar(u'0'));
+}
+
+bool GuardarArchivoCompleto(const QString& Ruta, const QByteArray& Datos, QString& Error) {
+    QSaveFile f(Ruta);
+    // Unbuffered, so every write reports what reached the file: through the buffer a
+    // short write (a full disk, a size limit) could end in a committed, truncated file.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        Error = f.errorString();
+        return false;
+    }
+    qint64 hecho = 0;
+    while (hecho < Datos.size()) {
+        const qint64 n = f.write(Datos.constData() + hecho, Datos.size() - hecho);
+        if (n <= 0) {
+            Error = f.errorString();
+            f.cancelWriting();
+            return false;
+        }
+        hecho += n;
+    }
+    if (!f.commit()) {
+        Error = f.errorString();
+        return false;
+    }
+    return true;
+}

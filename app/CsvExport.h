@@ -1,0 +1,20 @@
+// The capture history as a CSV file: UTF-8 with a byte-order mark, ";" between
+// fields, CR LF after every line, cells exactly as the list shows them.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The header line, then one line per row in the order given.
+QByteArray ConstruirCsv(const QList<QStringList>& Filas);
+
+// "pesadas_yyyymmdd_hhnn.csv" for the given local time.
+QString NombreCsvPropuesto(const QDateTime& Momento);
+
+// Writes Datos to Ruta through a temporary file in the same folder that is renamed
+// into place only when complete, so a failed write leaves any existing file as it
+// was. On failure Error gets the system's reason and the result is false.
+bool GuardarArchivoCompleto(const QString& Ruta, const QByteArray& Datos, QString& Error);
