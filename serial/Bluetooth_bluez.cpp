@@ -25,7 +25,9 @@ struct MessageUnref {
 using BusPtr = std::unique_ptr<sd_bus, BusUnref>;
 using MessagePtr = std::unique_ptr<sd_bus_message, MessageUnref>;
 
-String ErrnoText(int rc) { return FromUtf8(std::generic_category().message(rc < 0 ? -rc : rc)); }
+String ErrnoText(int rc) {
+    return FromUtf8(std::generic_category().message(rc < 0 ? -rc : rc));
+}
 
 struct ManagedObject {
     bool Adapter = false;

@@ -22,7 +22,9 @@ bool HoldsPort(const std::vector<String>& AList, std::u16string_view Port) {
     return false;
 }
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
 
 } // namespace
 

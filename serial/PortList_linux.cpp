@@ -54,7 +54,8 @@ bool IsPtyTarget(const fs::path& Target) {
     if (Target.parent_path() != "/dev/pts")
         return false;
     const std::string n = Target.filename().string();
-    return !n.empty() && std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !n.empty() &&
+           std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 template <class T> void SortByPort(std::vector<T>& v) {
@@ -107,8 +108,8 @@ void CollectPtyLinks(const fs::path& Root, std::vector<TProbedPort>& Probed) {
         // A link left behind by a finished socat points at a pty that is gone.
         if (!IsPtyTarget(target) || !fs::exists(Root / target.relative_path(), lec))
             continue;
-        Probed.push_back({FromUtf8("/dev/" + e.path().filename().string()),
-                          FromUtf8(target.string())});
+        Probed.push_back(
+            {FromUtf8("/dev/" + e.path().filename().string()), FromUtf8(target.string())});
     }
     SortByPort(Probed);
 }

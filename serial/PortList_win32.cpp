@@ -16,8 +16,8 @@ String FromWide(const wchar_t* s, std::size_t n) {
 // Values whose data is not text name no port and are passed over.
 void ReadDeviceMap(std::vector<TDeviceMapEntry>& Map) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
-                      &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
         return;
     DWORD count = 0;
     DWORD maxName = 0;

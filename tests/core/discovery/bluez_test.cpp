@@ -29,7 +29,7 @@ const std::string kNone = "(No se detectaron dispositivos Bluetooth emparejados)
 
 // A child process started with fork/exec; stopped and reaped with the object.
 class Child {
-public:
+  public:
     // Output goes to stdoutFd when given, else nowhere; the mock logs every call.
     Child(const std::vector<std::string>& argv, int stdoutFd = -1) {
         std::vector<char*> args;
@@ -55,7 +55,7 @@ public:
     Child& operator=(const Child&) = delete;
     bool Started() const { return pid_ > 0; }
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 
@@ -74,7 +74,7 @@ std::vector<std::string> Listing() {
 }
 
 class Bluez : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!DbusmockInstalled())
             GTEST_SKIP() << "python3-dbusmock is not installed (scripts/setup-deps installs it)";
@@ -107,8 +107,8 @@ protected:
         ASSERT_EQ(pipe(fds), 0);
         const std::string address = "unix:path=" + (dir_ / "bus").string();
         daemon_ = std::make_unique<Child>(
-            std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
-                                     "--nopidfile", "--address=" + address, "--print-address=1"},
+            std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                     "--address=" + address, "--print-address=1"},
             fds[1]);
         close(fds[1]);
         std::string line;
@@ -147,8 +147,8 @@ protected:
 
     template <class... A> void MockCall(const char* method, const char* types, A... args) {
         sd_bus_error error = SD_BUS_ERROR_NULL;
-        const int rc = sd_bus_call_method(bus_, "org.bluez", "/", "org.bluez.Mock", method,
-                                          &error, nullptr, types, args...);
+        const int rc = sd_bus_call_method(bus_, "org.bluez", "/", "org.bluez.Mock", method, &error,
+                                          nullptr, types, args...);
         EXPECT_GE(rc, 0) << method << ": " << (error.message ? error.message : "");
         sd_bus_error_free(&error);
     }
@@ -161,7 +161,7 @@ protected:
 
     sd_bus* bus_ = nullptr;
 
-private:
+  private:
     fs::path dir_;
     std::optional<std::string> savedAddress_;
     std::unique_ptr<Child> daemon_;
@@ -201,11 +201,11 @@ TEST_F(Bluez, DeviceWithoutNameProperty) {
     AddAdapter("hci0");
     // BlueZ leaves Name out for a device that never told its name.
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    const int rc = sd_bus_call_method(
-        bus_, "org.bluez", "/", "org.freedesktop.DBus.Mock", "AddObject", &error, nullptr,
-        "ssa{sv}a(ssss)", "/org/bluez/hci0/dev_00_0E_0E_AB_CD_EF", "org.bluez.Device1", 3,
-        "Address", "s", "00:0E:0E:AB:CD:EF", "Paired", "b", 1, "Adapter", "o", "/org/bluez/hci0",
-        0);
+    const int rc =
+        sd_bus_call_method(bus_, "org.bluez", "/", "org.freedesktop.DBus.Mock", "AddObject", &error,
+                           nullptr, "ssa{sv}a(ssss)", "/org/bluez/hci0/dev_00_0E_0E_AB_CD_EF",
+                           "org.bluez.Device1", 3, "Address", "s", "00:0E:0E:AB:CD:EF", "Paired",
+                           "b", 1, "Adapter", "o", "/org/bluez/hci0", 0);
     ASSERT_GE(rc, 0) << (error.message ? error.message : "");
     sd_bus_error_free(&error);
     EXPECT_EQ(Listing(), std::vector<std::string>{"Dispositivo Bluetooth (00:0E:0E:AB:CD:EF)"});

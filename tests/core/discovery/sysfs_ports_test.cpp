@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class FakeRoot {
-public:
+  public:
     FakeRoot() {
         char tmpl[] = "/tmp/pesalink-sysfs-XXXXXX";
         root_ = mkdtemp(tmpl);
@@ -64,7 +64,7 @@ public:
         File("dev" / fs::path(name));
     }
 
-private:
+  private:
     fs::path root_;
 };
 
@@ -76,7 +76,7 @@ std::vector<std::string> Utf8(const std::vector<String>& v) {
 }
 
 class SysfsPorts : public testing::Test {
-protected:
+  protected:
     // The probe answers from a set of present ports and records what it was asked.
     TSerialTypeProbe Probe() {
         return [this](const fs::path& node) {
@@ -95,7 +95,9 @@ protected:
     std::set<std::string> probed;
 };
 
-TEST_F(SysfsPorts, EmptyTreeFallsBackToCom1) { EXPECT_EQ(List(), std::vector<std::string>{"COM1"}); }
+TEST_F(SysfsPorts, EmptyTreeFallsBackToCom1) {
+    EXPECT_EQ(List(), std::vector<std::string>{"COM1"});
+}
 
 TEST_F(SysfsPorts, MissingTreeFallsBackToCom1) {
     std::vector<String> list;
@@ -109,8 +111,8 @@ TEST_F(SysfsPorts, UsbAndAcmTtysNameTheirDriver) {
     tree.Tty("ttyUSB0", usb / "1-1:1.0/ttyUSB0");
     tree.Driver(usb / "1-2:1.0", "usb", "cdc_acm");
     tree.Tty("ttyACM0", usb / "1-2:1.0");
-    EXPECT_EQ(List(), (std::vector<std::string>{"/dev/ttyACM0 [cdc_acm]",
-                                                "/dev/ttyUSB0 [ftdi_sio]"}));
+    EXPECT_EQ(List(),
+              (std::vector<std::string>{"/dev/ttyACM0 [cdc_acm]", "/dev/ttyUSB0 [ftdi_sio]"}));
     EXPECT_TRUE(probed.empty());
 }
 
@@ -163,22 +165,20 @@ TEST_F(SysfsPorts, Serial8250PortsNeedTheProbe) {
     tree.Tty("ttyS0", pnp / "00:00:0/00:00:0.0");
     present = {"ttyS1", "ttyS2", "ttyS10"};
 
-    EXPECT_EQ(List(), (std::vector<std::string>{"/dev/ttyS0 [serial]",
-                                                "/dev/ttyS1 [serial8250]",
-                                                "/dev/ttyS2 [serial8250]",
-                                                "/dev/ttyS10 [serial8250]"}));
-    EXPECT_EQ(probed,
-              (std::set<std::string>{"dev/ttyS1", "dev/ttyS2", "dev/ttyS3", "dev/ttyS10"}));
+    EXPECT_EQ(List(),
+              (std::vector<std::string>{"/dev/ttyS0 [serial]", "/dev/ttyS1 [serial8250]",
+                                        "/dev/ttyS2 [serial8250]", "/dev/ttyS10 [serial8250]"}));
+    EXPECT_EQ(probed, (std::set<std::string>{"dev/ttyS1", "dev/ttyS2", "dev/ttyS3", "dev/ttyS10"}));
 }
 
 TEST_F(SysfsPorts, LinksToLivePseudoTerminalsComeLast) {
     tree.File("dev/pts/3");
     tree.File("dev/pts/12");
     tree.File("dev/pts/ptmx");
-    tree.RawLink("dev/ttyV1", "pts/3");          // relative, as ln -s makes it
-    tree.RawLink("dev/ttyV10", "/dev/pts/12");   // absolute, as socat makes it
+    tree.RawLink("dev/ttyV1", "pts/3");        // relative, as ln -s makes it
+    tree.RawLink("dev/ttyV10", "/dev/pts/12"); // absolute, as socat makes it
     tree.RawLink("dev/ttyV2", "/dev/../dev/pts/3");
-    tree.RawLink("dev/ttyGone", "/dev/pts/9");   // its pty has closed
+    tree.RawLink("dev/ttyGone", "/dev/pts/9"); // its pty has closed
     tree.RawLink("dev/ptmx", "pts/ptmx");
     tree.RawLink("dev/stdin", "/proc/self/fd/0");
     tree.RawLink("dev/gps0", "ttyUSB0");

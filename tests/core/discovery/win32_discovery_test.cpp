@@ -9,7 +9,9 @@
 
 namespace {
 
-String FromWide(const wchar_t* s) { return String(reinterpret_cast<const char16_t*>(s)); }
+String FromWide(const wchar_t* s) {
+    return String(reinterpret_cast<const char16_t*>(s));
+}
 
 std::u16string_view PortOf(std::u16string_view entry) {
     const auto blank = entry.find(u' ');
@@ -34,8 +36,8 @@ bool RunningUnderWine() {
 std::vector<std::pair<String, String>> DeviceMap() {
     std::vector<std::pair<String, String>> map;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
-                      &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
         return map;
     for (DWORD i = 0;; ++i) {
         wchar_t name[512];
@@ -63,9 +65,9 @@ TEST(Win32Ports, EntriesMatchTheDeviceMapAndTheProbe) {
 
     for (const String& e : list) {
         const auto port = PortOf(e);
-        EXPECT_TRUE(port.size() == e.size() || (e.size() > port.size() + 3 &&
-                                                e.substr(port.size(), 2) == u" [" &&
-                                                e.back() == u']'))
+        EXPECT_TRUE(
+            port.size() == e.size() ||
+            (e.size() > port.size() + 3 && e.substr(port.size(), 2) == u" [" && e.back() == u']'))
             << shown;
     }
     for (std::size_t i = 0; i < list.size(); ++i)
