@@ -6,6 +6,7 @@
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char* kAdapter = "org.bluez.Adapter1";
 constexpr const char* kDevice = "org.bluez.Device1";
+constexpr std::uint64_t kCallTimeoutUsec = 5'000'000;
 
 struct BusUnref {
     void operator()(sd_bus* b) const { sd_bus_flush_close_unref(b); }
@@ -165,10 +167,19 @@ TBluetoothListing ListPairedBluetoothDevices() {
         listing.Error = ErrnoText(rc);
         return listing;
     }
+    sd_bus_message* rawCall = nullptr;
+    rc = sd_bus_message_new_method_call(bus.get(), &rawCall, "org.bluez", "/",
+                                        "org.freedesktop.DBus.ObjectManager", "GetManagedObjects");
+    MessagePtr call(rawCall);
+    if (rc < 0) {
+        listing.Error = ErrnoText(rc);
+        return listing;
+    }
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* rawReply = nullptr;
-    rc = sd_bus_call_method(bus.get(), "org.bluez", "/", "org.freedesktop.DBus.ObjectManager",
-                            "GetManagedObjects", &error, &rawReply, "");
+    // The window waits for this answer: a stuck bluetoothd must not freeze it
+    // for sd-bus's default 25 s.
+    rc = sd_bus_call(bus.get(), call.get(), kCallTimeoutUsec, &error, &rawReply);
     MessagePtr reply(rawReply);
     if (rc < 0) {
         if (sd_bus_error_is_set(&error))

@@ -48,12 +48,14 @@ class Child {
     ~Child() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
+            kill(pid_, SIGCONT); // a stopped child takes the SIGTERM only then
             waitpid(pid_, nullptr, 0);
         }
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     bool Started() const { return pid_ > 0; }
+    void Signal(int sig) const { kill(pid_, sig); }
 
   private:
     pid_t pid_ = -1;
@@ -160,12 +162,12 @@ class Bluez : public testing::Test {
     }
 
     sd_bus* bus_ = nullptr;
+    std::unique_ptr<Child> mock_;
 
   private:
     fs::path dir_;
     std::optional<std::string> savedAddress_;
     std::unique_ptr<Child> daemon_;
-    std::unique_ptr<Child> mock_;
 };
 
 TEST_F(Bluez, AdapterWithoutPairedDevices) {
@@ -226,6 +228,15 @@ TEST_F(Bluez, NoBluezOnTheBus) {
     // The daemon answers for the missing name with its own message.
     EXPECT_EQ(Listing(), std::vector<std::string>{
                              kWarn + "The name org.bluez was not provided by any .service files)"});
+}
+
+TEST_F(Bluez, BluezThatNeverAnswers) {
+    StartMock();
+    AddAdapter("hci0");
+    AddDevice("hci0", "00:0E:0E:12:34:56", "SH-B35", true);
+    mock_->Signal(SIGSTOP);
+    const std::string reason = std::generic_category().message(ETIMEDOUT);
+    EXPECT_EQ(Listing(), std::vector<std::string>{kWarn + reason + ")"});
 }
 
 TEST_F(Bluez, NoBusAtAll) {
