@@ -1,0 +1,232 @@
+// Received text to the LED, the counter, the terminal, the last-frame label and the display.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include "AppTest.h"
+#include "Controles.h"
+#include "uBasculaParser.h"
+#include "uSerialComm.h"
+
+namespace {
+
+QStringList Lineas(QPlainTextEdit* m) {
+    return m->toPlainText().isEmpty() ? QStringList() : m->toPlainText().split(u'\n');
+}
+QColor Tinta(QWidget* w) { return w->palette().color(QPalette::WindowText); }
+const QColor kVerde = QColor::fromRgb(0x5EC522);
+
+} // namespace
+
+class TstRecepcion : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void delPtyAlVisor() {
+        TPty pty;
+        TEntorno e;
+        e.Puertos = {pty.SlavePath().toStdU16String()};
+        auto f = e.Crear();
+        f->btnConectarClick();
+        QVERIFY(f->FSerial->Connected());
+        // What the window shows right after each batch is handed over.
+        QList<QColor> ledTrasLote;
+        auto previo = f->FSerial->OnRxString;
+        f->FSerial->OnRxString = [&](TSerialPort* s, const String& t) {
+            previo(s, t);
+            ledTrasLote << f->shpLedRx->Brush();
+        };
+        pty.Escribir("ST,GS,+  12.345kg\r\n");
+        QVERIFY(EsperarQue([&] { return f->lblPesoDigital->text() == QStringLiteral("12.345"); }));
+        QCOMPARE(f->lblBytesRx->text(), QStringLiteral("Bytes RX: 19"));
+        QVERIFY(!ledTrasLote.isEmpty());
+        for (const QColor& c : ledTrasLote)
+            QCOMPARE(c, kVerde);
+        QCOMPARE(f->lblUnidad->text(), QStringLiteral("kg"));
+        QCOMPARE(f->lblBruto->text(), QStringLiteral("BRUTO: 12.345 kg"));
+        QCOMPARE(f->lblTara->text(), QStringLiteral("TARA: 0.000 kg"));
+        QCOMPARE(f->lblUltimaTrama->text(), QString::fromUtf8("ÚLTIMA TRAMA: ST,GS,+  12.345kg"));
+        QCOMPARE(Lineas(f->memTerminal).last(), QStringLiteral("[RX] ST,GS,+  12.345kg"));
+        QCOMPARE(f->lblStatusEstabilidad->text(), QString::fromUtf8("\u25CF ESTABLE"));
+        QCOMPARE(Tinta(f->lblStatusEstabilidad), kVerde);
+        QCOMPARE(Tinta(f->lblPesoDigital), QColor::fromRgb(0x80DE4A));
+        // The LED goes dark 100 ms after the last batch and its timer stops.
+        QVERIFY(EsperarQue([&] { return f->shpLedRx->Brush() == QColor::fromRgb(0x346516); }));
+        QVERIFY(!f->tmrLedRxOff->isActive());
+    }
+
+    void ledSeEnciendeYReiniciaSuCuenta() {
+        TEntorno e;
+        auto f = e.Crear();
+        f->SerialRxString(f->FSerial.get(), u"1");
+        QCOMPARE(f->shpLedRx->Brush(), kVerde);
+        QVERIFY(f->tmrLedRxOff->isActive());
+        QTest::qWait(60);
+        f->SerialRxString(f->FSerial.get(), u"2");
+        // The 100 ms count starts again from the second batch.
+        QVERIFY(f->tmrLedRxOff->remainingTime() > 80);
+        QCOMPARE(f->shpLedRx->Brush(), kVerde);
+        f->tmrLedRxOffTimer();
+        QCOMPARE(f->shpLedRx->Brush(), QColor::fromRgb(0x346516));
+        QVERIFY(!f->tmrLedRxOff->isActive());
+    }
+
+    void lineaDelTerminal_data() {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("hex");
+        QTest::addColumn<bool>("verHex");
+        QTest::addColumn<QString>("etiqueta");
+        QTest::addColumn<QStringList>("lineas");
+        QTest::newRow("text trimmed of blanks and controls")
+            << QStringLiteral("\x02 12.5 kg\r\n") << QStringLiteral("02 20 31") << false
+            << QString::fromUtf8("ÚLTIMA TRAMA: 12.5 kg") << QStringList{"[RX] 12.5 kg"};
+        QTest::newRow("hex view keeps the hex untrimmed")
+            << QStringLiteral("AB\r\n") << QStringLiteral("41 42 0D 0A") << true
+            << QString::fromUtf8("ÚLTIMA TRAMA: AB") << QStringList{"[RX] AB | HEX: 41 42 0D 0A"};
+        QTest::newRow("only blanks")
+            << QStringLiteral("\r\n") << QStringLiteral("0D 0A") << false
+            << QString::fromUtf8("ÚLTIMA TRAMA: ") << QStringList{"[RX] "};
+        QTest::newRow("two frames: two lines, one prefix")
+            << QStringLiteral("1.0 kg\r\n2.0 kg\r\n") << QString() << false
+            << QString::fromUtf8("ÚLTIMA TRAMA: 1.0 kg\r\n2.0 kg")
+            << QStringList{"[RX] 1.0 kg", "2.0 kg"};
+    }
+    void lineaDelTerminal() {
+        QFETCH(QString, raw);
+        QFETCH(QString, hex);
+        QFETCH(bool, verHex);
+        QFETCH(QString, etiqueta);
+        QFETCH(QStringList, lineas);
+        TEntorno e;
+        auto f = e.Crear();
+        f->chkVerHex->setChecked(verHex);
+        f->memTerminal->clear();
+        f->ParserRawData(f->FParser.get(), raw.toStdU16String(), hex.toStdU16String());
+        QCOMPARE(f->lblUltimaTrama->text(), etiqueta);
+        QCOMPARE(Lineas(f->memTerminal), lineas);
+    }
+
+    void pausaSoloCallaElRx() {
+        TEntorno e;
+        auto f = e.Crear();
+        f->chkPausarScroll->setChecked(true);
+        f->FParser->FeedData(u"ST,GS,+   1.500kg\r\n");
+        QCOMPARE(f->lblUltimaTrama->text(), QString::fromUtf8("ÚLTIMA TRAMA: ST,GS,+   1.500kg"));
+        QCOMPARE(f->lblPesoDigital->text(), QStringLiteral("1.500"));
+        QCOMPARE(Lineas(f->memTerminal).size(), 1); // the start-up line only
+        f->ActualizarEstadoConexion(false, u"sigue");
+        QCOMPARE(Lineas(f->memTerminal).size(), 2);
+    }
+
+    void limiteDeMilLineas_data() {
+        QTest::addColumn<int>("previas");
+        QTest::addColumn<int>("despues");
+        QTest::newRow("1000 lines: appended") << 1000 << 1001;
+        QTest::newRow("1001 lines: cleared, only the new one") << 1001 << 1;
+    }
+    void limiteDeMilLineas() {
+        QFETCH(int, previas);
+        QFETCH(int, despues);
+        TEntorno e;
+        auto f = e.Crear();
+        f->memTerminal->clear();
+        QStringList l;
+        for (int i = 0; i < previas; ++i)
+            l << QStringLiteral("linea %1").arg(i);
+        f->memTerminal->setPlainText(l.join(u'\n'));
+        QCOMPARE(TfrmMainBascula::LineasMemo(f->memTerminal), previas);
+        f->ParserRawData(f->FParser.get(), u"nuevo", u"");
+        QCOMPARE(TfrmMainBascula::LineasMemo(f->memTerminal), despues);
+        QCOMPARE(Lineas(f->memTerminal).last(), QStringLiteral("[RX] nuevo"));
+        // Status lines are not held to the limit.
+        f->ActualizarEstadoConexion(false, u"x");
+        QCOMPARE(TfrmMainBascula::LineasMemo(f->memTerminal), despues + 1);
+    }
+
+    void lectura_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("decimales");
+        QTest::addColumn<double>("neto");
+        QTest::addColumn<double>("tara");
+        QTest::addColumn<bool>("estable");
+        QTest::addColumn<QString>("unidad");
+        QTest::addColumn<QString>("digitos");
+        QTest::addColumn<QString>("textoTara");
+        QTest::newRow("three decimals") << "en_US" << 3 << 12.45 << 0.0 << true << "kg" << "12.450"
+                                        << "TARA: 0.000 kg";
+        QTest::newRow("decimal comma") << "es_ES" << 3 << 12.45 << 0.0 << true << "kg" << "12,450"
+                                       << "TARA: 0,000 kg";
+        QTest::newRow("negative") << "en_US" << 2 << -0.5 << 1.25 << false << "kg" << "-0.50"
+                                  << "TARA: 1.25 kg";
+        QTest::newRow("no decimals: no separator") << "es_ES" << 0 << 12.5 << 0.0 << false << "g"
+                                                   << "13" << "TARA: 0 g";
+        QTest::newRow("empty unit") << "en_US" << 3 << 1.0 << 0.0 << true << "" << "1.000"
+                                    << "TARA: 0.000 ";
+    }
+    void lectura() {
+        QFETCH(QString, locale);
+        QFETCH(int, decimales);
+        QFETCH(double, neto);
+        QFETCH(double, tara);
+        QFETCH(bool, estable);
+        QFETCH(QString, unidad);
+        QFETCH(QString, digitos);
+        QFETCH(QString, textoTara);
+        QLocale::setDefault(QLocale(locale));
+        TEntorno e;
+        e.EscribirIni("[Bascula]\r\nDecimales=" + QByteArray::number(decimales) + "\r\n");
+        auto f = e.Crear();
+        f->show();
+        f->ParserPeso(f->FParser.get(), neto, neto + tara, tara, estable, unidad.toStdU16String(),
+                      u"");
+        QCOMPARE(f->lblPesoDigital->text(), digitos);
+        QCOMPARE(f->lblTara->text(), textoTara);
+        QCOMPARE(f->lblUnidad->text(), unidad);
+        QVERIFY(f->lblBruto->text().startsWith(QStringLiteral("BRUTO: ")));
+        QVERIFY(f->lblBruto->text().endsWith(u' ' + unidad));
+        if (estable) {
+            QCOMPARE(f->lblStatusEstabilidad->text(), QString::fromUtf8("\u25CF ESTABLE"));
+            QCOMPARE(Tinta(f->lblStatusEstabilidad), kVerde);
+            QCOMPARE(Tinta(f->lblPesoDigital), QColor::fromRgb(0x80DE4A));
+        } else {
+            QCOMPARE(f->lblStatusEstabilidad->text(), QString::fromUtf8("\u25CC EN MOVIMIENTO"));
+            QCOMPARE(Tinta(f->lblStatusEstabilidad), QColor::fromRgb(0xFFD700));
+            QCOMPARE(Tinta(f->lblPesoDigital), QColor::fromRgb(0x15CCFA));
+        }
+        // The digits keep their left edge; the unit keeps its right edge.
+        QCOMPARE(f->lblPesoDigital->pos(), QPoint(24, 32));
+        QCOMPARE(f->lblUnidad->geometry().right(), 879);
+    }
+
+    void dosTramasEnUnLote() {
+        TEntorno e;
+        auto f = e.Crear();
+        int lecturas = 0;
+        auto previo = f->FParser->OnPeso;
+        f->FParser->OnPeso = [&](TBasculaParser* s, double n, double b, double t, bool st,
+                                 const String& u, const String& o) {
+            ++lecturas;
+            previo(s, n, b, t, st, u, o);
+        };
+        f->FParser->FeedData(u"US,GS,+   1.000kg\r\nUS,GS,+   2.000kg\r\n");
+        QCOMPARE(lecturas, 2);
+        QCOMPARE(f->lblPesoDigital->text(), QStringLiteral("2.000"));
+        const QStringList l = Lineas(f->memTerminal);
+        QCOMPARE(l.mid(l.size() - 2),
+                 (QStringList{"[RX] US,GS,+   1.000kg", "US,GS,+   2.000kg"}));
+    }
+
+    void etiquetaLargaCreceSinMoverse() {
+        TEntorno e;
+        auto f = e.Crear();
+        const QString largo(120, u'8');
+        f->ParserRawData(f->FParser.get(), largo.toStdU16String(), u"");
+        QCOMPARE(f->lblUltimaTrama->pos(), QPoint(400, 10));
+        QVERIFY(f->lblUltimaTrama->width() >= f->lblUltimaTrama->sizeHint().width());
+    }
+};
+
+PESALINK_APP_TEST_MAIN(TstRecepcion)
+#include "tst_recepcion.moc"
