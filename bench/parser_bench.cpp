@@ -24,8 +24,12 @@ void* operator new(std::size_t n) {
 }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete" // both sides are malloc/free here
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
@@ -119,12 +123,92 @@ void BM_FeedData(benchmark::State& state) {
         state.SkipWithError("a frame was lost");
 
     state.SetBytesProcessed(static_cast<std::int64_t>(flujo.caracteres * state.iterations()));
-    state.counters["ns_per_frame"] = benchmark::Counter(
-        iteraciones * static_cast<double>(flujo.tramas) * 1e-9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(iteraciones * static_cast<double>(flujo.tramas) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_frame"] =
         asignaciones / (iteraciones * static_cast<double>(flujo.tramas));
     benchmark::DoNotOptimize(hex);
+}
+
+// The generic decoding written the direct way (buffer erase, substrings, an
+// upper-case copy, a text of digits), as the yardstick for the figures above.
+struct TDirecto {
+    String buffer;
+    String unidad = u"kg";
+    double suma = 0;
+    std::size_t hex = 0;
+    bool conCrudo = false;
+
+    void Alimentar(const String& d) {
+        if (conCrudo)
+            hex += HexRender(d).size();
+        buffer += d;
+        for (;;) {
+            const auto p = buffer.find_first_of(u"\r\n");
+            if (p == String::npos) {
+                if (buffer.size() > 64) {
+                    Trama(buffer);
+                    buffer.clear();
+                }
+                return;
+            }
+            const String t = buffer.substr(0, p);
+            buffer.erase(0, p + 1);
+            if (!buffer.empty() && (buffer[0] == u'\r' || buffer[0] == u'\n'))
+                buffer.erase(0, 1);
+            if (!Trim(t).empty())
+                Trama(t);
+        }
+    }
+
+    void Trama(const String& t) {
+        const String up = UpperAZ(t);
+        bool estable = up.find(u"ST") != String::npos || up.find(u"OK") != String::npos;
+        if (up.find(u"KG") != String::npos)
+            unidad = u"kg";
+        else if (up.find(u"G") != String::npos)
+            unidad = u"g";
+        String cifras;
+        bool empezado = false;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            const char16_t c = t[i];
+            if (c >= u'0' && c <= u'9') {
+                cifras += c;
+                empezado = true;
+            } else if ((c == u'.' || c == u',') &&
+                       (empezado || (i + 1 < t.size() && t[i + 1] >= u'0' && t[i + 1] <= u'9'))) {
+                cifras += u'.';
+                empezado = true;
+            } else if (empezado) {
+                break;
+            }
+        }
+        double v = 0;
+        if (!cifras.empty() && LeerDecimal(cifras, u'.', v))
+            suma += v + (estable ? 1 : 0);
+    }
+};
+
+void BM_DirectoGenerico(benchmark::State& state) {
+    const TFlujo flujo = Flujo(TProtocoloBascula::pbAuto);
+    TDirecto d;
+    d.conCrudo = state.range(0) != 0;
+    for (const String& pieza : flujo.piezas)
+        d.Alimentar(pieza);
+    const std::size_t antes = gAsignaciones;
+    for (auto _ : state) {
+        for (const String& pieza : flujo.piezas)
+            d.Alimentar(pieza);
+        benchmark::DoNotOptimize(d.suma);
+    }
+    const double iteraciones = static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(flujo.caracteres * state.iterations()));
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(iteraciones * static_cast<double>(flujo.tramas) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_frame"] = static_cast<double>(gAsignaciones - antes) /
+                                         (iteraciones * static_cast<double>(flujo.tramas));
 }
 
 void Argumentos(benchmark::internal::Benchmark* b) {
@@ -137,3 +221,4 @@ void Argumentos(benchmark::internal::Benchmark* b) {
 } // namespace
 
 BENCHMARK(BM_FeedData)->Apply(Argumentos);
+BENCHMARK(BM_DirectoGenerico)->ArgName("raw_handler")->Arg(0)->Arg(1);

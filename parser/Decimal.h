@@ -14,5 +14,5 @@ bool LeerDecimalVista(std::u16string_view Texto, char16_t Separador, double& Val
 
 // Value of the digits Entero, then Fraccion, times ten to Exponente, negated when asked.
 // Both views hold digits 0-9 only. False when the value lies beyond a double's range.
-bool ConvertirDecimal(std::u16string_view Entero, std::u16string_view Fraccion,
-                      long long Exponente, bool Negativo, double& Valor);
+bool ConvertirDecimal(std::u16string_view Entero, std::u16string_view Fraccion, long long Exponente,
+                      bool Negativo, double& Valor);

@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr bool EsDigito(char16_t c) { return c >= u'0' && c <= u'9'; }
+constexpr bool EsDigito(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
 
 // Beyond this many significant digits the rest only matters as "some non-zero digit
 // follows", which one extra 1 records; the conversion stays correctly rounded.
@@ -19,8 +21,8 @@ constexpr long long kExponenteTope = 1'000'000;
 
 } // namespace
 
-bool ConvertirDecimal(std::u16string_view Entero, std::u16string_view Fraccion,
-                      long long Exponente, bool Negativo, double& Valor) {
+bool ConvertirDecimal(std::u16string_view Entero, std::u16string_view Fraccion, long long Exponente,
+                      bool Negativo, double& Valor) {
     if (Exponente > kExponenteTope)
         Exponente = kExponenteTope;
     else if (Exponente < -kExponenteTope)

@@ -10,7 +10,9 @@ namespace {
 
 constexpr char16_t kSTX = 2;
 
-constexpr char16_t ComaPorPunto(char16_t c) { return c == u'.' ? u',' : c; }
+constexpr char16_t ComaPorPunto(char16_t c) {
+    return c == u'.' ? u',' : c;
+}
 
 // Modes 0 and 1: drop every "= ", keep the first 7 characters, trim, read.
 bool LeerPrefijoIgual(std::u16string_view t, double& Peso) {

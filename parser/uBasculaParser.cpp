@@ -18,7 +18,9 @@ constexpr std::size_t kMaxSinFinDeLinea = 64;
 // Scratch text grown by one huge input is given back instead of kept for good.
 constexpr std::size_t kCapacidadRetenida = 16 * 1024;
 
-constexpr bool EsFinDeLinea(char16_t c) { return c == kCR || c == kLF; }
+constexpr bool EsFinDeLinea(char16_t c) {
+    return c == kCR || c == kLF;
+}
 
 // Four characters at a time: a block with no code below 14 holds no line end, and
 // frame text is nearly all printable.

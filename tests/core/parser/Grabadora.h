@@ -58,4 +58,6 @@ inline std::optional<TLectura> Leer(TBasculaParser& p, TGrabadora& g, const Stri
     return g.lecturas.back();
 }
 
-inline std::string U8(const String& s) { return ToUtf8(s); }
+inline std::string U8(const String& s) {
+    return ToUtf8(s);
+}

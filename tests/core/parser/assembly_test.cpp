@@ -16,7 +16,9 @@ protected:
     void SetUp() override { p.SetProtocolo(static_cast<TProtocoloBascula>(9)); }
 };
 
-String Repetir(char16_t c, std::size_t n) { return String(n, c); }
+String Repetir(char16_t c, std::size_t n) {
+    return String(n, c);
+}
 
 // The cutting rules written as plainly as possible, to compare the parser against.
 struct TCortador {
@@ -185,8 +187,7 @@ TEST_F(Corte, RawEventComesFirstWithTheWholeText) {
     EXPECT_EQ(g.orden, "RP");
     ASSERT_EQ(g.crudas.size(), 1u);
     EXPECT_EQ(g.crudas[0].texto, u"ST,GS,+  12.450kg\r\n");
-    EXPECT_EQ(g.crudas[0].hex,
-              u"53 54 2C 47 53 2C 2B 20 20 31 32 2E 34 35 30 6B 67 0D 0A");
+    EXPECT_EQ(g.crudas[0].hex, u"53 54 2C 47 53 2C 2B 20 20 31 32 2E 34 35 30 6B 67 0D 0A");
     ASSERT_EQ(g.lecturas.size(), 1u);
     EXPECT_EQ(g.lecturas[0].trama, u"ST,GS,+  12.450kg");
 

@@ -58,10 +58,10 @@ TEST(Generico, NumberScan) {
         {u"-+5", true, 5, false, u"oz"},
         {u"-.5", true, -0.5, false, u"oz"},
         {u"12.", true, 12, false, u"oz"},
-        {u"N. 7", true, 7, false, u"oz"},     // a point not before a digit is passed over
-        {u"1e3", true, 1, false, u"oz"},      // no exponent in a frame
+        {u"N. 7", true, 7, false, u"oz"}, // a point not before a digit is passed over
+        {u"1e3", true, 1, false, u"oz"},  // no exponent in a frame
         {u"- 5", true, -5, false, u"oz"},
-        {u"5 6", true, 5, false, u"oz"},      // the first number only
+        {u"5 6", true, 5, false, u"oz"}, // the first number only
         {u"\x02+00125.0\x03", true, 125, false, u"oz"},
         {u"12..5", false, 0, false, nullptr},
         {u"ST", false, 0, false, nullptr},
@@ -139,9 +139,8 @@ TEST(Generico, SimulatorFramesFollowTheirRhythm) {
     TBasculaParser p;
     TGrabadora g(p);
     std::vector<bool> vistas;
-    const char16_t* pesos[] = {u"12.450", u"12.450", u"12.450", u"12.450", u"12.450",
-                               u"12.470", u"12.470", u"12.470", u"12.470", u"12.470",
-                               u"12.470", u"12.470"};
+    const char16_t* pesos[] = {u"12.450", u"12.450", u"12.450", u"12.450", u"12.450", u"12.470",
+                               u"12.470", u"12.470", u"12.470", u"12.470", u"12.470", u"12.470"};
     int tick = 0;
     for (const char16_t* peso : pesos) {
         ++tick;
@@ -150,6 +149,6 @@ TEST(Generico, SimulatorFramesFollowTheirRhythm) {
     }
     // Ticks 1-3 fill the history; 4 says ST; 5 is the fourth equal moving weight;
     // 6 jumps; 8 says ST; 10 is again four equal history weights (6, 7, 9, 10).
-    EXPECT_EQ(vistas, (std::vector<bool>{false, false, false, true, true, false, false, true,
-                                         false, true, true, true}));
+    EXPECT_EQ(vistas, (std::vector<bool>{false, false, false, true, true, false, false, true, false,
+                                         true, true, true}));
 }

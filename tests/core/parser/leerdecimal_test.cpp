@@ -44,9 +44,9 @@ TEST(LeerDecimal, AcceptedForms) {
         {u"1E3", u'.', 1000},
         {u"1e+3", u'.', 1000},
         {u"25e-1", u'.', 2.5},
-        {u"1e", u'.', 1},       // empty exponent means 0
+        {u"1e", u'.', 1}, // empty exponent means 0
         {u"1e-", u'.', 1},
-        {u".", u'.', 0},        // a lone separator
+        {u".", u'.', 0}, // a lone separator
         {u"+.", u'.', 0},
         {u".5", u'.', 0.5},
         {u"5.", u'.', 5},
@@ -59,7 +59,7 @@ TEST(LeerDecimal, AcceptedForms) {
         {u"1.5e2", u'.', 150},
         {u".e5", u'.', 0},
         {u"0e999", u'.', 0},
-        {u"1e-999", u'.', 0},   // below the smallest double: rounds to zero
+        {u"1e-999", u'.', 0}, // below the smallest double: rounds to zero
         {u"-1e-999", u'.', -0.0},
         {u"1.7976931348623157e308", u'.', std::numeric_limits<double>::max()},
         {u"4.9406564584124654e-324", u'.', std::numeric_limits<double>::denorm_min()},
@@ -79,19 +79,19 @@ TEST(LeerDecimal, RejectedForms) {
         {u"-", u'.', {}},
         {u"+", u'.', {}},
         {u"12.5kg", u'.', {}},
-        {u"1,5", u'.', {}},      // only the given separator
+        {u"1,5", u'.', {}}, // only the given separator
         {u"1.5", u',', {}},
         {u"1.2.3", u'.', {}},
-        {u"1,234.5", u'.', {}},  // no thousands separators
+        {u"1,234.5", u'.', {}}, // no thousands separators
         {u"--5", u'.', {}},
         {u"e5", u'.', {}},
         {u"1 e5", u'.', {}},
         {u"1e5x", u'.', {}},
-        {u"1e999", u'.', {}},    // never infinite
+        {u"1e999", u'.', {}}, // never infinite
         {u"-1e999", u'.', {}},
         {u"1.8e308", u'.', {}},
         {u"1e99999999999999999999999", u'.', {}},
-        {u"\t12", u'.', {}},     // only code 32 counts as a space
+        {u"\t12", u'.', {}}, // only code 32 counts as a space
         {u"12\r", u'.', {}},
         {u"\u0661\u0662", u'.', {}}, // digits of other scripts are not digits
         {u"inf", u'.', {}},

@@ -59,8 +59,7 @@ TEST_F(Historial, FourNewestWithinTwoSteps) {
 TEST_F(Historial, JumpNeedsFourNewWeights) {
     EXPECT_EQ(Estabilidades({u"12.45", u"12.45", u"12.45", u"12.45"}),
               (VB{false, false, false, true}));
-    EXPECT_EQ(Estabilidades({u"20.0", u"20.0", u"20.0", u"20.0"}),
-              (VB{false, false, false, true}));
+    EXPECT_EQ(Estabilidades({u"20.0", u"20.0", u"20.0", u"20.0"}), (VB{false, false, false, true}));
 }
 
 TEST_F(Historial, FillsNewestFirstAndStopsAtTen) {

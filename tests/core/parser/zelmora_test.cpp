@@ -13,8 +13,7 @@ struct Caso {
 };
 
 TProtocoloBascula Modo(int m) {
-    return static_cast<TProtocoloBascula>(static_cast<int>(TProtocoloBascula::pbZelmoraModo0) +
-                                          m);
+    return static_cast<TProtocoloBascula>(static_cast<int>(TProtocoloBascula::pbZelmoraModo0) + m);
 }
 
 void Comprobar(const Caso& c) {
@@ -64,22 +63,22 @@ TEST(Zelmora, EdgeFrames) {
     const Caso casos[] = {
         {1, u"= 12,5", true, 12.5},
         {3, u"12,5kg", true, 12.5},
-        {1, u"1= 2.5", true, 12.5},        // "= " goes wherever it stands
-        {0, u"== 3", false, 0},            // one pass: the first "=" stays
+        {1, u"1= 2.5", true, 12.5}, // "= " goes wherever it stands
+        {0, u"== 3", false, 0},     // one pass: the first "=" stays
         {0, u"= = 3", true, 300},
         {2, STX + u"ABCD  1,5", true, 1.5},
         {2, STX + u"ABCDX5678", false, 0},
         {2, STX + u"ABCD 1e2 ", true, 100},
         {2, STX + u"ABCD-12,5", true, -12.5},
-        {4, u"    12.559", true, 12.55},   // the tenth character is beyond the nine
+        {4, u"    12.559", true, 12.55}, // the tenth character is beyond the nine
         {3, u"123456789012345", true, 123456789012.0},
         {4, u"", false, 0},
         {1, u"= kg", false, 0},
         {1, u"= 1e3", true, 1000},
         {0, u"= 1e306", true, 1e308},
-        {0, u"= 1e308", false, 0},         // times 100 would be infinite
+        {0, u"= 1e308", false, 0}, // times 100 would be infinite
         {1, u"= 1e999", false, 0},
-        {0, u"\t12.5\x03", true, 1250},    // trimmed of control codes
+        {0, u"\t12.5\x03", true, 1250}, // trimmed of control codes
         {3, u"\u0661 5", true, 5},
     };
     for (const auto& c : casos)
