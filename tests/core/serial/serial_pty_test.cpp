@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "SerialOs.h"
 #include "SerialTestSupport.h"
 #include "codepage.h"
 
@@ -75,6 +76,41 @@ protected:
     std::string SlavePath;
     TEventLog Log; // outlives the port, whose destruction still reports
     TSerialPort Port;
+};
+
+// The platform layer with a count of the receive loop's turns.
+class TCountingOs : public ISerialOs {
+public:
+    std::atomic<int> Turns{0};
+    TOsHandle Open(const String& n) override { return FOs->Open(n); }
+    int LastError() override { return FOs->LastError(); }
+    bool GetCommState(TOsHandle h, TCommState& st) override { return FOs->GetCommState(h, st); }
+    bool SetCommState(TOsHandle h, const TCommState& st) override {
+        return FOs->SetCommState(h, st);
+    }
+    bool SetTimeouts(TOsHandle h) override { return FOs->SetTimeouts(h); }
+    void Purge(TOsHandle h) override { FOs->Purge(h); }
+    void SetDTR(TOsHandle h, bool on) override { FOs->SetDTR(h, on); }
+    void SetRTS(TOsHandle h, bool on) override { FOs->SetRTS(h, on); }
+    bool GetModemStatus(TOsHandle h, std::uint32_t& bits) override {
+        return FOs->GetModemStatus(h, bits);
+    }
+    std::uint32_t BytesWaiting(TOsHandle h) override {
+        ++Turns;
+        return FOs->BytesWaiting(h);
+    }
+    bool Read(TOsHandle h, std::uint8_t* b, std::uint32_t n, std::uint32_t& got) override {
+        return FOs->Read(h, b, n, got);
+    }
+    bool Write(TOsHandle h, const std::uint8_t* d, std::uint32_t n, std::uint32_t& w) override {
+        return FOs->Write(h, d, n, w);
+    }
+    void Close(TOsHandle h) override { FOs->Close(h); }
+    void IdleWait(TOsHandle h) override { FOs->IdleWait(h); }
+    void Pause() override { FOs->Pause(); }
+
+private:
+    std::shared_ptr<ISerialOs> FOs = MakeSerialOs();
 };
 
 std::vector<std::uint8_t> Sequence(std::size_t n) {
@@ -321,4 +357,24 @@ TEST_F(PtyPort, AnIdlePortWhoseFarEndHasGoneStillCloses) {
     Port.Close();
     EXPECT_FALSE(Port.Connected());
     EXPECT_EQ(Log.Lines.back(), "status- Desconectado de " + SlavePath + ".");
+}
+
+TEST_F(PtyPort, ALineWhoseFarEndHasGoneDoesNotSpin) {
+    auto os = std::make_shared<TCountingOs>();
+    TSerialPort port(os);
+    port.SetPortName(FromUtf8(SlavePath));
+    ASSERT_TRUE(port.Open());
+    PumpFor(100ms);
+    const int idle = os->Turns.exchange(0);
+    close(Master);
+    Master = -1;
+    PumpFor(500ms);
+    const int gone = os->Turns.load();
+    // One turn per 20 ms: about 5 while idle, about 25 once the far end has gone;
+    // a spinning loop makes many thousands.
+    EXPECT_LE(idle, 15);
+    EXPECT_LE(gone, 60);
+    EXPECT_GT(gone, 5);
+    port.Close();
+    EXPECT_FALSE(port.Connected());
 }

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs one Windows test with Wine's COM1 and COM2 joined to each other through a
+# socat pseudo-terminal pair, in a Wine prefix of its own (the mapping must never
+# leak into, or come from, another test's prefix).
+# Usage: wine-com-ports.sh <wine-run> <prefix> <test.exe> [args...]
+set -euo pipefail
+wine_run=$1 prefix=$2 exe=$3
+shift 3
+
+dir=$(mktemp -d)
+socat_pid=
+cleanup() {
+  if [ -n "$socat_pid" ]; then
+    kill "$socat_pid" 2>/dev/null || true
+    wait "$socat_pid" 2>/dev/null || true
+  fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+socat pty,raw,echo=0,link="$dir/A" pty,raw,echo=0,link="$dir/B" 2>"$dir/socat.log" &
+socat_pid=$!
+for _ in $(seq 100); do
+  [ -e "$dir/A" ] && [ -e "$dir/B" ] && break
+  sleep 0.05
+done
+[ -e "$dir/A" ] && [ -e "$dir/B" ] || { echo "socat made no pty pair" >&2; cat "$dir/socat.log" >&2; exit 1; }
+
+export WINEPREFIX=$prefix
+# Set explicitly before every run, so COM1 never falls back to the host's /dev/ttyS0.
+"$wine_run" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$dir/A" /f >/dev/null
+"$wine_run" reg add 'HKLM\Software\Wine\Ports' /v COM2 /d "$dir/B" /f >/dev/null
+# The ports are mapped when Wine starts: let this session end first.
+wineserver -w
+
+status=0
+PESALINK_COM_MAPPED=1 "$wine_run" "$exe" "$@" || status=$?
+# Leave both names on paths that are gone, never on a real device.
+"$wine_run" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$dir/A" /f >/dev/null || true
+"$wine_run" reg add 'HKLM\Software\Wine\Ports' /v COM2 /d "$dir/B" /f >/dev/null || true
+wineserver -w || true
+exit $status
