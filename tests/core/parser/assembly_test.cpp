@@ -328,10 +328,11 @@ TEST_F(Corte, FeedingTheParsersOwnTextIsSafe) {
 
 TEST_F(Corte, HugeInputsStayBounded) {
     p.SetProtocolo(TProtocoloBascula::pbAuto);
-    String enorme = u"ST " + Repetir(u'9', 20000) + u" kg\r\n";
-    enorme += u"1" + Repetir(u'0', 400) + u"\r\n";
-    enorme += u"0." + Repetir(u'0', 400) + u"1\r\n";
-    enorme += Repetir(u'\0', 5000) + u"\n";
+    String enorme = u"ST ";
+    enorme.append(20000, u'9').append(u" kg\r\n1");
+    enorme.append(400, u'0').append(u"\r\n0.");
+    enorme.append(400, u'0').append(u"1\r\n");
+    enorme.append(5000, u'\0').append(u"\n");
     p.FeedData(enorme);
     ASSERT_EQ(g.lecturas.size(), 1u);
     EXPECT_EQ(g.lecturas[0].bruto, 0);
