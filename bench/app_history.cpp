@@ -51,9 +51,13 @@ struct TBanco {
     }
     // One capture as a click makes it: the handler, then the event loop paints.
     void Capturar() {
+        QElapsedTimer t;
+        t.start();
         F->btnCapturarClick();
+        Manejador += t.nsecsElapsed();
         QApplication::processEvents();
     }
+    std::int64_t Manejador = 0;
 };
 
 // Per capture, over a list growing from 0 to 10,000 rows.
@@ -76,6 +80,7 @@ void BM_Capturas10000(benchmark::State& state) {
         state.counters["media_ms"] = static_cast<double>(total.nsecsElapsed()) / kCapturas / 1e6;
         state.counters["ultimas1000_media_ms"] = static_cast<double>(ultimos) / 1000 / 1e6;
         state.counters["peor_ms"] = static_cast<double>(peor) / 1e6;
+        state.counters["manejador_ms"] = static_cast<double>(b.Manejador) / kCapturas / 1e6;
         state.PauseTiming();
         b.F.reset();
         state.ResumeTiming();
