@@ -12,7 +12,9 @@
 
 namespace {
 
-QString Q(const String& s) { return QString::fromStdU16String(s); }
+QString Q(const String& s) {
+    return QString::fromStdU16String(s);
+}
 
 // One simulated indicator frame: "US,GS,+%8.3fkg\r\n" or its "ST" twin, with the
 // operator's decimal separator.
@@ -39,7 +41,9 @@ void TfrmMainBascula::btnTaraClick() {
         FSerial->SendString(u"T\r\n");
 }
 
-void TfrmMainBascula::btnBorrarTaraClick() { FParser->BorrarTara(); }
+void TfrmMainBascula::btnBorrarTaraClick() {
+    FParser->BorrarTara();
+}
 
 void TfrmMainBascula::btnEnviarComandoClick() {
     if (!FSerial->Connected()) {
@@ -54,7 +58,9 @@ void TfrmMainBascula::btnEnviarComandoClick() {
     AgregarLinea(memTerminal, QStringLiteral("[TX] ") + texto);
 }
 
-void TfrmMainBascula::btnLimpiarTerminalClick() { memTerminal->clear(); }
+void TfrmMainBascula::btnLimpiarTerminalClick() {
+    memTerminal->clear();
+}
 
 void TfrmMainBascula::tmrPollingTimer() {
     if (!FSerial->Connected())

@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kColumnas = 8;
 
-QString Q(const String& s) { return QString::fromStdU16String(s); }
+QString Q(const String& s) {
+    return QString::fromStdU16String(s);
+}
 
 } // namespace
 
@@ -85,8 +87,8 @@ void TfrmMainBascula::btnExportarCSVClick() {
     const QString completa = QDir::toNativeSeparators(QFileInfo(*ruta).absoluteFilePath());
     QString error;
     if (!GuardarArchivoCompleto(*ruta, ConstruirCsv(texto), error)) {
-        Dialogos().Error(QStringLiteral("No se pudo escribir el archivo \"%1\". %2")
-                             .arg(completa, error));
+        Dialogos().Error(
+            QStringLiteral("No se pudo escribir el archivo \"%1\". %2").arg(completa, error));
         return;
     }
     Dialogos().Mensaje(QStringLiteral("Historial exportado correctamente a: ") + completa);

@@ -20,7 +20,7 @@ constexpr int kCapturas = 10000;
 
 // Every box answers at once; the save dialog names a file in a temporary folder.
 class TDialogosBanco : public IDialogos {
-public:
+  public:
     QString Ruta;
     void Mensaje(const QString&) override {}
     bool Pregunta(const QString&) override { return true; }

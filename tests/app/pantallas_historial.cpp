@@ -14,7 +14,7 @@
 namespace {
 
 class TSinDialogos : public IDialogos {
-public:
+  public:
     void Mensaje(const QString&) override {}
     bool Pregunta(const QString&) override { return false; }
     std::optional<QString> GuardarArchivo(const TDialogoGuardar&, const QString&) override {

@@ -19,7 +19,9 @@
 
 namespace {
 
-QString Q(const String& s) { return QString::fromStdU16String(s); }
+QString Q(const String& s) {
+    return QString::fromStdU16String(s);
+}
 
 QStringList Lineas(const QPlainTextEdit* m) {
     return m->toPlainText().split(u'\n', Qt::SkipEmptyParts);
@@ -95,7 +97,7 @@ struct TVentanaConectada {
 class TstComandos : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void cleanup() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
     // Zero, tare and clear-tare act on the parser whether or not a port is open.
@@ -104,12 +106,25 @@ private slots:
         QTest::addColumn<QString>("neto");
         QTest::addColumn<QString>("tara");
         QTest::addColumn<QString>("estado");
-        QTest::newRow("cero") << "Z" << "0.000" << "TARA: 0.000 kg" << QString::fromUtf8("\u25CF ESTABLE");
-        QTest::newRow("F2") << "z" << "0.000" << "TARA: 0.000 kg" << QString::fromUtf8("\u25CF ESTABLE");
-        QTest::newRow("tara") << "T" << "0.000" << "TARA: 12.450 kg" << QString::fromUtf8("\u25CC EN MOVIMIENTO");
-        QTest::newRow("F3") << "t" << "0.000" << "TARA: 12.450 kg" << QString::fromUtf8("\u25CC EN MOVIMIENTO");
-        QTest::newRow("tara y borrar") << "TB" << "12.450" << "TARA: 0.000 kg" << QString::fromUtf8("\u25CC EN MOVIMIENTO");
-        QTest::newRow("F3 y F4") << "tb" << "12.450" << "TARA: 0.000 kg" << QString::fromUtf8("\u25CC EN MOVIMIENTO");
+        QTest::newRow("cero") << "Z"
+                              << "0.000"
+                              << "TARA: 0.000 kg" << QString::fromUtf8("\u25CF ESTABLE");
+        QTest::newRow("F2") << "z"
+                            << "0.000"
+                            << "TARA: 0.000 kg" << QString::fromUtf8("\u25CF ESTABLE");
+        QTest::newRow("tara") << "T"
+                              << "0.000"
+                              << "TARA: 12.450 kg" << QString::fromUtf8("\u25CC EN MOVIMIENTO");
+        QTest::newRow("F3") << "t"
+                            << "0.000"
+                            << "TARA: 12.450 kg" << QString::fromUtf8("\u25CC EN MOVIMIENTO");
+        QTest::newRow("tara y borrar")
+            << "TB"
+            << "12.450"
+            << "TARA: 0.000 kg" << QString::fromUtf8("\u25CC EN MOVIMIENTO");
+        QTest::newRow("F3 y F4") << "tb"
+                                 << "12.450"
+                                 << "TARA: 0.000 kg" << QString::fromUtf8("\u25CC EN MOVIMIENTO");
     }
     void ceroTaraLocales() {
         QFETCH(QString, acciones);
@@ -122,12 +137,24 @@ private slots:
         QCOMPARE(f->lblPesoDigital->text(), QStringLiteral("12.450"));
         for (const QChar a : acciones) {
             switch (a.unicode()) {
-            case u'Z': Pulsar(*f, f->btnCero); break;
-            case u'T': Pulsar(*f, f->btnTara); break;
-            case u'B': Pulsar(*f, f->btnBorrarTara); break;
-            case u'z': QTest::keyClick(f->cbBaudRate, Qt::Key_F2); break;
-            case u't': QTest::keyClick(f->cbBaudRate, Qt::Key_F3); break;
-            case u'b': QTest::keyClick(f->cbBaudRate, Qt::Key_F4); break;
+            case u'Z':
+                Pulsar(*f, f->btnCero);
+                break;
+            case u'T':
+                Pulsar(*f, f->btnTara);
+                break;
+            case u'B':
+                Pulsar(*f, f->btnBorrarTara);
+                break;
+            case u'z':
+                QTest::keyClick(f->cbBaudRate, Qt::Key_F2);
+                break;
+            case u't':
+                QTest::keyClick(f->cbBaudRate, Qt::Key_F3);
+                break;
+            case u'b':
+                QTest::keyClick(f->cbBaudRate, Qt::Key_F4);
+                break;
             }
         }
         QTEST(f->lblPesoDigital->text(), "neto");
@@ -143,18 +170,27 @@ private slots:
         QTest::addColumn<QString>("comando");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("lineaTx");
-        QTest::newRow("cero") << "cero" << "" << QByteArray("Z\r\n") << "";
-        QTest::newRow("F2") << "F2" << "" << QByteArray("Z\r\n") << "";
-        QTest::newRow("tara") << "tara" << "" << QByteArray("T\r\n") << "";
-        QTest::newRow("F3") << "F3" << "" << QByteArray("T\r\n") << "";
-        QTest::newRow("borrar tara") << "borrar" << "" << QByteArray() << "";
-        QTest::newRow("F4") << "F4" << "" << QByteArray() << "";
-        QTest::newRow("terminal SI") << "enviar" << "SI" << QByteArray("SI\r\n") << "[TX] SI";
+        QTest::newRow("cero") << "cero"
+                              << "" << QByteArray("Z\r\n") << "";
+        QTest::newRow("F2") << "F2"
+                            << "" << QByteArray("Z\r\n") << "";
+        QTest::newRow("tara") << "tara"
+                              << "" << QByteArray("T\r\n") << "";
+        QTest::newRow("F3") << "F3"
+                            << "" << QByteArray("T\r\n") << "";
+        QTest::newRow("borrar tara") << "borrar"
+                                     << "" << QByteArray() << "";
+        QTest::newRow("F4") << "F4"
+                            << "" << QByteArray() << "";
+        QTest::newRow("terminal SI") << "enviar"
+                                     << "SI" << QByteArray("SI\r\n") << "[TX] SI";
         QTest::newRow("terminal acento")
             << "enviar" << QString::fromUtf8("peñó") << QByteArray("pe\xF1\xF3\r\n")
             << QString::fromUtf8("[TX] peñó");
-        QTest::newRow("terminal vacío") << "enviar" << "" << QByteArray() << "";
-        QTest::newRow("terminal blancos") << "enviar" << " " << QByteArray(" \r\n") << "[TX]  ";
+        QTest::newRow("terminal vacío") << "enviar"
+                                        << "" << QByteArray() << "";
+        QTest::newRow("terminal blancos") << "enviar"
+                                          << " " << QByteArray(" \r\n") << "[TX]  ";
     }
     void bytesEnLinea() {
         QFETCH(QString, accion);
@@ -177,8 +213,9 @@ private slots:
         else if (accion == "enviar")
             Pulsar(*v.F, v.F->btnEnviarComando);
         else
-            QTest::keyClick(v.F->edtComando,
-                            accion == "F2" ? Qt::Key_F2 : accion == "F3" ? Qt::Key_F3 : Qt::Key_F4);
+            QTest::keyClick(v.F->edtComando, accion == "F2"   ? Qt::Key_F2
+                                             : accion == "F3" ? Qt::Key_F3
+                                                              : Qt::Key_F4);
         QCOMPARE(v.Pty.Leer(300), bytes);
         const QStringList lineas = Lineas(v.F->memTerminal);
         if (lineaTx.isEmpty()) {
@@ -249,13 +286,20 @@ private slots:
     void cajaSondeo_data() {
         QTest::addColumn<QString>("real");
         QTest::addColumn<QString>("visto");
-        QTest::newRow("defecto") << "P\r\n" << "P\\r\\n";
-        QTest::newRow("sin fin de línea") << "P" << "P";
-        QTest::newRow("vacío") << "" << "";
-        QTest::newRow("CR solo") << "\r" << "\\r";
-        QTest::newRow("STX ETX") << "\x02W\x03" << "\\x02W\\x03";
-        QTest::newRow("tabulador y DEL") << "a\tb\x7F" << "a\\tb\\x7F";
-        QTest::newRow("barra invertida") << "a\\r" << "a\\\\r";
+        QTest::newRow("defecto") << "P\r\n"
+                                 << "P\\r\\n";
+        QTest::newRow("sin fin de línea") << "P"
+                                          << "P";
+        QTest::newRow("vacío") << ""
+                               << "";
+        QTest::newRow("CR solo") << "\r"
+                                 << "\\r";
+        QTest::newRow("STX ETX") << "\x02W\x03"
+                                 << "\\x02W\\x03";
+        QTest::newRow("tabulador y DEL") << "a\tb\x7F"
+                                         << "a\\tb\\x7F";
+        QTest::newRow("barra invertida") << "a\\r"
+                                         << "a\\\\r";
         QTest::newRow("acento") << QString::fromUtf8("ñ\n") << QString::fromUtf8("ñ\\n");
     }
     void cajaSondeo() {
@@ -274,12 +318,18 @@ private slots:
     void cajaSondeoTecleada_data() {
         QTest::addColumn<QString>("tecleado");
         QTest::addColumn<QString>("real");
-        QTest::newRow("minúsculas hex") << "\\x0d\\x0a" << "\r\n";
-        QTest::newRow("barra final") << "P\\" << "P\\";
-        QTest::newRow("escape desconocido") << "\\q" << "\\q";
-        QTest::newRow("hex incompleto") << "\\x4" << "\\x4";
-        QTest::newRow("hex no válido") << "\\xG1" << "\\xG1";
-        QTest::newRow("doble barra y r") << "\\\\r" << "\\r";
+        QTest::newRow("minúsculas hex") << "\\x0d\\x0a"
+                                        << "\r\n";
+        QTest::newRow("barra final") << "P\\"
+                                     << "P\\";
+        QTest::newRow("escape desconocido") << "\\q"
+                                            << "\\q";
+        QTest::newRow("hex incompleto") << "\\x4"
+                                        << "\\x4";
+        QTest::newRow("hex no válido") << "\\xG1"
+                                       << "\\xG1";
+        QTest::newRow("doble barra y r") << "\\\\r"
+                                         << "\\r";
     }
     void cajaSondeoTecleada() {
         QFETCH(QString, tecleado);
@@ -471,7 +521,8 @@ private slots:
         QVERIFY(regular.open(QIODevice::WriteOnly));
         regular.close();
         TfrmOpciones o = e.Opciones();
-        o.ConfigFile = e.Dir.filePath(QStringLiteral("no_carpeta/bascula_config.ini")).toStdString();
+        o.ConfigFile =
+            e.Dir.filePath(QStringLiteral("no_carpeta/bascula_config.ini")).toStdString();
         TfrmMainBascula f(std::move(o));
         QStringList errores;
         AplicacionDePrueba()->OnExcepcion = [&errores](const QString& t) { errores << t; };
@@ -481,7 +532,6 @@ private slots:
         QVERIFY2(errores[0].contains(QStringLiteral("no_carpeta")), qPrintable(errores[0]));
         QVERIFY(e.Dialogos->Textos("Mensaje").isEmpty());
     }
-
 };
 
 PESALINK_APP_TEST_MAIN(TstComandos)

@@ -71,7 +71,7 @@ void LecturaConTara(TfrmMainBascula& f) {
 class TstHistorial : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void cleanup() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
     // Before any reading: zeros, the tare held, "kg", "Inestable".
@@ -84,8 +84,7 @@ private slots:
         const QDate despues = QDate::currentDate();
         QCOMPARE(f->lvHistorial->rowCount(), 1);
         const QStringList fila = Fila(f->lvHistorial, 0);
-        QCOMPARE(SinReloj(fila),
-                 (QStringList{"1", "0.000", "1.250", "0.000", "kg", "Inestable"}));
+        QCOMPARE(SinReloj(fila), (QStringList{"1", "0.000", "1.250", "0.000", "kg", "Inestable"}));
         QVERIFY2(fila[1] == antes.toString(u"yyyy-MM-dd") ||
                      fila[1] == despues.toString(u"yyyy-MM-dd"),
                  qPrintable(fila[1]));
@@ -173,7 +172,8 @@ private slots:
         auto f = e.Crear();
         for (int i = 0; i < 3; ++i)
             f->btnCapturarClick();
-        const QString pregunta = QString::fromUtf8("¿Deseas vaciar el historial de pesadas capturadas?");
+        const QString pregunta =
+            QString::fromUtf8("¿Deseas vaciar el historial de pesadas capturadas?");
         e.Dialogos->RespuestaPregunta = false;
         Pulsar(*f, f->btnLimpiarHistorial);
         QCOMPARE(e.Dialogos->Textos("Pregunta"), QStringList{pregunta});
@@ -212,9 +212,11 @@ private slots:
         QTest::addColumn<QString>("trama");
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("mensaje");
-        QTest::newRow("antes de leer") << "" << "      0.000"
+        QTest::newRow("antes de leer") << ""
+                                       << "      0.000"
                                        << "Peso copiado al portapapeles:       0.000 kg";
-        QTest::newRow("tras una lectura") << "1.5 lb OK" << "1.500"
+        QTest::newRow("tras una lectura") << "1.5 lb OK"
+                                          << "1.500"
                                           << "Peso copiado al portapapeles: 1.500 lb";
     }
     void copiar() {
@@ -332,7 +334,8 @@ private slots:
             Escribir(ruta, viejo);
         }
         e.Dialogos->RespuestaGuardar = ruta;
-        const QStringList antes = QDir(e.Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList antes =
+            QDir(e.Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
         // Root ignores permissions, not the file size limit: a write past it fails.
         rlimit viejoLimite{};
