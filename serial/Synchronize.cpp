@@ -85,7 +85,7 @@ void CheckSynchronize() {
         }
         {
             std::lock_guard<std::mutex> guard(s.Lock);
-            call->Error = error;
+            call->Error = std::move(error);
             call->Done = true;
         }
         s.Released.notify_all();
