@@ -9,9 +9,9 @@ TOperacionDiagnostico::TOperacionDiagnostico(TfrmMainBascula& Ventana)
     : F(Ventana), FActiva(Ventana.IniciarOperacion()) {
     if (!FActiva)
         return;
-    for (QWidget* b : {F.btnProbarP, F.btnProbarCR, F.btnProbarW, F.btnProbarSI,
-                       F.btnEjecutarDiagnostico, F.btnTestDiagnostico, F.btnAutoBaud,
-                       F.btnEscanearBluetooth, F.btnConectar}) {
+    for (QWidget* b :
+         {F.btnProbarP, F.btnProbarCR, F.btnProbarW, F.btnProbarSI, F.btnEjecutarDiagnostico,
+          F.btnTestDiagnostico, F.btnAutoBaud, F.btnEscanearBluetooth, F.btnConectar}) {
         FEstados.emplace_back(b, b->isEnabled());
         b->setEnabled(false);
     }

@@ -11,7 +11,7 @@
 class TfrmMainBascula;
 
 class TOperacionDiagnostico {
-public:
+  public:
     // Takes the window's operation slot when it is free and disables the buttons
     // that start a diagnostic or change the connection.
     explicit TOperacionDiagnostico(TfrmMainBascula& Ventana);
@@ -25,7 +25,7 @@ public:
     // False when another operation was running: the caller must do nothing.
     bool Activa() const { return FActiva; }
 
-private:
+  private:
     TfrmMainBascula& F;
     bool FActiva;
     std::vector<std::pair<QPointer<QWidget>, bool>> FEstados;

@@ -15,8 +15,12 @@
 
 namespace {
 
-QString Q(const String& s) { return QString::fromStdU16String(s); }
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString Q(const String& s) {
+    return QString::fromStdU16String(s);
+}
+QString T(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 struct TPeticion {
     const char16_t* Cmd;
@@ -44,8 +48,7 @@ void TfrmMainBascula::EsperarDatos(std::int64_t TotalAntes, std::uint32_t Limite
     // wait must let events run between its short sleeps.
     const TPasosEspera pasos{&TickMs, [] { QCoreApplication::processEvents(); },
                              [] { QThread::msleep(20); }};
-    EsperarRespuesta(pasos, LimiteMs,
-                     [&] { return FSerial->TotalBytesReceived() > TotalAntes; });
+    EsperarRespuesta(pasos, LimiteMs, [&] { return FSerial->TotalBytesReceived() > TotalAntes; });
 }
 
 void TfrmMainBascula::ProbarComando(const String& Cmd, const String& Descripcion) {
@@ -56,8 +59,8 @@ void TfrmMainBascula::ProbarComando(const String& Cmd, const String& Descripcion
         Dialogos().Mensaje(T("Conecta primero el puerto COM."));
         return;
     }
-    AgregarLinea(memDiagnostico, T(">> Probando comando %1 (%2)...")
-                                     .arg(Q(Descripcion), Q(Trim(Cmd))));
+    AgregarLinea(memDiagnostico,
+                 T(">> Probando comando %1 (%2)...").arg(Q(Descripcion), Q(Trim(Cmd))));
     const std::int64_t antes = FSerial->TotalBytesReceived();
     FSerial->SendString(Cmd);
     EsperarDatos(antes, 500);
@@ -79,9 +82,13 @@ void TfrmMainBascula::btnProbarPClick() {
     ProbarComando(u"P\r\n", u"P + CRLF (Común Gram/Baxtran)");
 }
 
-void TfrmMainBascula::btnProbarCRClick() { ProbarComando(u"\r", u"CR (Retorno de carro simple)"); }
+void TfrmMainBascula::btnProbarCRClick() {
+    ProbarComando(u"\r", u"CR (Retorno de carro simple)");
+}
 
-void TfrmMainBascula::btnProbarWClick() { ProbarComando(u"W\r\n", u"W + CRLF (Weight Query)"); }
+void TfrmMainBascula::btnProbarWClick() {
+    ProbarComando(u"W\r\n", u"W + CRLF (Weight Query)");
+}
 
 void TfrmMainBascula::btnProbarSIClick() {
     ProbarComando(u"SI\r\n", u"SI + CRLF (Mettler Toledo / Sartorius)");
@@ -121,7 +128,9 @@ void TfrmMainBascula::EjecutarTestComunicacion() {
     linea(T("   -> Líneas DTR y RTS puestas en ALTO (alimentación / señal lista)."));
     bool cts = false, dsr = false, ring = false, rlsd = false;
     if (FSerial->GetModemStatus(cts, dsr, ring, rlsd)) {
-        const auto palabra = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
+        const auto palabra = [](bool b) {
+            return b ? QStringLiteral("True") : QStringLiteral("False");
+        };
         linea(T("   -> Señales recibidas de la báscula: CTS=%1, DSR=%2")
                   .arg(palabra(cts), palabra(dsr)));
         if (cts || dsr)
@@ -187,7 +196,8 @@ void TfrmMainBascula::EjecutarTestComunicacion() {
              "2. CRUCE DE PINES (CABLE NULL-MODEM vs DIRECTO):",
              "   El adaptador DSD TECH SH-B35 tiene conector DB9 con pines estándar (Pin 2=RX, Pin "
              "3=TX, Pin 5=GND).",
-             "   Si el visor de la báscula también tiene el Pin 2 como RX y el Pin 3 como TX (ambos "
+             "   Si el visor de la báscula también tiene el Pin 2 como RX y el Pin 3 como TX "
+             "(ambos "
              "son DTE), se necesita un",
              "   pequeño adaptador cruzado \"Null-Modem\" o cambiar el conector.",
              "",
@@ -198,7 +208,9 @@ void TfrmMainBascula::EjecutarTestComunicacion() {
         linea(T(s));
 }
 
-void TfrmMainBascula::btnEjecutarDiagnosticoClick() { EjecutarTestComunicacion(); }
+void TfrmMainBascula::btnEjecutarDiagnosticoClick() {
+    EjecutarTestComunicacion();
+}
 
 void TfrmMainBascula::btnTestDiagnosticoClick() {
     // A click that cannot start the test must not change the page either.

@@ -10,8 +10,12 @@
 
 namespace {
 
-QString Q(const String& s) { return QString::fromStdU16String(s); }
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString Q(const String& s) {
+    return QString::fromStdU16String(s);
+}
+QString T(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 struct TCombinacion {
     std::int32_t Baudios;
@@ -64,7 +68,10 @@ void TfrmMainBascula::btnAutoBaudClick() {
         FSerial->SetStopBits(TStopBitsType::sbtOne);
         const int bits = c.Bits;
         const int paridad = static_cast<int>(c.Paridad);
-        linea(T("Probando: %1 baudios, %2 bits, Paridad=%3...").arg(c.Baudios).arg(bits).arg(paridad));
+        linea(T("Probando: %1 baudios, %2 bits, Paridad=%3...")
+                  .arg(c.Baudios)
+                  .arg(bits)
+                  .arg(paridad));
         if (!FSerial->Open())
             continue;
         const std::int64_t antes = FSerial->TotalBytesReceived();
@@ -92,7 +99,8 @@ void TfrmMainBascula::btnAutoBaudClick() {
     linea(T("REVISIÓN CRÍTICA:"));
     linea(T("1. Comprueba si la báscula requiere pulsar la tecla PRINT / ENVIAR en su teclado."));
     linea(T("2. Comprueba si el cable requiere adaptador cruzado (Null-Modem TX/RX)."));
-    linea(T("3. Comprueba en el menú del visor de la báscula que la salida RS232 esté habilitada."));
+    linea(
+        T("3. Comprueba en el menú del visor de la báscula que la salida RS232 esté habilitada."));
 }
 
 void TfrmMainBascula::btnEscanearBluetoothClick() {

@@ -77,13 +77,20 @@ int VelocidadVista(const TPty& Pty) {
     if (::tcgetattr(Pty.Master(), &t) != 0)
         return 0;
     switch (cfgetospeed(&t)) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B115200: return 115200;
-    default: return 0;
+    case B1200:
+        return 1200;
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B115200:
+        return 115200;
+    default:
+        return 0;
     }
 }
 
@@ -122,9 +129,9 @@ void Conectar(TfrmMainBascula& f) {
 
 QList<bool> EstadoBotones(const TfrmMainBascula& f) {
     QList<bool> r;
-    for (const QWidget* b : {f.btnProbarP, f.btnProbarCR, f.btnProbarW, f.btnProbarSI,
-                             f.btnEjecutarDiagnostico, f.btnTestDiagnostico, f.btnAutoBaud,
-                             f.btnEscanearBluetooth, f.btnConectar})
+    for (const QWidget* b :
+         {f.btnProbarP, f.btnProbarCR, f.btnProbarW, f.btnProbarSI, f.btnEjecutarDiagnostico,
+          f.btnTestDiagnostico, f.btnAutoBaud, f.btnEscanearBluetooth, f.btnConectar})
         r << b->isEnabled();
     return r;
 }

@@ -20,7 +20,7 @@ inline const QByteArray kTramaBascula = QByteArrayLiteral("ST,GS,+  1.234kg\r\n"
 
 // A scale on the master side of a pty, run by its own thread as a real one would be.
 class TBasculaPty {
-public:
+  public:
     // Whether the bytes received since the last answer deserve one.
     using TContesta = std::function<bool(const QByteArray& Pendiente)>;
 
@@ -35,7 +35,7 @@ public:
     // Everything the window sent so far.
     QByteArray Recibido() const;
 
-private:
+  private:
     TBasculaPty(TPty& Pty, bool Continua, TContesta Contesta);
     void Bucle();
 
@@ -53,7 +53,7 @@ int VelocidadVista(const TPty& Pty);
 
 // The platform's serial layer with a window onto it.
 class TOsEspia : public ISerialOs {
-public:
+  public:
     TOsEspia();
     // The line settings last written; BaudRate 0 before any.
     TCommState Estado() const;
@@ -80,7 +80,7 @@ public:
     void IdleWait(TOsHandle h) override { FOs->IdleWait(h); }
     void Pause() override { FOs->Pause(); }
 
-private:
+  private:
     std::shared_ptr<ISerialOs> FOs;
     mutable std::mutex FLock;
     TCommState FEstado;

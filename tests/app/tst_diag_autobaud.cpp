@@ -9,7 +9,9 @@
 
 namespace {
 
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 QStringList Cabecera() {
     return {QString(52, u'='), T("INICIANDO ESCANEO AUTOMÁTICO DE VELOCIDADES (AUTO-BAUD)"),
@@ -59,7 +61,7 @@ struct TBanco {
 class TstDiagAutoBaud : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     // What the other tests rely on: the master of a pty sees the speed set on its slave.
     void el_extremo_ve_la_velocidad() {
         TBanco b;

@@ -9,7 +9,9 @@
 
 namespace {
 
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 const QString kTitulo = T("=== Dispositivos Bluetooth Emparejados en Windows ===");
 
@@ -41,18 +43,17 @@ std::unique_ptr<TfrmMainBascula> Ventana(TEntorno& E, const QStringList& emparej
 class TstDiagBluetooth : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void reconocimiento_data() {
         QTest::addColumn<QStringList>("emparejados");
         QTest::addColumn<QString>("mensaje");
         const QString shb35 = T("DSD TECH SH-B35 (00:11:22:33:44:55)");
         const QString auriculares = T("Auriculares (AA:BB:CC:DD:EE:FF)");
         QTest::newRow("the adapter") << QStringList{auriculares, shb35} << Detectado(shb35);
-        QTest::newRow("model name alone")
-            << QStringList{T("sh-b35 (01:02:03:04:05:06)")} << Detectado(T("sh-b35 (01:02:03:04:05:06)"));
-        QTest::newRow("mixed-case Bascula")
-            << QStringList{T("Bascula Nave 2 (10:20:30:40:50:60)")}
-            << Detectado(T("Bascula Nave 2 (10:20:30:40:50:60)"));
+        QTest::newRow("model name alone") << QStringList{T("sh-b35 (01:02:03:04:05:06)")}
+                                          << Detectado(T("sh-b35 (01:02:03:04:05:06)"));
+        QTest::newRow("mixed-case Bascula") << QStringList{T("Bascula Nave 2 (10:20:30:40:50:60)")}
+                                            << Detectado(T("Bascula Nave 2 (10:20:30:40:50:60)"));
         QTest::newRow("dsd inside a word") << QStringList{T("adsdf (00:00:00:00:00:01)")}
                                            << Detectado(T("adsdf (00:00:00:00:00:01)"));
         QTest::newRow("accented Báscula is not BASCULA")
@@ -94,7 +95,9 @@ private slots:
         TEntorno E;
         int lecturas = 0;
         TfrmOpciones o = E.Opciones();
-        o.ListarBluetooth = [](std::vector<String>& l) { l = {u"DSD TECH SH-B35 (00:11:22:33:44:55)"}; };
+        o.ListarBluetooth = [](std::vector<String>& l) {
+            l = {u"DSD TECH SH-B35 (00:11:22:33:44:55)"};
+        };
         o.ListarPuertos = [&lecturas](std::vector<String>& l) {
             ++lecturas;
             l = {u"COM1"};

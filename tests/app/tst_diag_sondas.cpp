@@ -12,7 +12,9 @@
 
 namespace {
 
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 const QString kSinRespuesta = T("   [-] Sin respuesta a este comando.");
 
@@ -21,7 +23,7 @@ const QString kSinRespuesta = T("   [-] Sin respuesta a este comando.");
 class TstDiagSondas : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     // The loop on a fake clock: each pause advances it 20 ms.
     void espera_data() {
         QTest::addColumn<quint32>("inicio");
@@ -74,15 +76,16 @@ private slots:
         QTest::addColumn<QString>("cabecera");
         QTest::addColumn<bool>("responde");
         QTest::newRow("P") << "btnProbarP" << QByteArray("P\r\n")
-                           << T(">> Probando comando P + CRLF (Común Gram/Baxtran) (P)...") << false;
+                           << T(">> Probando comando P + CRLF (Común Gram/Baxtran) (P)...")
+                           << false;
         QTest::newRow("CR: empty parentheses")
             << "btnProbarCR" << QByteArray("\r")
             << T(">> Probando comando CR (Retorno de carro simple) ()...") << false;
         QTest::newRow("W") << "btnProbarW" << QByteArray("W\r\n")
                            << T(">> Probando comando W + CRLF (Weight Query) (W)...") << true;
-        QTest::newRow("SI") << "btnProbarSI" << QByteArray("SI\r\n")
-                            << T(">> Probando comando SI + CRLF (Mettler Toledo / Sartorius) (SI)...")
-                            << false;
+        QTest::newRow("SI")
+            << "btnProbarSI" << QByteArray("SI\r\n")
+            << T(">> Probando comando SI + CRLF (Mettler Toledo / Sartorius) (SI)...") << false;
     }
     void sondas() {
         QFETCH(QString, boton);
@@ -112,7 +115,8 @@ private slots:
         QCOMPARE(l.size(), 3);
         QCOMPARE(l[0], cabecera);
         // The wait ends at the first counted batch: part or all of the frame.
-        const QRegularExpression bytes(T("^   \\[\\+\\] ¡RESPUESTA DETECTADA! Se recibieron (\\d+) bytes\\.$"));
+        const QRegularExpression bytes(
+            T("^   \\[\\+\\] ¡RESPUESTA DETECTADA! Se recibieron (\\d+) bytes\\.$"));
         const auto m = bytes.match(l[1]);
         QVERIFY2(m.hasMatch(), qPrintable(l[1]));
         QVERIFY(m.captured(1).toInt() >= 1 && m.captured(1).toInt() <= kTramaBascula.size());

@@ -13,13 +13,16 @@
 
 namespace {
 
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 const QString kIgual = QString(56, u'=');
 const QString kAbierto = T("[+] Puerto serie abierto correctamente.");
 const QString kEtapa2 = T("[2/4] Verificando líneas de control de hardware...");
 const QString kDtrRts = T("   -> Líneas DTR y RTS puestas en ALTO (alimentación / señal lista).");
-const QString kEtapa3 = T("[3/4] Escuchando si la báscula emite en modo continuo (1.5 segundos)...");
+const QString kEtapa3 =
+    T("[3/4] Escuchando si la báscula emite en modo continuo (1.5 segundos)...");
 const QString kNoContinuo = T("   [-] No se recibieron datos en modo continuo. La báscula puede "
                               "requerir comando o pulsación.");
 const QString kEtapa4 = T("[4/4] Enviando comandos de petición de peso a la báscula...");
@@ -64,7 +67,7 @@ struct TBanco {
 class TstDiagTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void sin_bascula_informe_final() {
         TBanco b;
         auto bascula = TBasculaPty::APeticion(b.Pty, {});
@@ -74,18 +77,18 @@ private slots:
         QStringList esperado = Cabecera();
         esperado << T("[1/4] Abriendo puerto serie ") + b.Pty.SlavePath() + T(" a 9600 baudios...")
                  << kAbierto << kEtapa2 << kDtrRts << kEtapa3 << kNoContinuo << kEtapa4;
-        for (const char* d : {"P + CRLF (Estándar Gram, Baxtran, Dibal)",
-                              "CR (Retorno de carro simple)", "W + CRLF (Weight Query)",
-                              "SI + CRLF (Mettler Toledo / Sartorius)", "Q + CRLF (Query)",
-                              "READ + CRLF"})
+        for (const char* d :
+             {"P + CRLF (Estándar Gram, Baxtran, Dibal)", "CR (Retorno de carro simple)",
+              "W + CRLF (Weight Query)", "SI + CRLF (Mettler Toledo / Sartorius)",
+              "Q + CRLF (Query)", "READ + CRLF"})
             esperado << T("   [-] Sin respuesta a: ") + T(d);
         esperado
             << kIgual << T("DIAGNÓSTICO FINAL: NO SE HAN RECIBIDO BYTES") << kIgual
             << T("Posibles causas y soluciones:") << T("1. TECLA PRINT:")
             << T("   Muchas básculas solo envían el peso cuando el operario pulsa la tecla "
                  "\"PRINT\", \"ENVIAR\" o \"ENTER\" en el visor.")
-            << T("   -> Prueba a pulsar PRINT ahora mientras miras la pestaña Terminal.") << QString()
-            << T("2. CRUCE DE PINES (CABLE NULL-MODEM vs DIRECTO):")
+            << T("   -> Prueba a pulsar PRINT ahora mientras miras la pestaña Terminal.")
+            << QString() << T("2. CRUCE DE PINES (CABLE NULL-MODEM vs DIRECTO):")
             << T("   El adaptador DSD TECH SH-B35 tiene conector DB9 con pines estándar (Pin 2=RX, "
                  "Pin 3=TX, Pin 5=GND).")
             << T("   Si el visor de la báscula también tiene el Pin 2 como RX y el Pin 3 como TX "
@@ -114,8 +117,9 @@ private slots:
         QCOMPARE(l.size(), 10);
         CompararLog(l.mid(0, 4), Cabecera());
         QCOMPARE(l.mid(4, 4), (QStringList{kAbierto, kEtapa2, kDtrRts, kEtapa3}));
-        const QRegularExpression exito(T("^   \\[\\+\\] ¡ÉXITO TOTAL! La báscula está transmitiendo "
-                                         "en modo continuo \\((\\d+) bytes recibidos\\)\\.$"));
+        const QRegularExpression exito(
+            T("^   \\[\\+\\] ¡ÉXITO TOTAL! La báscula está transmitiendo "
+              "en modo continuo \\((\\d+) bytes recibidos\\)\\.$"));
         QVERIFY2(exito.match(l[8]).hasMatch(), qPrintable(l[8]));
         QCOMPARE(l[9], T("   -> Revisa el visor digital y la pestaña \"Terminal\" para ver las "
                          "tramas recibidas."));
@@ -175,12 +179,13 @@ private slots:
                  (QStringList{kEtapa4,
                               T("   [-] Sin respuesta a: P + CRLF (Estándar Gram, Baxtran, Dibal)"),
                               T("   [-] Sin respuesta a: CR (Retorno de carro simple)")}));
-        const QRegularExpression exito(T("^   \\[\\+\\] ¡RESPUESTA RECIBIDA con comando: W \\+ CRLF "
-                                         "\\(Weight Query\\)! \\((\\d+) bytes\\)$"));
+        const QRegularExpression exito(
+            T("^   \\[\\+\\] ¡RESPUESTA RECIBIDA con comando: W \\+ CRLF "
+              "\\(Weight Query\\)! \\((\\d+) bytes\\)$"));
         QVERIFY2(exito.match(l[13]).hasMatch(), qPrintable(l[13]));
-        QCOMPARE(l.mid(14), (QStringList{QString(56, u'-'),
-                                         T("¡BÁSCULA DETECTADA EN MODO BAJO DEMANDA!"),
-                                         T("Se ha configurado automáticamente el comando de sondeo.")}));
+        QCOMPARE(l.mid(14),
+                 (QStringList{QString(56, u'-'), T("¡BÁSCULA DETECTADA EN MODO BAJO DEMANDA!"),
+                              T("Se ha configurado automáticamente el comando de sondeo.")}));
         QCOMPARE(bascula->Recibido(), QByteArray("P\r\n\rW\r\n"));
         QCOMPARE(b.F->TextoPollingCmd(), String(u"W\r\n"));
         QVERIFY(b.F->chkPolling->isChecked());
