@@ -378,3 +378,12 @@ TEST_F(PtyPort, ALineWhoseFarEndHasGoneDoesNotSpin) {
     port.Close();
     EXPECT_FALSE(port.Connected());
 }
+
+TEST_F(PtyPort, AWriteTheFarEndNeverTakesGivesUp) {
+    ASSERT_TRUE(Port.Open());
+    // The scale reads nothing: the line's buffers fill and the write must give up
+    // (after its one second) with false, not block the caller for ever.
+    const std::vector<std::uint8_t> big(1 << 20, 'x');
+    EXPECT_FALSE(Port.SendBytes(big));
+    EXPECT_TRUE(Port.Connected());
+}
