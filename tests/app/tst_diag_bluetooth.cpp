@@ -2,7 +2,9 @@
 // refreshed port list and the operator's message.
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include "Controles.h"
 #include "DiagTest.h"
@@ -37,6 +39,69 @@ std::unique_ptr<TfrmMainBascula> Ventana(TEntorno& E, const QStringList& emparej
     };
     return std::make_unique<TfrmMainBascula>(o);
 }
+
+// A private bus standing for the system bus, with python-dbusmock's BlueZ on it.
+class TBluezFalso {
+  public:
+    ~TBluezFalso() {
+        for (QProcess* p : {&FMock, &FBus}) {
+            p->terminate();
+            p->waitForFinished(3000);
+        }
+        if (FDireccionAnterior.isNull())
+            qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SYSTEM_BUS_ADDRESS", FDireccionAnterior.toUtf8());
+    }
+
+    // Empty when it could not start; then the reason.
+    QString Arrancar() {
+        if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral("-c"), QStringLiteral("import dbusmock")}) != 0)
+            return QStringLiteral("python3-dbusmock is not installed");
+        FDireccionAnterior = qEnvironmentVariableIsSet("DBUS_SYSTEM_BUS_ADDRESS")
+                                 ? qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS")
+                                 : QString();
+        FBus.start(QStringLiteral("/usr/bin/dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                    QStringLiteral("--nopidfile"),
+                    QStringLiteral("--address=unix:path=") + FDir.filePath(QStringLiteral("bus")),
+                    QStringLiteral("--print-address=1")});
+        if (!FBus.waitForReadyRead(10000))
+            return QStringLiteral("dbus-daemon did not start");
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", FBus.readLine().trimmed());
+        FMock.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
+                     QStringLiteral("--template"), QStringLiteral("bluez5")});
+        if (!EsperarQue(
+                [this] {
+                    return Enviar({QStringLiteral("/org/bluez"),
+                                   QStringLiteral("org.freedesktop.DBus.Peer.Ping")});
+                },
+                20000))
+            return QStringLiteral("the BlueZ mock did not appear on the bus");
+        return {};
+    }
+
+    bool Llamar(const QString& Metodo, const QStringList& Argumentos) {
+        return Enviar(QStringList{QStringLiteral("/"), QStringLiteral("org.bluez.Mock.") + Metodo} +
+                      Argumentos);
+    }
+
+  private:
+    static bool Enviar(const QStringList& Resto) {
+        return QProcess::execute(QStringLiteral("/usr/bin/dbus-send"),
+                                 QStringList{QStringLiteral("--system"),
+                                             QStringLiteral("--print-reply"),
+                                             QStringLiteral("--dest=org.bluez")} +
+                                     Resto) == 0;
+    }
+
+    QTemporaryDir FDir;
+    QProcess FBus;
+    QProcess FMock;
+    QString FDireccionAnterior;
+};
 
 } // namespace
 
@@ -114,6 +179,37 @@ class TstDiagBluetooth : public QObject {
         const QStringList bloque{kTitulo, T("  - DSD TECH SH-B35 (00:11:22:33:44:55)")};
         QCOMPARE(Lineas(f->memTerminal), bloque + bloque);
         QCOMPARE(lecturas, 3);
+    }
+
+    // The whole way down: the window's scan over the real listing, on a BlueZ stand-in.
+    void bluez_de_verdad() {
+        TBluezFalso bluez;
+        const QString fallo = bluez.Arrancar();
+        if (!fallo.isEmpty())
+            QSKIP(qPrintable(fallo));
+        QVERIFY(bluez.Llamar(QStringLiteral("AddAdapter"),
+                             {QStringLiteral("string:hci0"), QStringLiteral("string:pesalink")}));
+        const std::pair<const char*, const char*> emparejados[] = {
+            {"00:0E:0E:12:34:56", "DSD TECH SH-B35"}, {"00:0E:0E:00:00:07", "Teléfono"}};
+        for (const auto& [direccion, nombre] : emparejados) {
+            const QString d = QStringLiteral("string:") + T(direccion);
+            QVERIFY(
+                bluez.Llamar(QStringLiteral("AddDevice"), {QStringLiteral("string:hci0"), d,
+                                                           QStringLiteral("string:") + T(nombre)}));
+            QVERIFY(bluez.Llamar(QStringLiteral("PairDevice"),
+                                 {QStringLiteral("string:hci0"), d, QStringLiteral("int32:0")}));
+        }
+        TEntorno E;
+        TfrmOpciones o = E.Opciones();
+        o.ListarBluetooth = nullptr; // the platform's listing
+        auto f = std::make_unique<TfrmMainBascula>(o);
+        f->memTerminal->clear();
+        f->btnEscanearBluetoothClick();
+        QCOMPARE(Lineas(f->memTerminal),
+                 (QStringList{kTitulo, T("  - Teléfono (00:0E:0E:00:00:07)"),
+                              T("  - DSD TECH SH-B35 (00:0E:0E:12:34:56)")}));
+        QCOMPARE(E.Dialogos->Textos("Mensaje"),
+                 QStringList{Detectado(T("DSD TECH SH-B35 (00:0E:0E:12:34:56)"))});
     }
 };
 
