@@ -1,6 +1,7 @@
 #include "Controles.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
@@ -152,4 +153,15 @@ void AplicarAcoplados(QWidget* Padre) {
             }
         }
     }
+}
+
+void AjustarEtiqueta(QLabel* Etiqueta) {
+    const QSize hint = Etiqueta->sizeHint();
+    const int ancho = qMax(hint.width(), Etiqueta->width());
+    const int alto = qMax(hint.height(), Etiqueta->height());
+    if (ancho == Etiqueta->width() && alto == Etiqueta->height())
+        return;
+    const int x = (Etiqueta->alignment() & Qt::AlignRight) ? Etiqueta->geometry().right() + 1 - ancho
+                                                         : Etiqueta->x();
+    Etiqueta->setGeometry(x, Etiqueta->y(), ancho, alto);
 }

@@ -48,6 +48,11 @@ private:
     QList<QWidget*> FPages;
 };
 
+class QLabel;
+// Labels size themselves to their text but never below their design size; a
+// right-aligned label keeps its right edge, every other one its left edge.
+void AjustarEtiqueta(QLabel* Etiqueta);
+
 // Docking of a child to an edge of its parent, applied whenever the parent is
 // resized: top and bottom regions keep their height, right and left their width,
 // the fill region takes what remains; undocked children keep their place.

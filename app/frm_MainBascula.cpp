@@ -255,18 +255,11 @@ int TfrmMainBascula::LineasMemo(const QPlainTextEdit* Memo) {
 }
 
 void TfrmMainBascula::PonerTexto(QLabel* Etiqueta, const QString& Texto) {
+    // Setting the same text again would still cost a relayout and a repaint.
     if (Etiqueta->text() == Texto)
         return;
     Etiqueta->setText(Texto);
-    // Labels grow to their text and never move their anchored edge.
-    const int ancho = Etiqueta->sizeHint().width();
-    if (ancho <= Etiqueta->width())
-        return;
-    if (Etiqueta->alignment() & Qt::AlignRight)
-        Etiqueta->setGeometry(Etiqueta->geometry().right() + 1 - ancho, Etiqueta->y(), ancho,
-                              Etiqueta->height());
-    else
-        Etiqueta->resize(ancho, Etiqueta->height());
+    AjustarEtiqueta(Etiqueta);
 }
 
 QString TfrmMainBascula::FormatearPeso(double Valor) const {

@@ -72,6 +72,7 @@ QLabel* Etiqueta(QWidget* padre, const char* nombre, QRect g, const QString& tex
         l->setFont(*font);
     if (color)
         ColorTexto(l, *color);
+    AjustarEtiqueta(l);
     return l;
 }
 
@@ -240,6 +241,8 @@ void ConstruirVentana(TfrmMainBascula& f) {
     f.lblUnidad = Etiqueta(vs, "lblUnidad", {840, 75, 40, 45}, T("kg"),
                            Fuente(Familia::Ui, 32, Peso::Negrita), Rgb(0xFFFFFF));
     f.lblUnidad->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    f.lblUnidad->setGeometry(840, 75, 40, 45); // anchored at its right edge from now on
+    AjustarEtiqueta(f.lblUnidad);
     f.pnlSubVisor = Panel(vs, "pnlSubVisor", {0, 145, 960, 40}, TAlign::alBottom, Rgb(0x151515));
     QWidget* sv = f.pnlSubVisor;
     f.lblBruto = Etiqueta(sv, "lblBruto", {24, 10, 145, 17}, T("BRUTO: 0.000 kg"),

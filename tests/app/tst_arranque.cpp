@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTimer>
 
 #include "AppTest.h"
@@ -234,11 +235,19 @@ private slots:
         f->activateWindow();
         f->cbBaudRate->setFocus();
         QTRY_VERIFY(f->cbBaudRate->hasFocus());
+        f->FParser->SetTaraManual(3.0);
         // The selector would open its list on F4; the window takes the key first.
         QTest::keyClick(f->cbBaudRate, Qt::Key(tecla), Qt::KeyboardModifiers(modificadores));
         QTest::qWait(20);
         QVERIFY(!f->cbBaudRate->view()->isVisible());
         QCOMPARE(f->cbBaudRate->currentText(), QStringLiteral("9600"));
+        // The key reached its action.
+        if (tecla == Qt::Key_F4)
+            QCOMPARE(f->FParser->TaraManual(), 0.0);
+        else if (tecla == Qt::Key_F5)
+            QCOMPARE(f->lvHistorial->rowCount(), 1);
+        else
+            QCOMPARE(f->lvHistorial->rowCount(), 0);
         int k = tecla;
         f->FormKeyDown(k, Qt::KeyboardModifiers(modificadores));
         QCOMPARE(k, 0);
