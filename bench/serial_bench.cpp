@@ -49,7 +49,7 @@ struct TPty {
 
 // The main thread's event loop in miniature: sleep until woken, then run hand-overs.
 class TMainLoop {
-public:
+  public:
     TMainLoop() {
         SetWakeMainThread([this] {
             {
@@ -69,7 +69,7 @@ public:
         CheckSynchronize();
     }
 
-private:
+  private:
     std::mutex FLock;
     std::condition_variable FCv;
     bool FWoken = false;
@@ -157,8 +157,12 @@ void IdleCpu(benchmark::State& state, bool farEndGone) {
     state.counters["cpu_percent_of_core"] = percent;
 }
 
-void BM_IdleOpenPortCpu(benchmark::State& state) { IdleCpu(state, false); }
-void BM_FarEndClosedCpu(benchmark::State& state) { IdleCpu(state, true); }
+void BM_IdleOpenPortCpu(benchmark::State& state) {
+    IdleCpu(state, false);
+}
+void BM_FarEndClosedCpu(benchmark::State& state) {
+    IdleCpu(state, true);
+}
 
 } // namespace
 

@@ -60,7 +60,7 @@ void ApplyLineSettings(TCommState& st, std::int32_t BaudRate, std::uint8_t DataB
                        TParityType Parity, TStopBitsType StopBits, TFlowControlType Flow);
 
 class ISerialOs {
-public:
+  public:
     virtual ~ISerialOs() = default;
 
     // Exclusive, synchronous, existing device only; kInvalidOsHandle on failure,

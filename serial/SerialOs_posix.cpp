@@ -17,10 +17,12 @@ namespace {
 constexpr int kIdleMs = 20;
 constexpr int kWriteTimeoutMs = 1000;
 
-int Fd(TOsHandle h) { return static_cast<int>(h); }
+int Fd(TOsHandle h) {
+    return static_cast<int>(h);
+}
 
 class TPosixSerialOs final : public ISerialOs {
-public:
+  public:
     TOsHandle Open(const String& PortName) override {
         const std::string path = ToUtf8(PortName);
         const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -168,7 +170,7 @@ public:
 
     void Pause() override { std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs)); }
 
-private:
+  private:
     static void SetLine(TOsHandle h, int line, bool on) {
         ::ioctl(Fd(h), on ? TIOCMBIS : TIOCMBIC, &line);
     }
@@ -178,4 +180,6 @@ private:
 
 } // namespace
 
-std::shared_ptr<ISerialOs> MakeSerialOs() { return std::make_shared<TPosixSerialOs>(); }
+std::shared_ptr<ISerialOs> MakeSerialOs() {
+    return std::make_shared<TPosixSerialOs>();
+}

@@ -8,10 +8,12 @@ namespace {
 
 constexpr DWORD kIdleMs = 20;
 
-HANDLE H(TOsHandle h) { return reinterpret_cast<HANDLE>(h); }
+HANDLE H(TOsHandle h) {
+    return reinterpret_cast<HANDLE>(h);
+}
 
 class TWin32SerialOs final : public ISerialOs {
-public:
+  public:
     TOsHandle Open(const String& PortName) override {
         const std::wstring path = L"\\\\.\\" + std::wstring(PortName.begin(), PortName.end());
         const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -99,10 +101,12 @@ public:
 
     void Pause() override { ::Sleep(kIdleMs); }
 
-private:
+  private:
     int FError = 0;
 };
 
 } // namespace
 
-std::shared_ptr<ISerialOs> MakeSerialOs() { return std::make_shared<TWin32SerialOs>(); }
+std::shared_ptr<ISerialOs> MakeSerialOs() {
+    return std::make_shared<TWin32SerialOs>();
+}

@@ -17,9 +17,13 @@ TSerialReadThread::~TSerialReadThread() {
     }
 }
 
-void TSerialReadThread::Start() { FThread = std::thread([this] { Execute(); }); }
+void TSerialReadThread::Start() {
+    FThread = std::thread([this] { Execute(); });
+}
 
-void TSerialReadThread::Terminate() { FTerminated.store(true); }
+void TSerialReadThread::Terminate() {
+    FTerminated.store(true);
+}
 
 void TSerialReadThread::WaitFor() {
     if (!FThread.joinable())

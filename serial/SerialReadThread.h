@@ -12,7 +12,7 @@
 class TSerialPort;
 
 class TSerialReadThread {
-public:
+  public:
     static constexpr std::uint32_t kBufferSize = 4096;
 
     explicit TSerialReadThread(TSerialPort* AOwner); // created suspended
@@ -26,7 +26,7 @@ public:
     // thread blocked in one can always finish.
     void WaitFor();
 
-private:
+  private:
     void Execute();
     void DeliverData();
 

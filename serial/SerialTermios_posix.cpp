@@ -33,21 +33,40 @@ bool BuildTermios(termios& t, const TCommState& st, bool& customBaud) {
 
     t.c_cflag &= ~CSIZE;
     switch (st.ByteSize) {
-    case 5: t.c_cflag |= CS5; break;
-    case 6: t.c_cflag |= CS6; break;
-    case 7: t.c_cflag |= CS7; break;
-    case 8: t.c_cflag |= CS8; break;
-    default: return false;
+    case 5:
+        t.c_cflag |= CS5;
+        break;
+    case 6:
+        t.c_cflag |= CS6;
+        break;
+    case 7:
+        t.c_cflag |= CS7;
+        break;
+    case 8:
+        t.c_cflag |= CS8;
+        break;
+    default:
+        return false;
     }
 
     t.c_cflag &= ~(PARENB | PARODD | CMSPAR);
     switch (st.Parity) {
-    case 0: break;
-    case 1: t.c_cflag |= PARENB | PARODD; break;
-    case 2: t.c_cflag |= PARENB; break;
-    case 3: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case 4: t.c_cflag |= PARENB | CMSPAR; break;
-    default: return false;
+    case 0:
+        break;
+    case 1:
+        t.c_cflag |= PARENB | PARODD;
+        break;
+    case 2:
+        t.c_cflag |= PARENB;
+        break;
+    case 3:
+        t.c_cflag |= PARENB | CMSPAR | PARODD;
+        break;
+    case 4:
+        t.c_cflag |= PARENB | CMSPAR;
+        break;
+    default:
+        return false;
     }
     t.c_iflag &= ~(INPCK | ISTRIP);
     if (st.fParity)
@@ -55,10 +74,15 @@ bool BuildTermios(termios& t, const TCommState& st, bool& customBaud) {
 
     // POSIX has no 1.5 stop bits; two is the nearer framing.
     switch (st.StopBits) {
-    case 0: t.c_cflag &= ~CSTOPB; break;
+    case 0:
+        t.c_cflag &= ~CSTOPB;
+        break;
     case 1:
-    case 2: t.c_cflag |= CSTOPB; break;
-    default: return false;
+    case 2:
+        t.c_cflag |= CSTOPB;
+        break;
+    default:
+        return false;
     }
 
     if (st.fOutxCtsFlow || st.fRtsControl == kRtsControlHandshake)

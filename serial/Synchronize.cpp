@@ -33,7 +33,9 @@ THandOver& State() {
 
 } // namespace
 
-bool IsMainThread() { return std::this_thread::get_id() == State().MainThread; }
+bool IsMainThread() {
+    return std::this_thread::get_id() == State().MainThread;
+}
 
 void SetWakeMainThread(std::function<void()> hook) {
     THandOver& s = State();

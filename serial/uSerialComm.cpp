@@ -23,23 +23,55 @@ TSerialPort::TSerialPort() : TSerialPort(MakeSerialOs()) {}
 TSerialPort::TSerialPort(std::shared_ptr<ISerialOs> Os)
     : FOs(std::move(Os)), FHandle(kInvalidOsHandle), FPortName(u"COM1") {}
 
-TSerialPort::~TSerialPort() { Close(); }
+TSerialPort::~TSerialPort() {
+    Close();
+}
 
-bool TSerialPort::Connected() const { return FConnected.load(); }
-const String& TSerialPort::PortName() const { return FPortName; }
-void TSerialPort::SetPortName(const String& v) { FPortName = v; }
-std::int32_t TSerialPort::BaudRate() const { return FBaudRate; }
-void TSerialPort::SetBaudRate(std::int32_t v) { FBaudRate = v; }
-std::uint8_t TSerialPort::DataBits() const { return FDataBits; }
-void TSerialPort::SetDataBits(std::uint8_t v) { FDataBits = v; }
-TParityType TSerialPort::Parity() const { return FParity; }
-void TSerialPort::SetParity(TParityType v) { FParity = v; }
-TStopBitsType TSerialPort::StopBits() const { return FStopBits; }
-void TSerialPort::SetStopBits(TStopBitsType v) { FStopBits = v; }
-TFlowControlType TSerialPort::FlowControl() const { return FFlowControl; }
-void TSerialPort::SetFlowControl(TFlowControlType v) { FFlowControl = v; }
-std::int64_t TSerialPort::TotalBytesReceived() const { return FTotalBytesReceived; }
-TDateTime TSerialPort::LastRxTime() const { return FLastRxTime; }
+bool TSerialPort::Connected() const {
+    return FConnected.load();
+}
+const String& TSerialPort::PortName() const {
+    return FPortName;
+}
+void TSerialPort::SetPortName(const String& v) {
+    FPortName = v;
+}
+std::int32_t TSerialPort::BaudRate() const {
+    return FBaudRate;
+}
+void TSerialPort::SetBaudRate(std::int32_t v) {
+    FBaudRate = v;
+}
+std::uint8_t TSerialPort::DataBits() const {
+    return FDataBits;
+}
+void TSerialPort::SetDataBits(std::uint8_t v) {
+    FDataBits = v;
+}
+TParityType TSerialPort::Parity() const {
+    return FParity;
+}
+void TSerialPort::SetParity(TParityType v) {
+    FParity = v;
+}
+TStopBitsType TSerialPort::StopBits() const {
+    return FStopBits;
+}
+void TSerialPort::SetStopBits(TStopBitsType v) {
+    FStopBits = v;
+}
+TFlowControlType TSerialPort::FlowControl() const {
+    return FFlowControl;
+}
+void TSerialPort::SetFlowControl(TFlowControlType v) {
+    FFlowControl = v;
+}
+std::int64_t TSerialPort::TotalBytesReceived() const {
+    return FTotalBytesReceived;
+}
+TDateTime TSerialPort::LastRxTime() const {
+    return FLastRxTime;
+}
 
 bool TSerialPort::ConfigurePort() {
     // No driver takes a negative rate; refusing it here keeps it off the line.
@@ -53,7 +85,9 @@ bool TSerialPort::ConfigurePort() {
     return FOs->SetCommState(h, st);
 }
 
-bool TSerialPort::ConfigureTimeouts() { return FOs->SetTimeouts(FHandle.load()); }
+bool TSerialPort::ConfigureTimeouts() {
+    return FOs->SetTimeouts(FHandle.load());
+}
 
 void TSerialPort::ReleaseHandle() {
     const TOsHandle h = FHandle.exchange(kInvalidOsHandle);
@@ -97,8 +131,7 @@ bool TSerialPort::Open() {
     FReadThread = std::make_unique<TSerialReadThread>(this);
     FReadThread->Start();
 
-    DoStatusChange(true, u"Conectado a " + FPortName + u" a " + IntToStr(FBaudRate) +
-                             u" baudios.");
+    DoStatusChange(true, u"Conectado a " + FPortName + u" a " + IntToStr(FBaudRate) + u" baudios.");
     return true;
 }
 
@@ -118,7 +151,9 @@ void TSerialPort::Close() {
     DoStatusChange(false, u"Desconectado de " + FPortName + u".");
 }
 
-bool TSerialPort::SendString(const String& S) { return SendBytes(StringToAnsi(S)); }
+bool TSerialPort::SendString(const String& S) {
+    return SendBytes(StringToAnsi(S));
+}
 
 bool TSerialPort::SendBytes(std::span<const std::uint8_t> B) {
     if (!FConnected.load() || FHandle.load() == kInvalidOsHandle || B.empty())

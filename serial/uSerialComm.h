@@ -29,8 +29,8 @@ using TStatusChangeEvent =
 using TErrorEvent = std::function<void(TSerialPort* Sender, const String& ErrorMsg)>;
 
 class TSerialPort {
-public:
-    TSerialPort();                                  // the platform's serial layer
+  public:
+    TSerialPort();                                       // the platform's serial layer
     explicit TSerialPort(std::shared_ptr<ISerialOs> Os); // tests substitute a fake
     ~TSerialPort();
     TSerialPort(const TSerialPort&) = delete;
@@ -69,7 +69,7 @@ public:
     static void GetAvailablePorts(std::vector<String>& AList);
     static void GetPairedBluetoothDevices(std::vector<String>& AList);
 
-private:
+  private:
     friend class TSerialReadThread;
 
     bool ConfigurePort();

@@ -11,7 +11,7 @@
 #include "SerialOs.h"
 
 class TFakeSerialOs : public ISerialOs {
-public:
+  public:
     static constexpr TOsHandle kHandle = 42;
 
     // Answers the port gets.
@@ -128,7 +128,7 @@ public:
 
     std::atomic<int> BadHandles{0};
 
-private:
+  private:
     void Record(const char* what) {
         std::lock_guard<std::mutex> g(FCalls);
         Calls.emplace_back(what);

@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 namespace {
 
 class WineComPorts : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Without the runner's mapping COM1 may be the machine's real port.
         if (std::getenv("PESALINK_COM_MAPPED") == nullptr)
@@ -108,8 +108,7 @@ TEST_F(WineComPorts, EveryLineFormatIsAccepted) {
         {"7E1 xon/xoff", 7, TParityType::ptEven, TStopBitsType::sbtOne,
          TFlowControlType::fctXonXoff},
         {"8O2 none", 8, TParityType::ptOdd, TStopBitsType::sbtTwo, TFlowControlType::fctNone},
-        {"8N1 rts/cts", 8, TParityType::ptNone, TStopBitsType::sbtOne,
-         TFlowControlType::fctRtsCts},
+        {"8N1 rts/cts", 8, TParityType::ptNone, TStopBitsType::sbtOne, TFlowControlType::fctRtsCts},
     };
     for (const Row& r : rows) {
         A.SetDataBits(r.Bits);

@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 namespace {
 
 class FakePort : public ::testing::Test {
-protected:
+  protected:
     FakePort() : Os(std::make_shared<TFakeSerialOs>()), Port(Os) {
         Port.SetPortName(u"COM7");
         Log.Bind(Port);
@@ -100,17 +100,16 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"Odd", P::ptOdd, S::sbtOne, F::fctNone, 1, 0, true, false, 0, false, false},
         SwitchCase{"Even", P::ptEven, S::sbtOne, F::fctNone, 2, 0, true, false, 0, false, false},
         SwitchCase{"Mark", P::ptMark, S::sbtOne, F::fctNone, 3, 0, true, false, 0, false, false},
-        SwitchCase{"Space", P::ptSpace, S::sbtOne, F::fctNone, 4, 0, true, false, 0, false,
-                   false},
-        SwitchCase{"OnePointFive", P::ptNone, S::sbtOnePointFive, F::fctNone, 0, 1, false, false,
-                   0, false, false},
+        SwitchCase{"Space", P::ptSpace, S::sbtOne, F::fctNone, 4, 0, true, false, 0, false, false},
+        SwitchCase{"OnePointFive", P::ptNone, S::sbtOnePointFive, F::fctNone, 0, 1, false, false, 0,
+                   false, false},
         SwitchCase{"Two", P::ptNone, S::sbtTwo, F::fctNone, 0, 2, false, false, 0, false, false},
         SwitchCase{"RtsCts", P::ptNone, S::sbtOne, F::fctRtsCts, 0, 0, false, true, 2, false,
                    false},
         SwitchCase{"XonXoff", P::ptNone, S::sbtOne, F::fctXonXoff, 0, 0, false, false, 0, true,
                    true},
-        SwitchCase{"EvenTwoRtsCts", P::ptEven, S::sbtTwo, F::fctRtsCts, 2, 2, true, true, 2,
-                   false, false}),
+        SwitchCase{"EvenTwoRtsCts", P::ptEven, S::sbtTwo, F::fctRtsCts, 2, 2, true, true, 2, false,
+                   false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(FakePort, OpenConfiguresPurgesAndRaisesBothLines) {
@@ -169,13 +168,12 @@ TEST_P(ConfigFailures, ReleaseTheHandleAndLeaveThePortClosed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ConfigFailures,
-    ::testing::Values(
-        ConfigFailure{"ReadSettings", &TFakeSerialOs::GetStateFails,
-                      "Error al configurar parámetros de comunicación en COM1."},
-        ConfigFailure{"WriteSettings", &TFakeSerialOs::SetStateFails,
-                      "Error al configurar parámetros de comunicación en COM1."},
-        ConfigFailure{"Timeouts", &TFakeSerialOs::TimeoutsFail,
-                      "Error al configurar timeouts en COM1."}),
+    ::testing::Values(ConfigFailure{"ReadSettings", &TFakeSerialOs::GetStateFails,
+                                    "Error al configurar parámetros de comunicación en COM1."},
+                      ConfigFailure{"WriteSettings", &TFakeSerialOs::SetStateFails,
+                                    "Error al configurar parámetros de comunicación en COM1."},
+                      ConfigFailure{"Timeouts", &TFakeSerialOs::TimeoutsFail,
+                                    "Error al configurar timeouts en COM1."}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(FakePort, ANegativeRateNeverReachesTheDriver) {
@@ -190,9 +188,9 @@ TEST_F(FakePort, ModemLinesMapOneBitEach) {
         std::uint32_t Bits;
         bool Cts, Dsr, Ring, Rlsd;
     };
-    const Row rows[] = {{0, false, false, false, false},      {0x10, true, false, false, false},
-                        {0x20, false, true, false, false},    {0x40, false, false, true, false},
-                        {0x80, false, false, false, true},    {0xF0, true, true, true, true},
+    const Row rows[] = {{0, false, false, false, false},   {0x10, true, false, false, false},
+                        {0x20, false, true, false, false}, {0x40, false, false, true, false},
+                        {0x80, false, false, false, true}, {0xF0, true, true, true, true},
                         {0x0F, false, false, false, false}};
     ASSERT_TRUE(Port.Open());
     for (const Row& r : rows) {

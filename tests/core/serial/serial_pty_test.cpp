@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 namespace {
 
 class PtyPort : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(openpty(&Master, &Slave, nullptr, nullptr, nullptr), 0) << strerror(errno);
         SlavePath = ptsname(Master);
@@ -55,8 +55,7 @@ protected:
         }
     }
 
-    std::vector<std::uint8_t> ScaleReads(std::size_t count,
-                                         std::chrono::milliseconds limit = 5s) {
+    std::vector<std::uint8_t> ScaleReads(std::size_t count, std::chrono::milliseconds limit = 5s) {
         std::vector<std::uint8_t> got;
         const auto end = std::chrono::steady_clock::now() + limit;
         while (got.size() < count && std::chrono::steady_clock::now() < end) {
@@ -80,7 +79,7 @@ protected:
 
 // The platform layer with a count of the receive loop's turns.
 class TCountingOs : public ISerialOs {
-public:
+  public:
     std::atomic<int> Turns{0};
     TOsHandle Open(const String& n) override { return FOs->Open(n); }
     int LastError() override { return FOs->LastError(); }
@@ -109,7 +108,7 @@ public:
     void IdleWait(TOsHandle h) override { FOs->IdleWait(h); }
     void Pause() override { FOs->Pause(); }
 
-private:
+  private:
     std::shared_ptr<ISerialOs> FOs = MakeSerialOs();
 };
 
@@ -229,8 +228,8 @@ TEST_F(PtyPort, SentBytesArriveAtTheFarEnd) {
     EXPECT_TRUE(Port.SendBytes(raw));
     // "ñ€" in the code page, one byte each.
     EXPECT_TRUE(Port.SendString(u"\u00F1\u20AC"));
-    const std::vector<std::uint8_t> expected = {'P', '\r', '\n', 0x00, 0x80, 0xFF,
-                                                0x7F, 0xF1, 0x80};
+    const std::vector<std::uint8_t> expected = {'P',  '\r', '\n', 0x00, 0x80,
+                                                0xFF, 0x7F, 0xF1, 0x80};
     EXPECT_EQ(ScaleReads(expected.size()), expected);
 }
 

@@ -58,17 +58,15 @@ INSTANTIATE_TEST_SUITE_P(
                     kParityBits | CSTOPB | CRTSCTS, 0, INPCK | IXON | IXOFF},
         TermiosCase{"SevenBits", P::ptNone, S::sbtOne, F::fctNone, 7, CS7, (CSIZE & ~CS7), 0, 0},
         TermiosCase{"Odd", P::ptOdd, S::sbtOne, F::fctNone, 8, PARENB | PARODD, CMSPAR, INPCK, 0},
-        TermiosCase{"Even", P::ptEven, S::sbtOne, F::fctNone, 8, PARENB, PARODD | CMSPAR, INPCK,
+        TermiosCase{"Even", P::ptEven, S::sbtOne, F::fctNone, 8, PARENB, PARODD | CMSPAR, INPCK, 0},
+        TermiosCase{"Mark", P::ptMark, S::sbtOne, F::fctNone, 8, PARENB | CMSPAR | PARODD, 0, INPCK,
                     0},
-        TermiosCase{"Mark", P::ptMark, S::sbtOne, F::fctNone, 8, PARENB | CMSPAR | PARODD, 0,
-                    INPCK, 0},
-        TermiosCase{"Space", P::ptSpace, S::sbtOne, F::fctNone, 8, PARENB | CMSPAR, PARODD,
-                    INPCK, 0},
+        TermiosCase{"Space", P::ptSpace, S::sbtOne, F::fctNone, 8, PARENB | CMSPAR, PARODD, INPCK,
+                    0},
         TermiosCase{"TwoStop", P::ptNone, S::sbtTwo, F::fctNone, 8, CSTOPB, 0, 0, 0},
-        TermiosCase{"OnePointFiveStop", P::ptNone, S::sbtOnePointFive, F::fctNone, 8, CSTOPB, 0,
-                    0, 0},
-        TermiosCase{"RtsCts", P::ptNone, S::sbtOne, F::fctRtsCts, 8, CRTSCTS, 0, 0,
-                    IXON | IXOFF},
+        TermiosCase{"OnePointFiveStop", P::ptNone, S::sbtOnePointFive, F::fctNone, 8, CSTOPB, 0, 0,
+                    0},
+        TermiosCase{"RtsCts", P::ptNone, S::sbtOne, F::fctRtsCts, 8, CRTSCTS, 0, 0, IXON | IXOFF},
         TermiosCase{"XonXoff", P::ptNone, S::sbtOne, F::fctXonXoff, 8, 0, CRTSCTS, IXON | IXOFF,
                     0}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -78,8 +76,8 @@ TEST(TermiosRates, StandardRatesUseTheirConstantsAndOthersNeedTheCustomPath) {
         std::int32_t Baud;
         bool Custom;
     };
-    for (const Row r : {Row{300, false}, Row{9600, false}, Row{115200, false},
-                        Row{921600, false}, Row{12345, true}, Row{250000, true}}) {
+    for (const Row r : {Row{300, false}, Row{9600, false}, Row{115200, false}, Row{921600, false},
+                        Row{12345, true}, Row{250000, true}}) {
         TCommState st;
         ApplyLineSettings(st, r.Baud, 8, P::ptNone, S::sbtOne, F::fctNone);
         termios t{};
