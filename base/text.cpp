@@ -34,18 +34,25 @@ bool SameTextAZ(std::u16string_view a, std::u16string_view b) {
 
 void AppendHexRender(std::u16string_view s, String& out) {
     static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    if (s.empty())
+        return;
+    // Size the text once, then write into it: this runs for every received batch.
+    std::size_t len = s.size() * 3 - 1;
+    for (const char16_t c : s)
+        len += (c > 0xFF) + (c > 0xFFF);
+    const std::size_t at = out.size();
+    out.resize(at + len);
+    char16_t* p = out.data() + at;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (i > 0)
-            out.push_back(u' ');
         const unsigned c = s[i];
-        if (c > 0xFFF) {
-            out.push_back(digits[(c >> 12) & 0xF]);
-            out.push_back(digits[(c >> 8) & 0xF]);
-        } else if (c > 0xFF) {
-            out.push_back(digits[(c >> 8) & 0xF]);
-        }
-        out.push_back(digits[(c >> 4) & 0xF]);
-        out.push_back(digits[c & 0xF]);
+        if (i > 0)
+            *p++ = u' ';
+        if (c > 0xFFF)
+            *p++ = digits[(c >> 12) & 0xF];
+        if (c > 0xFF)
+            *p++ = digits[(c >> 8) & 0xF];
+        *p++ = digits[(c >> 4) & 0xF];
+        *p++ = digits[c & 0xF];
     }
 }
 
