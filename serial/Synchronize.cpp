@@ -69,8 +69,15 @@ void CheckSynchronize() {
         return;
     THandOver& s = State();
     // One call at a time, with the lock released while it runs, so a handler may
-    // pump events (and re-enter here) and other workers may queue meanwhile.
-    for (;;) {
+    // pump events (and re-enter here) and other workers may queue meanwhile. Only
+    // the calls queued on entry: a worker that queues again at once (a flooded
+    // line) must not keep the main thread here and starve its other events.
+    std::size_t left;
+    {
+        std::lock_guard<std::mutex> guard(s.Lock);
+        left = s.Queue.size();
+    }
+    for (; left > 0; --left) {
         TPendingCall* call;
         {
             std::lock_guard<std::mutex> guard(s.Lock);
