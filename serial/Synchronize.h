@@ -11,8 +11,9 @@
 // caller of Synchronize (on the worker), never on the main thread.
 void Synchronize(const std::function<void()>& fn);
 
-// On the main thread: run every queued call and release its worker. Does nothing
-// on any other thread.
+// On the main thread: run every call queued so far and release its worker; calls
+// queued meanwhile wait for the next CheckSynchronize (their wake-up brings it).
+// Does nothing on any other thread.
 void CheckSynchronize();
 
 // The GUI installs a hook that schedules CheckSynchronize on its own thread. The
