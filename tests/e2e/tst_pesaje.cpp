@@ -1,0 +1,101 @@
+// Weighing against the virtual scale: the live weight through several frame formats,
+// and zero and tare carried out by the scale itself.
+#include <QLabel>
+#include <QPushButton>
+
+#include "Vscale.h"
+#include "uSerialComm.h"
+
+class TstE2ePesaje : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void peso_estable_de_la_bascula_data() {
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::addColumn<QString>("peso");
+        QTest::addColumn<QString>("trama");
+        // The generic and A&D frames name their stability; SICS and Ohaus frames
+        // only through the history of readings.
+        QTest::newRow("generic") << QStringList{"--format", "generic", "--weight", "5"}
+                                 << "5.000" << "ST,GS,+   5.000kg";
+        QTest::newRow("and") << QStringList{"--format", "and", "--weight", "12.45"} << "12.450"
+                             << "ST,+0012.450 kg";
+        QTest::newRow("sics") << QStringList{"--format", "sics", "--weight", "0.75"} << "0.750"
+                              << "S S      0.750 kg";
+        QTest::newRow("ohaus") << QStringList{"--format", "ohaus", "--weight", "21.3"}
+                               << "21.300" << "21.300 kg";
+    }
+    void peso_estable_de_la_bascula() {
+        QFETCH(QStringList, argumentos);
+        QFETCH(QString, peso);
+        QFETCH(QString, trama);
+        TBanco b(argumentos);
+        QVERIFY2(b.Listo(), qPrintable(b.Escala.Fallo()));
+        TfrmMainBascula& f = *b.F;
+
+        Pulsar(f, f.btnConectar);
+        QVERIFY(f.FSerial->Connected());
+        QCOMPARE(f.lblEstadoConexion->text(),
+                 QStringLiteral("CONECTADO (%1)").arg(b.Escala.Puerto()));
+
+        QTRY_VERIFY2_WITH_TIMEOUT(MuestraEstable(f, peso),
+                                  qPrintable(f.lblPesoDigital->text() + u' ' +
+                                             f.lblStatusEstabilidad->text()),
+                                  kEsperaMs);
+        QCOMPARE(f.lblUnidad->text(), QStringLiteral("kg"));
+        QCOMPARE(f.lblBruto->text(), QStringLiteral("BRUTO: %1 kg").arg(peso));
+        QCOMPARE(f.lblTara->text(), QStringLiteral("TARA: 0.000 kg"));
+        QVERIFY2(UltimaTramaEs(f, trama), qPrintable(f.lblUltimaTrama->text()));
+        QVERIFY(f.lblBytesRx->text() != QStringLiteral("Bytes RX: 0"));
+    }
+
+    // The zero reaches the scale: its own frames read 0 from then on, and a load
+    // put on later is weighed from the new zero, not from the empty platform.
+    void cero_en_la_bascula() {
+        TBanco b({"--weight", "5"});
+        QVERIFY2(b.Listo(), qPrintable(b.Escala.Fallo()));
+        TfrmMainBascula& f = *b.F;
+        Pulsar(f, f.btnConectar);
+        QTRY_VERIFY_WITH_TIMEOUT(MuestraEstable(f, "5.000"), kEsperaMs);
+
+        Pulsar(f, f.btnCero);
+        QTRY_VERIFY2_WITH_TIMEOUT(UltimaTramaEs(f, "ST,GS,+   0.000kg"),
+                                  qPrintable(f.lblUltimaTrama->text()), kEsperaMs);
+        QTRY_VERIFY_WITH_TIMEOUT(MuestraEstable(f, "0.000"), kEsperaMs);
+
+        QVERIFY(b.Escala.Orden("load 8"));
+        QTRY_VERIFY2_WITH_TIMEOUT(MuestraEstable(f, "3.000"),
+                                  qPrintable(f.lblPesoDigital->text() + u' ' +
+                                             f.lblStatusEstabilidad->text()),
+                                  kEsperaMs);
+        QCOMPARE(f.lblBruto->text(), QStringLiteral("BRUTO: 3.000 kg"));
+        QCOMPARE(f.lblTara->text(), QStringLiteral("TARA: 0.000 kg"));
+    }
+
+    // The tare reaches the scale: its frames turn to net weights (NT) from the tared
+    // load on. The window holds its own tare as well and shows the scale's figure as
+    // the gross weight.
+    void tara_en_la_bascula() {
+        TBanco b({"--weight", "5"});
+        QVERIFY2(b.Listo(), qPrintable(b.Escala.Fallo()));
+        TfrmMainBascula& f = *b.F;
+        Pulsar(f, f.btnConectar);
+        QTRY_VERIFY_WITH_TIMEOUT(MuestraEstable(f, "5.000"), kEsperaMs);
+
+        Pulsar(f, f.btnTara);
+        QTRY_VERIFY2_WITH_TIMEOUT(UltimaTramaEs(f, "ST,NT,+   0.000kg"),
+                                  qPrintable(f.lblUltimaTrama->text()), kEsperaMs);
+        QCOMPARE(f.lblTara->text(), QStringLiteral("TARA: 5.000 kg"));
+
+        QVERIFY(b.Escala.Orden("load 7"));
+        QTRY_VERIFY2_WITH_TIMEOUT(UltimaTramaEs(f, "ST,NT,+   2.000kg") &&
+                                      f.lblBruto->text() == QStringLiteral("BRUTO: 2.000 kg"),
+                                  qPrintable(f.lblUltimaTrama->text() + u' ' +
+                                             f.lblBruto->text()),
+                                  kEsperaMs);
+        QCOMPARE(f.lblTara->text(), QStringLiteral("TARA: 5.000 kg"));
+    }
+};
+
+PESALINK_APP_TEST_MAIN(TstE2ePesaje)
+#include "tst_pesaje.moc"
