@@ -6,8 +6,9 @@
 #include "Controles.h"
 
 TVscale::TVscale(const QStringList& Argumentos) {
-    QStringList args{QStringLiteral("--seed"), QStringLiteral("7"), QStringLiteral("--drift"),
-                     QStringLiteral("0"), QStringLiteral("--settle"), QStringLiteral("0.3")};
+    QStringList args{QStringLiteral("--seed"),   QStringLiteral("7"),
+                     QStringLiteral("--drift"),  QStringLiteral("0"),
+                     QStringLiteral("--settle"), QStringLiteral("0.3")};
     args << Argumentos;
     // Its complaints, if any, belong in the test's output.
     FProceso.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -42,10 +42,12 @@ class TstE2eDiagnostico : public QObject {
         Pulsar(f, f.btnEjecutarDiagnostico);
         QVERIFY(f.FSerial->Connected());
         const QStringList log = Lineas(f.memDiagnostico);
-        QVERIFY2(log.contains(T("[+] Puerto serie abierto correctamente.")), qPrintable(log.join('\n')));
+        QVERIFY2(log.contains(T("[+] Puerto serie abierto correctamente.")),
+                 qPrintable(log.join('\n')));
         QVERIFY(log.contains(T("   [-] No se recibieron datos en modo continuo. La báscula puede "
                                "requerir comando o pulsación.")));
-        const int p = log.indexOf(T("   [-] Sin respuesta a: P + CRLF (Estándar Gram, Baxtran, Dibal)"));
+        const int p =
+            log.indexOf(T("   [-] Sin respuesta a: P + CRLF (Estándar Gram, Baxtran, Dibal)"));
         QVERIFY2(p >= 0, qPrintable(log.join('\n')));
         QCOMPARE(log.value(p + 1), T("   [-] Sin respuesta a: CR (Retorno de carro simple)"));
         QVERIFY2(log.value(p + 2).startsWith(
@@ -66,7 +68,8 @@ class TstE2eDiagnostico : public QObject {
     // A scale that talks only at 4800 baud: the scan passes 9600 and stops at 4800,
     // shows it, and leaves the port open there so the weight keeps coming.
     void escaneo_de_velocidades() {
-        TBanco b({"--only-baud", "4800", "--weight", "2.5"});
+        // Frames close together, so a loaded machine still sees one within the first wait.
+        TBanco b({"--only-baud", "4800", "--rate", "20", "--weight", "2.5"});
         QVERIFY2(b.Listo(), qPrintable(b.Escala.Fallo()));
         TfrmMainBascula& f = *b.F;
         QCOMPARE(f.cbBaudRate->currentText(), QStringLiteral("9600"));
@@ -79,8 +82,7 @@ class TstE2eDiagnostico : public QObject {
         QVERIFY(!log.contains(T("Probando: 4800 baudios, 7 bits, Paridad=2...")));
         const QStringList mensajes = b.E.Dialogos->Textos(QStringLiteral("Mensaje"));
         QVERIFY(!mensajes.isEmpty());
-        QCOMPARE(mensajes.last(),
-                 T("¡Configuración correcta detectada y aplicada en pantalla!"));
+        QCOMPARE(mensajes.last(), T("¡Configuración correcta detectada y aplicada en pantalla!"));
         QCOMPARE(f.cbBaudRate->currentText(), QStringLiteral("4800"));
         QCOMPARE(f.cbDataBits->currentText(), QStringLiteral("8 bits"));
         QCOMPARE(f.cbParidad->currentIndex(), 0);

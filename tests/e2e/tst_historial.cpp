@@ -42,8 +42,9 @@ class TstE2eHistorial : public QObject {
             QString::fromUtf8(bytes.mid(3).chopped(2)).split(QStringLiteral("\r\n"));
         QCOMPARE(lineas.size(), 3);
         QCOMPARE(lineas[0], QStringLiteral("Num;Fecha;Hora;PesoNeto;Tara;PesoBruto;Unidad;Estado"));
-        const QRegularExpression fila(QStringLiteral(
-            "^(\\d+);\\d{4}-\\d\\d-\\d\\d;\\d\\d:\\d\\d:\\d\\d;([^;]*);([^;]*);([^;]*);([^;]*);([^;]*)$"));
+        const QRegularExpression fila(
+            QStringLiteral("^(\\d+);\\d{4}-\\d\\d-\\d\\d;\\d\\d:\\d\\d:\\d\\d;([^;]*);([^;]*);([^;]"
+                           "*);([^;]*);([^;]*)$"));
         const QStringList esperadas[] = {{"1", "12.345", "0.000", "12.345", "kg", "Estable"},
                                          {"2", "3.200", "0.000", "3.200", "kg", "Estable"}};
         for (int i = 0; i < 2; ++i) {

@@ -16,14 +16,14 @@ class TstE2ePesaje : public QObject {
         QTest::addColumn<QString>("trama");
         // The generic and A&D frames name their stability; SICS and Ohaus frames
         // only through the history of readings.
-        QTest::newRow("generic") << QStringList{"--format", "generic", "--weight", "5"}
-                                 << "5.000" << "ST,GS,+   5.000kg";
+        QTest::newRow("generic") << QStringList{"--format", "generic", "--weight", "5"} << "5.000"
+                                 << "ST,GS,+   5.000kg";
         QTest::newRow("and") << QStringList{"--format", "and", "--weight", "12.45"} << "12.450"
                              << "ST,+0012.450 kg";
         QTest::newRow("sics") << QStringList{"--format", "sics", "--weight", "0.75"} << "0.750"
                               << "S S      0.750 kg";
-        QTest::newRow("ohaus") << QStringList{"--format", "ohaus", "--weight", "21.3"}
-                               << "21.300" << "21.300 kg";
+        QTest::newRow("ohaus") << QStringList{"--format", "ohaus", "--weight", "21.3"} << "21.300"
+                               << "21.300 kg";
     }
     void peso_estable_de_la_bascula() {
         QFETCH(QStringList, argumentos);
@@ -38,10 +38,10 @@ class TstE2ePesaje : public QObject {
         QCOMPARE(f.lblEstadoConexion->text(),
                  QStringLiteral("CONECTADO (%1)").arg(b.Escala.Puerto()));
 
-        QTRY_VERIFY2_WITH_TIMEOUT(MuestraEstable(f, peso),
-                                  qPrintable(f.lblPesoDigital->text() + u' ' +
-                                             f.lblStatusEstabilidad->text()),
-                                  kEsperaMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            MuestraEstable(f, peso),
+            qPrintable(f.lblPesoDigital->text() + u' ' + f.lblStatusEstabilidad->text()),
+            kEsperaMs);
         QCOMPARE(f.lblUnidad->text(), QStringLiteral("kg"));
         QCOMPARE(f.lblBruto->text(), QStringLiteral("BRUTO: %1 kg").arg(peso));
         QCOMPARE(f.lblTara->text(), QStringLiteral("TARA: 0.000 kg"));
@@ -64,10 +64,10 @@ class TstE2ePesaje : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(MuestraEstable(f, "0.000"), kEsperaMs);
 
         QVERIFY(b.Escala.Orden("load 8"));
-        QTRY_VERIFY2_WITH_TIMEOUT(MuestraEstable(f, "3.000"),
-                                  qPrintable(f.lblPesoDigital->text() + u' ' +
-                                             f.lblStatusEstabilidad->text()),
-                                  kEsperaMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            MuestraEstable(f, "3.000"),
+            qPrintable(f.lblPesoDigital->text() + u' ' + f.lblStatusEstabilidad->text()),
+            kEsperaMs);
         QCOMPARE(f.lblBruto->text(), QStringLiteral("BRUTO: 3.000 kg"));
         QCOMPARE(f.lblTara->text(), QStringLiteral("TARA: 0.000 kg"));
     }
@@ -90,8 +90,7 @@ class TstE2ePesaje : public QObject {
         QVERIFY(b.Escala.Orden("load 7"));
         QTRY_VERIFY2_WITH_TIMEOUT(UltimaTramaEs(f, "ST,NT,+   2.000kg") &&
                                       f.lblBruto->text() == QStringLiteral("BRUTO: 2.000 kg"),
-                                  qPrintable(f.lblUltimaTrama->text() + u' ' +
-                                             f.lblBruto->text()),
+                                  qPrintable(f.lblUltimaTrama->text() + u' ' + f.lblBruto->text()),
                                   kEsperaMs);
         QCOMPARE(f.lblTara->text(), QStringLiteral("TARA: 5.000 kg"));
     }
