@@ -155,8 +155,9 @@ void AplicarAcoplados(QWidget* Padre) {
     }
 }
 
-void AjustarEtiqueta(QLabel* Etiqueta) {
-    const QSize hint = Etiqueta->sizeHint();
+void AjustarEtiqueta(QLabel* Etiqueta) { AjustarEtiqueta(Etiqueta, Etiqueta->sizeHint()); }
+
+void AjustarEtiqueta(QLabel* Etiqueta, QSize hint) {
     const int ancho = qMax(hint.width(), Etiqueta->width());
     const int alto = qMax(hint.height(), Etiqueta->height());
     if (ancho == Etiqueta->width() && alto == Etiqueta->height())

@@ -52,6 +52,8 @@ class QLabel;
 // Labels size themselves to their text but never below their design size; a
 // right-aligned label keeps its right edge, every other one its left edge.
 void AjustarEtiqueta(QLabel* Etiqueta);
+// The same with the label's size hint for its text already known.
+void AjustarEtiqueta(QLabel* Etiqueta, QSize Hint);
 
 // Docking of a child to an edge of its parent, applied whenever the parent is
 // resized: top and bottom regions keep their height, right and left their width,

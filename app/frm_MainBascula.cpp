@@ -259,7 +259,24 @@ void TfrmMainBascula::PonerTexto(QLabel* Etiqueta, const QString& Texto) {
     if (Etiqueta->text() == Texto)
         return;
     Etiqueta->setText(Texto);
-    AjustarEtiqueta(Etiqueta);
+    // Only short texts (weights, counters, states) come back often enough to be
+    // worth keeping; the cache stays small even when a line sends garbage.
+    if (Texto.size() > 64) {
+        AjustarEtiqueta(Etiqueta);
+        return;
+    }
+    TMedidas& m = FMedidas[Etiqueta];
+    if (m.Fuente != Etiqueta->font()) {
+        m.Fuente = Etiqueta->font();
+        m.Hints.clear();
+    }
+    auto it = m.Hints.constFind(Texto);
+    if (it == m.Hints.cend()) {
+        if (m.Hints.size() >= 1024)
+            m.Hints.clear();
+        it = m.Hints.insert(Texto, Etiqueta->sizeHint());
+    }
+    AjustarEtiqueta(Etiqueta, *it);
 }
 
 QString TfrmMainBascula::FormatearPeso(double Valor) const {

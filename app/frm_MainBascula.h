@@ -2,6 +2,9 @@
 // settings and the diagnostics bench.
 #pragma once
 
+#include <QFont>
+#include <QHash>
+#include <QSize>
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
@@ -255,6 +258,14 @@ private:
     bool FOperacionEnCurso = false;
     bool FCierrePendiente = false;
     bool FCentrada = false;
+    // Size hints of label texts already measured, per label and for its current
+    // font: a streaming scale repeats the same few dozen weights, and measuring
+    // each text anew is most of what a reading costs.
+    struct TMedidas {
+        QFont Fuente;
+        QHash<QString, QSize> Hints;
+    };
+    QHash<const QLabel*, TMedidas> FMedidas;
 };
 
 // Builds every control, timer and binding of the window (frm_MainBascula_layout.cpp).
