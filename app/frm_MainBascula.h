@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSize>
 #include <QWidget>
@@ -251,6 +252,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     friend void ConstruirVentana(TfrmMainBascula& f);
@@ -266,6 +268,11 @@ private:
         QHash<QString, QSize> Hints;
     };
     QHash<const QLabel*, TMedidas> FMedidas;
+    // Repaints at most every PeriodoPintadoMs: a scale streaming 100 batches a
+    // second would otherwise paint 100 times a second for changes no eye can follow.
+    static constexpr int PeriodoPintadoMs = 33;
+    QElapsedTimer FUltimoPintado;
+    bool FPintadoAplazado = false;
 };
 
 // Builds every control, timer and binding of the window (frm_MainBascula_layout.cpp).
