@@ -72,12 +72,16 @@ TEST(Synchronize, CallsFromManyWorkersAllRunInTheirOwnOrder) {
 
 TEST(Synchronize, TheWakeHookIsCalledForEachQueuedCall) {
     std::atomic<int> wakes{0};
+    std::atomic<bool> done{false};
     SetWakeMainThread([&] { ++wakes; });
-    std::thread worker([] {
+    std::thread worker([&] {
         Synchronize([] {});
         Synchronize([] {});
+        done = true;
     });
-    ASSERT_TRUE(PumpUntil([&] { return wakes.load() == 2; }));
+    // Pump until the worker is through both calls: the second is queued only
+    // after the first has run, so stopping at the second wake would strand it.
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
     worker.join();
     SetWakeMainThread(nullptr);
     EXPECT_EQ(wakes.load(), 2);
@@ -85,15 +89,17 @@ TEST(Synchronize, TheWakeHookIsCalledForEachQueuedCall) {
 
 TEST(Synchronize, AnExceptionReachesTheWorkerNotTheMainThread) {
     std::string caught;
+    std::atomic<bool> done{false};
     std::thread worker([&] {
         try {
             Synchronize([] { throw std::runtime_error("boom"); });
         } catch (const std::runtime_error& e) {
             caught = e.what();
         }
+        done = true;
     });
     // CheckSynchronize itself must not throw.
-    EXPECT_NO_THROW(PumpFor(100ms));
+    EXPECT_NO_THROW(EXPECT_TRUE(PumpUntil([&] { return done.load(); })));
     worker.join();
     EXPECT_EQ(caught, "boom");
 }
