@@ -25,12 +25,19 @@ class TBasculaContinua {
             while (!FDesenchufar.load() && FExtremo.Escribir(trama.constData(), trama.size())) {
             }
             FExtremo.Desaparecer();
+            FTerminado.store(true);
         });
     }
     ~TBasculaContinua() { Desenchufar(); }
-    // The master is closed by the writer itself, between two frames.
+    // The master is closed by the writer itself, between two frames. The window
+    // keeps running meanwhile: a writer waiting on a full line needs the window to
+    // take in what is queued before it can finish its frame.
     void Desenchufar() {
         FDesenchufar.store(true);
+        while (!FTerminado.load()) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (FHilo.joinable())
             FHilo.join();
     }
@@ -38,6 +45,7 @@ class TBasculaContinua {
   private:
     TExtremo& FExtremo;
     std::atomic<bool> FDesenchufar{false};
+    std::atomic<bool> FTerminado{false};
     std::thread FHilo;
 };
 
