@@ -1,5 +1,6 @@
 // Paired devices from the Win32 Bluetooth API: the first radio, then the
-// authenticated and remembered devices it knows, without an inquiry.
+// authenticated and remembered devices it knows, without an inquiry. The API is
+// loaded when first asked for, so the program starts on a Windows without it.
 #include <windows.h>
 
 #include <bluetoothapis.h>
@@ -7,6 +8,51 @@
 #include "Bluetooth.h"
 
 namespace {
+
+// The six calls the listing makes, from bthprops.cpl (or, on newer systems, the
+// BluetoothApis.dll it forwards to).
+struct TBluetoothApi {
+    decltype(&::BluetoothFindFirstRadio) FindFirstRadio = nullptr;
+    decltype(&::BluetoothFindRadioClose) FindRadioClose = nullptr;
+    decltype(&::BluetoothFindFirstDevice) FindFirstDevice = nullptr;
+    decltype(&::BluetoothFindNextDevice) FindNextDevice = nullptr;
+    decltype(&::BluetoothFindDeviceClose) FindDeviceClose = nullptr;
+    DWORD LoadError = ERROR_SUCCESS;
+};
+
+template <typename F> bool Resolve(HMODULE dll, const char* name, F& f) {
+    f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+    return f != nullptr;
+}
+
+TBluetoothApi LoadApi() {
+    TBluetoothApi api;
+    HMODULE dll = nullptr;
+    for (const wchar_t* name : {L"bthprops.cpl", L"BluetoothApis.dll"}) {
+        dll = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (dll)
+            break;
+    }
+    if (!dll) {
+        api.LoadError = GetLastError();
+        return api;
+    }
+    if (!Resolve(dll, "BluetoothFindFirstRadio", api.FindFirstRadio) ||
+        !Resolve(dll, "BluetoothFindRadioClose", api.FindRadioClose) ||
+        !Resolve(dll, "BluetoothFindFirstDevice", api.FindFirstDevice) ||
+        !Resolve(dll, "BluetoothFindNextDevice", api.FindNextDevice) ||
+        !Resolve(dll, "BluetoothFindDeviceClose", api.FindDeviceClose)) {
+        api.LoadError = GetLastError();
+        api.FindFirstRadio = nullptr;
+    }
+    // The library stays loaded for the life of the process, like an import would.
+    return api;
+}
+
+const TBluetoothApi& Api() {
+    static const TBluetoothApi api = LoadApi();
+    return api;
+}
 
 String FromWide(const wchar_t* s, std::size_t n) {
     return String(reinterpret_cast<const char16_t*>(s), n);
@@ -43,7 +89,7 @@ TBluetoothDevice DeviceOf(const BLUETOOTH_DEVICE_INFO& info) {
     return {FromWide(info.szName, n), AddressText(info.Address)};
 }
 
-void ListDevices(HANDLE radio, TBluetoothListing& listing) {
+void ListDevices(const TBluetoothApi& api, HANDLE radio, TBluetoothListing& listing) {
     BLUETOOTH_DEVICE_SEARCH_PARAMS search{};
     search.dwSize = sizeof(search);
     search.fReturnAuthenticated = TRUE;
@@ -55,7 +101,7 @@ void ListDevices(HANDLE radio, TBluetoothListing& listing) {
     search.hRadio = radio;
     BLUETOOTH_DEVICE_INFO info{};
     info.dwSize = sizeof(info);
-    HBLUETOOTH_DEVICE_FIND find = BluetoothFindFirstDevice(&search, &info);
+    HBLUETOOTH_DEVICE_FIND find = api.FindFirstDevice(&search, &info);
     if (!find) {
         // No device at all is an empty list, not a failure.
         const DWORD e = GetLastError();
@@ -67,28 +113,33 @@ void ListDevices(HANDLE radio, TBluetoothListing& listing) {
         listing.Devices.push_back(DeviceOf(info));
         info = {};
         info.dwSize = sizeof(info);
-    } while (BluetoothFindNextDevice(find, &info));
+    } while (api.FindNextDevice(find, &info));
     const DWORD e = GetLastError();
     if (e != ERROR_NO_MORE_ITEMS)
         listing.Error = ErrorText(e);
-    BluetoothFindDeviceClose(find);
+    api.FindDeviceClose(find);
 }
 
 } // namespace
 
 TBluetoothListing ListPairedBluetoothDevices() {
     TBluetoothListing listing;
+    const TBluetoothApi& api = Api();
+    if (!api.FindFirstRadio) {
+        listing.Error = ErrorText(api.LoadError);
+        return listing;
+    }
     BLUETOOTH_FIND_RADIO_PARAMS params{};
     params.dwSize = sizeof(params);
     HANDLE radio = nullptr;
-    HBLUETOOTH_RADIO_FIND find = BluetoothFindFirstRadio(&params, &radio);
+    HBLUETOOTH_RADIO_FIND find = api.FindFirstRadio(&params, &radio);
     if (!find) {
         // No radio (ERROR_NO_MORE_ITEMS) means no adapter or Bluetooth off.
         listing.Error = ErrorText(GetLastError());
         return listing;
     }
-    BluetoothFindRadioClose(find);
-    ListDevices(radio, listing);
+    api.FindRadioClose(find);
+    ListDevices(api, radio, listing);
     CloseHandle(radio);
     return listing;
 }

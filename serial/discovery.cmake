@@ -6,8 +6,8 @@ if(WIN32)
   target_sources(pesalink_serial PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/PortList_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Bluetooth_win32.cpp)
-  # MinGW's libbthprops.a imports the Bluetooth API from bthprops.cpl.
-  target_link_libraries(pesalink_serial PRIVATE advapi32 bthprops)
+  # The Bluetooth API is loaded at run time (Bluetooth_win32.cpp), not imported.
+  target_link_libraries(pesalink_serial PRIVATE advapi32)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)

@@ -2,33 +2,11 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
-TPty::TPty() {
-    int slave = -1;
-    char nombre[256] = {};
-    if (openpty(&FMaster, &slave, nombre, nullptr, nullptr) != 0)
-        qFatal("openpty failed");
-    termios t{};
-    tcgetattr(slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave, TCSANOW, &t);
-    // Nobody holds the slave open: the window's port is its only user.
-    ::close(slave);
-    fcntl(FMaster, F_SETFL, fcntl(FMaster, F_GETFL) | O_NONBLOCK);
-    FSlavePath = QString::fromLocal8Bit(nombre);
-}
-
-TPty::~TPty() { ::close(FMaster); }
 
 void TPty::Escribir(const QByteArray& b) {
     qsizetype hecho = 0;
     while (hecho < b.size()) {
-        const ssize_t n = ::write(FMaster, b.constData() + hecho, static_cast<size_t>(b.size() - hecho));
+        const qint64 n = EscribirAhora(b.constData() + hecho, b.size() - hecho);
         if (n > 0)
             hecho += n;
         else
@@ -42,13 +20,32 @@ QByteArray TPty::Leer(int esperaMs) {
     t.start();
     while (t.elapsed() < esperaMs) {
         char buf[4096];
-        const ssize_t n = ::read(FMaster, buf, sizeof buf);
+        const qint64 n = LeerAhora(buf, sizeof buf);
         if (n > 0)
             r.append(buf, n);
         else
             QTest::qWait(5);
     }
     return r;
+}
+
+QString PuertoInexistente() {
+#ifdef _WIN32
+    return QStringLiteral("COM63");
+#else
+    return QStringLiteral("/dev/pesalink-no-existe");
+#endif
+}
+
+QString AvisoNoAbre(const QString& puerto) {
+#ifdef _WIN32
+    const QString origen = QStringLiteral("Error Windows");
+#else
+    const QString origen = QStringLiteral("Error del sistema");
+#endif
+    return QString::fromUtf8("No se pudo abrir el puerto %1 (%2: 2). Comprueba que el dispositivo "
+                             "Bluetooth esté vinculado y encendido.")
+        .arg(puerto, origen);
 }
 
 void TEntorno::EscribirIni(const QByteArray& contenido) const {
@@ -66,7 +63,7 @@ QByteArray TEntorno::LeerIni() const {
 
 TfrmOpciones TEntorno::Opciones() const {
     TfrmOpciones o;
-    o.ConfigFile = Ini().toStdString();
+    o.ConfigFile = std::filesystem::path(Ini().toStdU16String());
     o.Dialogos = Dialogos;
     const auto puertos = Puertos;
     o.ListarPuertos = [puertos](std::vector<String>& l) { l = puertos; };

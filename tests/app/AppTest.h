@@ -55,7 +55,8 @@ private:
     }
 };
 
-// The far end of a serial line: the master side of a pty; the window opens SlavePath.
+// The far end of a serial line, where the scale sits: the master side of a pty; on
+// Windows, Wine's COM2, which the test runner joins to the COM1 the window opens.
 class TPty {
 public:
     TPty();
@@ -64,12 +65,27 @@ public:
     void Escribir(const QByteArray& b);
     // Everything the window sent within the wait.
     QByteArray Leer(int esperaMs = 200);
+    // What the line holds now, without waiting; 0 when nothing (or nobody on the other side).
+    qint64 LeerAhora(char* buf, qint64 n);
+    // What the line takes now, without waiting; 0 when it takes nothing.
+    qint64 EscribirAhora(const char* b, qint64 n);
+#ifndef _WIN32
     int Master() const { return FMaster; }
+#endif
 
 private:
+#ifdef _WIN32
+    void* FCom = nullptr;
+#else
     int FMaster = -1;
+#endif
     QString FSlavePath;
 };
+
+// A port name that does not exist on this platform, and the warning the window
+// gives when it cannot open it (both systems answer "not found", code 2).
+QString PuertoInexistente();
+QString AvisoNoAbre(const QString& puerto);
 
 // A settings folder per test, a file to write in it and window options pointing there.
 struct TEntorno {

@@ -1,10 +1,11 @@
 #include "DiagTest.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QThread>
-#include <poll.h>
+#ifndef _WIN32
 #include <termios.h>
-#include <unistd.h>
+#endif
 
 #include "uSerialComm.h"
 
@@ -21,7 +22,7 @@ std::unique_ptr<TBasculaPty> TBasculaPty::SoloW(TPty& Pty) {
 }
 
 TBasculaPty::TBasculaPty(TPty& Pty, bool Continua, TContesta Contesta)
-    : FMaster(Pty.Master()), FContinua(Continua), FContesta(std::move(Contesta)),
+    : FPty(Pty), FContinua(Continua), FContesta(std::move(Contesta)),
       FHilo([this] { Bucle(); }) {}
 
 TBasculaPty::~TBasculaPty() {
@@ -36,43 +37,39 @@ QByteArray TBasculaPty::Recibido() const {
 
 void TBasculaPty::Bucle() {
     QByteArray pendiente;
-    int desdeTrama = 0;
-    const auto escribir = [this] {
-        // Whatever the kernel does not take is lost, as on a real line with no reader.
-        [[maybe_unused]] const ssize_t n =
-            ::write(FMaster, kTramaBascula.constData(), static_cast<size_t>(kTramaBascula.size()));
-    };
+    QElapsedTimer desdeTrama;
+    desdeTrama.start();
+    // Whatever the line does not take is lost, as on a real line with no reader.
+    const auto escribir = [this] { FPty.EscribirAhora(kTramaBascula.constData(), kTramaBascula.size()); };
     while (!FParar) {
-        pollfd p{FMaster, POLLIN, 0};
-        const int r = ::poll(&p, 1, 10);
-        if (r > 0 && (p.revents & POLLIN)) {
-            char buf[512];
-            const ssize_t n = ::read(FMaster, buf, sizeof buf);
-            if (n > 0) {
-                {
-                    std::lock_guard<std::mutex> g(FLock);
-                    FRecibido.append(buf, n);
-                }
-                pendiente.append(buf, n);
-                if (FContesta && FContesta(pendiente)) {
-                    pendiente.clear();
-                    escribir();
-                }
+        char buf[512];
+        const qint64 n = FPty.LeerAhora(buf, sizeof buf);
+        if (n > 0) {
+            {
+                std::lock_guard<std::mutex> g(FLock);
+                FRecibido.append(buf, n);
             }
-        } else if (r > 0) {
-            // Nobody holds the slave open: the master reports a hang-up at once.
+            pendiente.append(buf, n);
+            if (FContesta && FContesta(pendiente)) {
+                pendiente.clear();
+                escribir();
+            }
+        } else {
             QThread::msleep(10);
-            desdeTrama += 10;
         }
-        desdeTrama += 10;
-        if (FContinua && desdeTrama >= 50) {
-            desdeTrama = 0;
+        if (FContinua && desdeTrama.elapsed() >= 50) {
+            desdeTrama.restart();
             escribir();
         }
     }
 }
 
 int VelocidadVista(const TPty& Pty) {
+#ifdef _WIN32
+    // The far end is another port of a pty pair: the window's speed never reaches it.
+    (void)Pty;
+    return 0;
+#else
     termios t{};
     if (::tcgetattr(Pty.Master(), &t) != 0)
         return 0;
@@ -92,6 +89,7 @@ int VelocidadVista(const TPty& Pty) {
     default:
         return 0;
     }
+#endif
 }
 
 TOsEspia::TOsEspia() : FOs(MakeSerialOs()) {}

@@ -39,7 +39,7 @@ class TBasculaPty {
     TBasculaPty(TPty& Pty, bool Continua, TContesta Contesta);
     void Bucle();
 
-    int FMaster;
+    TPty& FPty;
     bool FContinua;
     TContesta FContesta;
     mutable std::mutex FLock;

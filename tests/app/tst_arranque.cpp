@@ -189,8 +189,9 @@ private slots:
 
     void autoConectarPuertoQueNoAbre() {
         TEntorno e;
-        e.Puertos = {u"/dev/pesalink-no-existe"};
-        e.EscribirIni("[Comunicacion]\r\nPort=/dev/pesalink-no-existe\r\nAutoConnect=1\r\n");
+        e.Puertos = {PuertoInexistente().toStdU16String()};
+        e.EscribirIni("[Comunicacion]\r\nPort=" + PuertoInexistente().toLatin1() +
+                      "\r\nAutoConnect=1\r\n");
         auto f = e.Crear();
         QVERIFY(!f->FSerial->Connected());
         QCOMPARE(e.Dialogos->Textos("Mensaje").size(), 1);

@@ -138,7 +138,7 @@ private slots:
 
     void aperturaFallida() {
         TEntorno e;
-        e.Puertos = {u"/dev/pesalink-no-existe [Bluetooth SPP]"};
+        e.Puertos = {(PuertoInexistente() + QStringLiteral(" [Bluetooth SPP]")).toStdU16String()};
         auto f = e.Crear();
         f->cbParidad->setCurrentIndex(2);
         // What is on screen when the box opens: both logs already hold the error.
@@ -150,7 +150,7 @@ private slots:
         f->btnConectarClick();
         const QStringList cajas = e.Dialogos->Textos("Mensaje");
         QCOMPARE(cajas.size(), 1);
-        QVERIFY(cajas[0].contains(QStringLiteral("/dev/pesalink-no-existe")));
+        QVERIFY(cajas[0].contains(PuertoInexistente()));
         QCOMPARE(terminal, QStringLiteral("[ERROR] ") + cajas[0]);
         QCOMPARE(diagnostico, QStringLiteral("[ERROR] ") + cajas[0]);
         QVERIFY(!f->FSerial->Connected());
@@ -159,7 +159,7 @@ private slots:
         QVERIFY(f->cbPuertos->isEnabled());
         QVERIFY(!f->tmrMonitorModem->isActive());
         // The settings tried were saved first.
-        QCOMPARE(ValorIni(e.LeerIni(), "Port"), QStringLiteral("/dev/pesalink-no-existe"));
+        QCOMPARE(ValorIni(e.LeerIni(), "Port"), PuertoInexistente());
         QCOMPARE(ValorIni(e.LeerIni(), "Parity"), QStringLiteral("2"));
     }
 
@@ -183,7 +183,7 @@ private slots:
         QFETCH(int, flujo);
         QFETCH(int, datos);
         TEntorno e;
-        e.Puertos = {u"/dev/pesalink-no-existe"};
+        e.Puertos = {PuertoInexistente().toStdU16String()};
         auto f = e.Crear();
         f->cbParidad->setCurrentIndex(paridad);
         f->cbStopBits->setCurrentIndex(parada);

@@ -142,11 +142,9 @@ class TstDiagAutoBaud : public QObject {
 
     // A port that never opens: one error report per combination, then the final lines.
     void puerto_que_no_abre() {
-        TBanco b(QStringLiteral("/dev/pesalink-no-existe"));
+        TBanco b(PuertoInexistente());
         b.F->btnAutoBaudClick();
-        const QString aviso = T("No se pudo abrir el puerto /dev/pesalink-no-existe (Error del "
-                                "sistema: 2). Comprueba que el dispositivo Bluetooth esté "
-                                "vinculado y encendido.");
+        const QString aviso = AvisoNoAbre(PuertoInexistente());
         QStringList esperado = Cabecera();
         for (int baudios : {9600, 4800, 2400, 19200, 1200, 115200})
             esperado << Probando(baudios, 8, 0) << T("[ERROR] ") + aviso << Probando(baudios, 7, 2)

@@ -228,9 +228,7 @@ class TstDiagTest : public QObject {
         QTest::addColumn<QString>("puerto");
         QTest::addColumn<QString>("aviso");
         QTest::newRow("missing device")
-            << "/dev/pesalink-no-existe"
-            << T("No se pudo abrir el puerto /dev/pesalink-no-existe (Error del sistema: 2). "
-                 "Comprueba que el dispositivo Bluetooth esté vinculado y encendido.");
+            << PuertoInexistente() << AvisoNoAbre(PuertoInexistente());
         QTest::newRow("empty selector") << "" << T("Por favor selecciona un puerto COM válido.");
     }
     void puerto_que_no_abre() {

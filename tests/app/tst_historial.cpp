@@ -11,7 +11,9 @@
 #include <QTableWidget>
 #include <QTextBlock>
 #include <csignal>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include "AppTest.h"
 #include "Controles.h"
@@ -313,7 +315,9 @@ class TstHistorial : public QObject {
         QTest::addColumn<QString>("caso");
         QTest::newRow("la ruta es una carpeta") << "carpeta";
         QTest::newRow("la carpeta es un archivo") << "archivo";
+#ifndef _WIN32
         QTest::newRow("el disco se llena a medias") << "limite";
+#endif
     }
     void exportarFalla() {
         QFETCH(QString, caso);
@@ -337,6 +341,7 @@ class TstHistorial : public QObject {
         const QStringList antes =
             QDir(e.Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
+#ifndef _WIN32
         // Root ignores permissions, not the file size limit: a write past it fails.
         rlimit viejoLimite{};
         getrlimit(RLIMIT_FSIZE, &viejoLimite);
@@ -349,6 +354,9 @@ class TstHistorial : public QObject {
         f->btnExportarCSVClick();
         setrlimit(RLIMIT_FSIZE, &viejoLimite);
         std::signal(SIGXFSZ, viejaSenal);
+#else
+        f->btnExportarCSVClick();
+#endif
 
         const QStringList errores = e.Dialogos->Textos("Error");
         QCOMPARE(errores.size(), 1);

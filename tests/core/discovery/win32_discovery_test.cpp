@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "uSerialComm.h"
@@ -124,6 +125,20 @@ TEST(Win32Bluetooth, ListingEndsInOneOfTheLineForms) {
         EXPECT_TRUE(line == u"(No se detectaron dispositivos Bluetooth emparejados)" ||
                     line.rfind(warn, 0) == 0 || line.back() == u')')
             << ToUtf8(line);
+}
+
+// Run by ctest a second time with both Bluetooth libraries disabled in Wine: the
+// program must still start and the listing must say why it has nothing.
+TEST(Win32Bluetooth, WithoutTheLibraryTheListingWarns) {
+    if (std::getenv("PESALINK_NO_BLUETOOTH_API") == nullptr)
+        GTEST_SKIP() << "the Bluetooth libraries are present";
+    ASSERT_EQ(LoadLibraryW(L"bthprops.cpl"), nullptr);
+    std::vector<String> list;
+    TSerialPort::GetPairedBluetoothDevices(list);
+    ASSERT_EQ(list.size(), 1u);
+    const String warn = u"Aviso: Bluetooth no disponible o desactivado en este equipo (";
+    EXPECT_EQ(list[0].rfind(warn, 0), 0u) << ToUtf8(list[0]);
+    EXPECT_GT(list[0].size(), warn.size() + 1) << "the system's message is missing";
 }
 
 } // namespace

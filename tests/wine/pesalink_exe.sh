@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Pesalink.exe end to end under Wine. The virtual scale runs on a pty that is
+# Wine's COM1; the program starts on a private X server with the windows platform
+# plugin, connects by itself from the settings file beside it, shows the weight
+# (read back through the clipboard after F5 and "Copiar al Portapapeles"), and
+# writes its settings in the ANSI code page when it is closed.
+# Usage: pesalink_exe.sh <wine-run> <prefix> <Pesalink.exe> <vscale> [screenshot.png]
+set -euo pipefail
+wine_run=$1 prefix=$2 exe=$3 vscale=$4 shot=${5:-}
+title='Comunicación de Báscula RS232 / Bluetooth - DSD TECH SH-B35'
+
+dir=$(mktemp -d)
+xvfb_pid= vscale_pid= exe_pid=
+cleanup() {
+  for p in $exe_pid $vscale_pid $xvfb_pid; do kill "$p" 2>/dev/null || true; done
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$dir"/*.log; do [ -s "$f" ] && { echo "--- $f" >&2; tail -20 "$f" >&2; }; done
+  exit 1
+}
+# Polls a command until it succeeds, for at most the given seconds.
+until_ok() {
+  local seconds=$1
+  shift
+  local end=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+
+[ -x "$vscale" ] || fail "no virtual scale at $vscale (build the native tree first: scripts/build)"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+xvfb_pid=$!
+until_ok 10 test -s "$dir/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$dir/display")"
+
+"$vscale" --weight 12.5 --drift 0 --seed 7 --settle 0.5 --no-stdin >"$dir/vscale.out" 2>"$dir/vscale.log" &
+vscale_pid=$!
+until_ok 10 test -s "$dir/vscale.out" || fail "vscale gave no port"
+pty=$(head -1 "$dir/vscale.out")
+
+export WINEPREFIX=$prefix
+"$wine_run" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$pty" /f >/dev/null
+wineserver -w
+
+# The program's own folder: the settings file lives beside the exe. The adapter's
+# name carries an accent, to see which code page the file is written in.
+mkdir "$dir/app"
+cp "$exe" "$dir/app/Pesalink.exe"
+printf '[Comunicacion]\r\nPort=COM1\r\nBluetoothDeviceName=B\xe1scula \xd1and\xfa\r\nBaudRate=9600\r\nAutoConnect=1\r\n' \
+  >"$dir/app/bascula_config.ini"
+
+started=$(date +%s.%N)
+WINE_DISPLAY=$DISPLAY "$wine_run" "$dir/app/Pesalink.exe" >"$dir/exe.log" 2>&1 &
+exe_pid=$!
+window() { xdotool search --onlyvisible --name 'DSD TECH SH-B35' 2>/dev/null | head -1; }
+until_ok 60 test -n "$(window)" || fail "no window mapped within 60 s"
+mapped=$(date +%s.%N)
+win=$(window)
+echo "window mapped $(awk "BEGIN{printf \"%.2f\", $mapped - $started}") s after launch"
+
+shown=$(xprop -id "$win" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
+[ "$shown" = "$title" ] || fail "title is \"$shown\", expected \"$title\""
+
+# The scale settles within a second; F5 captures, then the copy button puts the
+# big display's text on the clipboard, which Wine hands to X.
+sleep 2
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+xdotool key F5
+# "Copiar al Portapapeles": the action bar starts 303 px down the client area, the
+# button 608 px across and 10 px down it, 150 x 35.
+xdotool mousemove --window "$win" $((608 + 75)) $((303 + 10 + 17)) click 1
+clipboard() { xclip -selection clipboard -o 2>/dev/null || true; }
+until_ok 10 bash -c 'xclip -selection clipboard -o 2>/dev/null | grep -q "12[.,]500"' ||
+  fail "the clipboard holds \"$(clipboard)\", not the weight 12.500"
+echo "clipboard: \"$(clipboard)\""
+# The box that confirms the copy takes the focus; Enter closes it.
+xdotool key Return
+sleep 0.5
+
+if [ -n "$shot" ]; then
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shot.tmp" && mv "$shot.tmp" "$shot"
+fi
+
+# Closing asks the window to close (WM_CLOSE), as the title bar's button does.
+"$wine_run" taskkill /im Pesalink.exe >/dev/null 2>&1 || true
+until_ok 20 bash -c "! kill -0 $exe_pid 2>/dev/null" || fail "the program did not close"
+exe_pid=
+
+ini="$dir/app/bascula_config.ini"
+grep -qa $'^Port=COM1\r$' "$ini" || fail "settings file lost the port: $(cat -A "$ini")"
+grep -qa $'^AutoConnect=1\r$' "$ini" || fail "settings file lost auto-connect"
+grep -qa $'^BluetoothDeviceName=B\xe1scula \xd1and\xfa\r$' "$ini" ||
+  fail "the adapter's name is not in the ANSI code page: $(grep -a BluetoothDeviceName "$ini" | od -c | head -3)"
+echo "settings written beside the exe in the ANSI code page"
