@@ -1,4 +1,6 @@
 // Pesalink: one window that reads a weighing scale over a serial line.
+#include <QDir>
+#include <QStandardPaths>
 #include <QStyleFactory>
 
 #include "Aplicacion.h"
@@ -12,6 +14,14 @@ int main(int argc, char** argv) {
 
     TfrmOpciones opciones;
     opciones.Dialogos = dialogos;
+#ifdef PESALINK_SETTINGS_IN_HOME
+    // Installed by a package, the program's folder is not the user's to write: the
+    // settings file lives in the user's configuration folder instead.
+    const QString carpeta =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/pesalink";
+    QDir().mkpath(carpeta);
+    opciones.ConfigFile = (carpeta + u"/bascula_config.ini").toStdU16String();
+#endif
     TfrmMainBascula frmMainBascula(std::move(opciones));
     frmMainBascula.show();
     return app.exec();

@@ -85,7 +85,7 @@ xdotool key Return
 sleep 0.5
 
 if [ -n "$shot" ]; then
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shot.tmp" && mv "$shot.tmp" "$shot"
+  xwd -id "$win" -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shot.tmp" && mv "$shot.tmp" "$shot"
 fi
 
 # Closing asks the window to close (WM_CLOSE), as the title bar's button does.
