@@ -18,9 +18,10 @@ int main(int argc, char** argv) {
     // Installed by a package, the program's folder is not the user's to write: the
     // settings file lives in the user's configuration folder instead.
     const QString carpeta =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/pesalink";
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        QStringLiteral("/pesalink");
     QDir().mkpath(carpeta);
-    opciones.ConfigFile = (carpeta + u"/bascula_config.ini").toStdU16String();
+    opciones.ConfigFile = (carpeta + QStringLiteral("/bascula_config.ini")).toStdU16String();
 #endif
     TfrmMainBascula frmMainBascula(std::move(opciones));
     frmMainBascula.show();

@@ -17,7 +17,7 @@
 
 // Boxes answered without a modal loop; each call is recorded in order.
 class TDialogosFalsos : public IDialogos {
-public:
+  public:
     struct Caja {
         QString Tipo; // "Mensaje", "Pregunta", "Guardar", "Error"
         QString Texto;
@@ -47,7 +47,7 @@ public:
         return r;
     }
 
-private:
+  private:
     void Registrar(const char* tipo, const QString& t) {
         Cajas.push_back({QString::fromLatin1(tipo), t});
         if (AlAbrir)
@@ -58,7 +58,7 @@ private:
 // The far end of a serial line, where the scale sits: the master side of a pty; on
 // Windows, Wine's COM2, which the test runner joins to the COM1 the window opens.
 class TPty {
-public:
+  public:
     TPty();
     ~TPty();
     QString SlavePath() const { return FSlavePath; }
@@ -70,10 +70,12 @@ public:
     // What the line takes now, without waiting; 0 when it takes nothing.
     qint64 EscribirAhora(const char* b, qint64 n);
 #ifndef _WIN32
-    int Master() const { return FMaster; }
+    int Master() const {
+        return FMaster;
+    }
 #endif
 
-private:
+  private:
 #ifdef _WIN32
     void* FCom = nullptr;
 #else

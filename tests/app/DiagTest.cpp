@@ -22,8 +22,7 @@ std::unique_ptr<TBasculaPty> TBasculaPty::SoloW(TPty& Pty) {
 }
 
 TBasculaPty::TBasculaPty(TPty& Pty, bool Continua, TContesta Contesta)
-    : FPty(Pty), FContinua(Continua), FContesta(std::move(Contesta)),
-      FHilo([this] { Bucle(); }) {}
+    : FPty(Pty), FContinua(Continua), FContesta(std::move(Contesta)), FHilo([this] { Bucle(); }) {}
 
 TBasculaPty::~TBasculaPty() {
     FParar = true;
@@ -40,7 +39,9 @@ void TBasculaPty::Bucle() {
     QElapsedTimer desdeTrama;
     desdeTrama.start();
     // Whatever the line does not take is lost, as on a real line with no reader.
-    const auto escribir = [this] { FPty.EscribirAhora(kTramaBascula.constData(), kTramaBascula.size()); };
+    const auto escribir = [this] {
+        FPty.EscribirAhora(kTramaBascula.constData(), kTramaBascula.size());
+    };
     while (!FParar) {
         char buf[512];
         const qint64 n = FPty.LeerAhora(buf, sizeof buf);

@@ -50,6 +50,15 @@ class TBasculaPty {
 
 // The speed the window set on the slave, as the master sees it (0 when unknown).
 int VelocidadVista(const TPty& Pty);
+// Whether VelocidadVista can tell: a pty's master can; Wine's COM2, the other end of
+// a pty pair from the window's COM1, cannot.
+constexpr bool VelocidadVisible() {
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
 
 // The platform's serial layer with a window onto it.
 class TOsEspia : public ISerialOs {

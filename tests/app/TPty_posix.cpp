@@ -21,7 +21,9 @@ TPty::TPty() {
     FSlavePath = QString::fromLocal8Bit(nombre);
 }
 
-TPty::~TPty() { ::close(FMaster); }
+TPty::~TPty() {
+    ::close(FMaster);
+}
 
 qint64 TPty::LeerAhora(char* buf, qint64 n) {
     const ssize_t r = ::read(FMaster, buf, static_cast<size_t>(n));

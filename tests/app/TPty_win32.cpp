@@ -10,8 +10,8 @@ TPty::TPty() {
     // Without the runner's mapping COM1 and COM2 could be real ports of the machine.
     if (std::getenv("PESALINK_COM_MAPPED") == nullptr)
         qFatal("COM1/COM2 are not joined to a pty pair: run this test through ctest");
-    HANDLE h = CreateFileW(L"\\\\.\\COM2", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileW(L"\\\\.\\COM2", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         qFatal("cannot open COM2 (error %lu)", GetLastError());
     DCB dcb{};
@@ -40,7 +40,9 @@ TPty::TPty() {
     FSlavePath = QStringLiteral("COM1");
 }
 
-TPty::~TPty() { CloseHandle(static_cast<HANDLE>(FCom)); }
+TPty::~TPty() {
+    CloseHandle(static_cast<HANDLE>(FCom));
+}
 
 qint64 TPty::LeerAhora(char* buf, qint64 n) {
     DWORD leidos = 0;

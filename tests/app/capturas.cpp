@@ -14,7 +14,7 @@ namespace {
 
 // Boxes never open here.
 class TSinDialogos : public IDialogos {
-public:
+  public:
     void Mensaje(const QString&) override {}
     bool Pregunta(const QString&) override { return false; }
     std::optional<QString> GuardarArchivo(const TDialogoGuardar&, const QString&) override {
@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 4; ++i) {
         f.pgcDiagnostico->SetActivePageIndex(i);
         QTest::qWait(200);
-        const QString ruta = QDir(carpeta).filePath(QStringLiteral("pesalink-%1.png").arg(
-            QString::fromLatin1(nombres[i])));
+        const QString ruta = QDir(carpeta).filePath(
+            QStringLiteral("pesalink-%1.png").arg(QString::fromLatin1(nombres[i])));
         if (!f.grab().save(ruta))
             return 3;
         qInfo("%s", qPrintable(ruta));

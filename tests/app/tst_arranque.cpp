@@ -16,8 +16,8 @@
 #include "uSerialComm.h"
 
 namespace {
-const QString kInicio = QStringLiteral(
-    "Desconectado. Selecciona el puerto COM del DSD TECH SH-B35 y pulsa Conectar.");
+const QString kInicio =
+    QStringLiteral("Desconectado. Selecciona el puerto COM del DSD TECH SH-B35 y pulsa Conectar.");
 
 QStringList Lineas(QPlainTextEdit* m) {
     return m->toPlainText().isEmpty() ? QStringList() : m->toPlainText().split(u'\n');
@@ -26,7 +26,7 @@ QStringList Lineas(QPlainTextEdit* m) {
 
 class TstArranque : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void sinArchivoValoresPorDefecto() {
         TEntorno e;
         auto f = e.Crear();
@@ -88,8 +88,7 @@ private slots:
         for (const QString& s : lista)
             e.Puertos.push_back(s.toStdU16String());
         // The settings file is 8-bit ANSI text.
-        e.EscribirIni("[Comunicacion]\r\nPort=" +
-                      QString::fromUtf8(puerto).toLatin1() + "\r\n");
+        e.EscribirIni("[Comunicacion]\r\nPort=" + QString::fromUtf8(puerto).toLatin1() + "\r\n");
         auto f = e.Crear();
         QCOMPARE(f->cbPuertos->count(), lista.size());
         QCOMPARE(f->cbPuertos->currentIndex(), elegido);
@@ -122,8 +121,9 @@ private slots:
 
     void valoresFueraDeLista() {
         TEntorno e;
-        e.EscribirIni("[Comunicacion]\r\nBaudRate=14400\r\nDataBits=5\r\nParity=7\r\nStopBits=-1\r\n"
-                      "FlowControl=3\r\n[Bascula]\r\nProtocolo=9\r\nPollingIntervalMs=abc\r\n");
+        e.EscribirIni(
+            "[Comunicacion]\r\nBaudRate=14400\r\nDataBits=5\r\nParity=7\r\nStopBits=-1\r\n"
+            "FlowControl=3\r\n[Bascula]\r\nProtocolo=9\r\nPollingIntervalMs=abc\r\n");
         auto f = e.Crear();
         QCOMPARE(f->cbBaudRate->currentText(), QStringLiteral("9600"));
         QCOMPARE(f->cbDataBits->currentText(), QStringLiteral("8 bits"));
@@ -296,7 +296,8 @@ private slots:
     void cerrarAunqueNoSePuedaGuardar() {
         TEntorno e;
         TfrmOpciones o = e.Opciones();
-        o.ConfigFile = (e.Dir.path() + QStringLiteral("/no/existe/bascula_config.ini")).toStdString();
+        o.ConfigFile =
+            (e.Dir.path() + QStringLiteral("/no/existe/bascula_config.ini")).toStdString();
         TfrmMainBascula f(o);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));

@@ -42,7 +42,7 @@ class TstConexion : public QObject {
     Q_OBJECT
     QStringList FExcepciones;
 
-private slots:
+  private slots:
     void init() {
         FExcepciones.clear();
         AplicacionDePrueba()->OnExcepcion = [this](const QString& t) { FExcepciones << t; };
@@ -175,7 +175,8 @@ private slots:
         QTest::newRow("mark, 1.5, rts/cts, 7 bits") << 3 << 1 << 1 << 0 << 3 << 1 << 1 << 7;
         QTest::newRow("space, 2, xon/xoff, 8 bits") << 4 << 2 << 2 << 1 << 4 << 2 << 2 << 8;
         QTest::newRow("odd") << 1 << 0 << 0 << 1 << 1 << 0 << 0 << 8;
-        QTest::newRow("no selection maps to the first value") << -1 << -1 << -1 << -1 << 0 << 0 << 0 << 8;
+        QTest::newRow("no selection maps to the first value")
+            << -1 << -1 << -1 << -1 << 0 << 0 << 0 << 8;
     }
     void parametrosDeLinea() {
         QFETCH(int, paridad);

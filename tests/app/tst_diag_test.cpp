@@ -227,8 +227,7 @@ class TstDiagTest : public QObject {
     void puerto_que_no_abre_data() {
         QTest::addColumn<QString>("puerto");
         QTest::addColumn<QString>("aviso");
-        QTest::newRow("missing device")
-            << PuertoInexistente() << AvisoNoAbre(PuertoInexistente());
+        QTest::newRow("missing device") << PuertoInexistente() << AvisoNoAbre(PuertoInexistente());
         QTest::newRow("empty selector") << "" << T("Por favor selecciona un puerto COM válido.");
     }
     void puerto_que_no_abre() {

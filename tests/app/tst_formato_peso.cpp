@@ -4,7 +4,7 @@
 
 class TstFormatoPeso : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void formato_data() {
         QTest::addColumn<double>("valor");
         QTest::addColumn<int>("decimales");

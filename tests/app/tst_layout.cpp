@@ -60,7 +60,7 @@ class TstLayout : public QObject {
         return F->findChild<QWidget*>(nombre);
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         F = E.Crear();
         F->show();
@@ -89,9 +89,8 @@ private slots:
         QTest::addColumn<QColor>("color"); // invalid: the system's window text
         const auto T = [](const char* s) { return QString::fromUtf8(s); };
         const auto fila = [](const char* n, const QString& p, QRect g, const QString& t, int px,
-                             bool b, bool m, QColor c) {
-            QTest::newRow(n) << p << g << t << px << b << m << c;
-        };
+                             bool b, bool m,
+                             QColor c) { QTest::newRow(n) << p << g << t << px << b << m << c; };
         const QColor ninguno;
         const auto rgb = [](unsigned v) { return QColor::fromRgb(v); };
         // Regions
@@ -101,34 +100,38 @@ private slots:
         fila("pnlBotonesAccion", kVentana, {0, 303, 960, 55}, "", 12, false, false, rgb(0xFFFFFF));
         fila("pgcDiagnostico", kVentana, {0, 358, 960, 342}, "", 12, false, false, ninguno);
         // Header (circle and state label show the disconnected look after start-up)
-        fila("lblTitulo", "pnlHeader", {20, 10, 437, 21}, T("COMUNICACIÓN BÁSCULA RS232 / BLUETOOTH"),
-             16, true, false, rgb(0xFFFFFF));
+        fila("lblTitulo", "pnlHeader", {20, 10, 437, 21},
+             T("COMUNICACIÓN BÁSCULA RS232 / BLUETOOTH"), 16, true, false, rgb(0xFFFFFF));
         fila("lblSubtitulo", "pnlHeader", {20, 33, 351, 15},
              T("Adaptador Serie Bluetooth DSD TECH SH-B35 / SPP Windows"), 12, false, false,
              rgb(0xD2D2D2));
-        fila("shpEstadoConexion", "pnlHeader", {700, 18, 24, 24}, "", 12, false, false, rgb(0x695547));
-        fila("lblEstadoConexion", "pnlHeader", {735, 20, 102, 17}, T("DESCONECTADO"), 13, true, false,
+        fila("shpEstadoConexion", "pnlHeader", {700, 18, 24, 24}, "", 12, false, false,
              rgb(0x695547));
+        fila("lblEstadoConexion", "pnlHeader", {735, 20, 102, 17}, T("DESCONECTADO"), 13, true,
+             false, rgb(0x695547));
         // Connection bar
         fila("lblPuerto", "pnlBarraConexion", {14, 7, 148, 15}, T("Puerto COM / Dispositivo:"), 12,
              true, false, ninguno);
         fila("lblBaudRate", "pnlBarraConexion", {415, 7, 59, 15}, T("Baud Rate:"), 12, true, false,
              ninguno);
-        fila("shpLedRx", "pnlBarraConexion", {825, 25, 16, 16}, "", 12, false, false, rgb(0x808080));
+        fila("shpLedRx", "pnlBarraConexion", {825, 25, 16, 16}, "", 12, false, false,
+             rgb(0x808080));
         fila("lblBytesRx", "pnlBarraConexion", {848, 25, 61, 15}, T("Bytes RX: 0"), 12, true, false,
              ninguno);
-        fila("cbPuertos", "pnlBarraConexion", {14, 24, 215, 23}, T("COM1"), 12, false, false, ninguno);
+        fila("cbPuertos", "pnlBarraConexion", {14, 24, 215, 23}, T("COM1"), 12, false, false,
+             ninguno);
         fila("btnRefrescarPuertos", "pnlBarraConexion", {235, 23, 80, 25}, T("\u21BB Puertos"), 12,
              false, false, ninguno);
         fila("btnEscanearBluetooth", "pnlBarraConexion", {320, 23, 88, 25}, T("Bluetooth..."), 12,
              false, false, ninguno);
-        fila("cbBaudRate", "pnlBarraConexion", {415, 24, 85, 23}, T("9600"), 12, false, false, ninguno);
+        fila("cbBaudRate", "pnlBarraConexion", {415, 24, 85, 23}, T("9600"), 12, false, false,
+             ninguno);
         fila("btnConectar", "pnlBarraConexion", {508, 20, 115, 30}, T("CONECTAR"), 13, true, false,
              rgb(0x008000));
         fila("btnTestDiagnostico", "pnlBarraConexion", {630, 20, 180, 30},
              QString(QChar(0xF50D)) + T(" TEST COMUNICACIÓN"), 12, true, false, ninguno);
-        fila("chkAutoConectar", "pnlBarraConexion", {14, 46, 160, 14}, T("Auto-conectar al iniciar"),
-             12, false, false, ninguno);
+        fila("chkAutoConectar", "pnlBarraConexion", {14, 46, 160, 14},
+             T("Auto-conectar al iniciar"), 12, false, false, ninguno);
         // Weight display
         fila("lblStatusEstabilidad", "pnlVisor", {24, 12, 140, 21}, T("---"), 16, true, false,
              rgb(0x808080));
@@ -141,14 +144,17 @@ private slots:
         fila("lblTara", "pnlSubVisor", {220, 10, 135, 17}, T("TARA: 0.000 kg"), 13, true, false,
              rgb(0xA6A6A6));
         fila("lblUltimaTrama", "pnlSubVisor", {400, 10, 400, 17},
-             T("ÚLTIMA TRAMA: (Esperando datos de la báscula...)"), 12, false, false, rgb(0x808080));
+             T("ÚLTIMA TRAMA: (Esperando datos de la báscula...)"), 12, false, false,
+             rgb(0x808080));
         // Action bar
-        fila("btnCero", "pnlBotonesAccion", {16, 10, 105, 35}, T("CERO (F2)"), 12, true, false, ninguno);
-        fila("btnTara", "pnlBotonesAccion", {129, 10, 105, 35}, T("TARA (F3)"), 12, true, false, ninguno);
-        fila("btnBorrarTara", "pnlBotonesAccion", {242, 10, 130, 35}, T("BORRAR TARA (F4)"), 12, false,
-             false, ninguno);
-        fila("btnCapturar", "pnlBotonesAccion", {380, 8, 220, 39}, T("CAPTURAR PESO (F5)"), 13, true,
-             false, ninguno);
+        fila("btnCero", "pnlBotonesAccion", {16, 10, 105, 35}, T("CERO (F2)"), 12, true, false,
+             ninguno);
+        fila("btnTara", "pnlBotonesAccion", {129, 10, 105, 35}, T("TARA (F3)"), 12, true, false,
+             ninguno);
+        fila("btnBorrarTara", "pnlBotonesAccion", {242, 10, 130, 35}, T("BORRAR TARA (F4)"), 12,
+             false, false, ninguno);
+        fila("btnCapturar", "pnlBotonesAccion", {380, 8, 220, 39}, T("CAPTURAR PESO (F5)"), 13,
+             true, false, ninguno);
         fila("btnCopiar", "pnlBotonesAccion", {608, 10, 150, 35}, T("Copiar al Portapapeles"), 12,
              false, false, ninguno);
         // Pages: each client area is 952 x 312
@@ -156,55 +162,65 @@ private slots:
             fila(p, "pgcDiagnostico", {4, 26, 952, 312}, "", 12, false, false, ninguno);
         // Diagnostics page
         fila("pnlDiagTop", "tsDiagnostico", {0, 0, 952, 45}, "", 12, false, false, ninguno);
-        fila("lblStatusCTS", "pnlDiagTop", {740, 15, 45, 15}, T("CTS: --"), 12, true, false, ninguno);
-        fila("lblStatusDSR", "pnlDiagTop", {840, 15, 47, 15}, T("DSR: --"), 12, true, false, ninguno);
-        fila("btnEjecutarDiagnostico", "pnlDiagTop", {10, 8, 170, 30}, T("\u25BA TEST AUTOMÁTICO"), 12,
-             true, false, rgb(0x008000));
+        fila("lblStatusCTS", "pnlDiagTop", {740, 15, 45, 15}, T("CTS: --"), 12, true, false,
+             ninguno);
+        fila("lblStatusDSR", "pnlDiagTop", {840, 15, 47, 15}, T("DSR: --"), 12, true, false,
+             ninguno);
+        fila("btnEjecutarDiagnostico", "pnlDiagTop", {10, 8, 170, 30}, T("\u25BA TEST AUTOMÁTICO"),
+             12, true, false, rgb(0x008000));
         fila("btnAutoBaud", "pnlDiagTop", {188, 8, 160, 30}, T("Escanear Velocidades"), 12, false,
              false, ninguno);
-        fila("btnProbarP", "pnlDiagTop", {356, 8, 75, 30}, T("Petic. \"P\""), 12, false, false, ninguno);
-        fila("btnProbarCR", "pnlDiagTop", {437, 8, 75, 30}, T("Petic. \"CR\""), 12, false, false, ninguno);
-        fila("btnProbarW", "pnlDiagTop", {518, 8, 75, 30}, T("Petic. \"W\""), 12, false, false, ninguno);
-        fila("btnProbarSI", "pnlDiagTop", {599, 8, 75, 30}, T("Petic. \"SI\""), 12, false, false, ninguno);
-        fila("memDiagnostico", "tsDiagnostico", {0, 45, 630, 267}, "", 12, false, true, rgb(0x80DE4A));
-        fila("gbGuiaCables", "tsDiagnostico", {630, 45, 322, 267}, T(" Solución de Problemas Típicos "),
-             12, true, false, ninguno);
+        fila("btnProbarP", "pnlDiagTop", {356, 8, 75, 30}, T("Petic. \"P\""), 12, false, false,
+             ninguno);
+        fila("btnProbarCR", "pnlDiagTop", {437, 8, 75, 30}, T("Petic. \"CR\""), 12, false, false,
+             ninguno);
+        fila("btnProbarW", "pnlDiagTop", {518, 8, 75, 30}, T("Petic. \"W\""), 12, false, false,
+             ninguno);
+        fila("btnProbarSI", "pnlDiagTop", {599, 8, 75, 30}, T("Petic. \"SI\""), 12, false, false,
+             ninguno);
+        fila("memDiagnostico", "tsDiagnostico", {0, 45, 630, 267}, "", 12, false, true,
+             rgb(0x80DE4A));
+        fila("gbGuiaCables", "tsDiagnostico", {630, 45, 322, 267},
+             T(" Solución de Problemas Típicos "), 12, true, false, ninguno);
         // Terminal page
         fila("pnlTerminalTop", "tsTerminal", {0, 0, 952, 40}, "", 12, false, false, ninguno);
-        fila("lblComando", "pnlTerminalTop", {350, 12, 55, 15}, T("Comando:"), 12, false, false, ninguno);
-        fila("chkVerHex", "pnlTerminalTop", {12, 11, 110, 17}, T("Ver Hexadecimal"), 12, false, false,
+        fila("lblComando", "pnlTerminalTop", {350, 12, 55, 15}, T("Comando:"), 12, false, false,
              ninguno);
-        fila("chkPausarScroll", "pnlTerminalTop", {130, 11, 105, 17}, T("Pausar Monitor"), 12, false,
+        fila("chkVerHex", "pnlTerminalTop", {12, 11, 110, 17}, T("Ver Hexadecimal"), 12, false,
              false, ninguno);
-        fila("btnLimpiarTerminal", "pnlTerminalTop", {245, 7, 85, 25}, T("Limpiar"), 12, false, false,
-             ninguno);
+        fila("chkPausarScroll", "pnlTerminalTop", {130, 11, 105, 17}, T("Pausar Monitor"), 12,
+             false, false, ninguno);
+        fila("btnLimpiarTerminal", "pnlTerminalTop", {245, 7, 85, 25}, T("Limpiar"), 12, false,
+             false, ninguno);
         fila("edtComando", "pnlTerminalTop", {415, 8, 130, 23}, T("P"), 12, false, false, ninguno);
-        fila("btnEnviarComando", "pnlTerminalTop", {552, 7, 85, 25}, T("Enviar TX"), 12, false, false,
-             ninguno);
+        fila("btnEnviarComando", "pnlTerminalTop", {552, 7, 85, 25}, T("Enviar TX"), 12, false,
+             false, ninguno);
         // The first line is the start-up status line; checked by the start-up tests.
         fila("memTerminal", "tsTerminal", {0, 40, 952, 272}, "*", 12, false, true, rgb(0x80DE4A));
         // History page
         fila("pnlHistorialTop", "tsHistorial", {0, 0, 952, 40}, "", 12, false, false, ninguno);
-        fila("lblTotalCapturas", "pnlHistorialTop", {230, 12, 90, 15}, T("Total capturas: 0"), 12, true,
-             false, ninguno);
-        fila("btnExportarCSV", "pnlHistorialTop", {12, 7, 115, 25}, T("Exportar a CSV..."), 12, false,
-             false, ninguno);
-        fila("btnLimpiarHistorial", "pnlHistorialTop", {135, 7, 85, 25}, T("Vaciar Lista"), 12, false,
-             false, ninguno);
+        fila("lblTotalCapturas", "pnlHistorialTop", {230, 12, 90, 15}, T("Total capturas: 0"), 12,
+             true, false, ninguno);
+        fila("btnExportarCSV", "pnlHistorialTop", {12, 7, 115, 25}, T("Exportar a CSV..."), 12,
+             false, false, ninguno);
+        fila("btnLimpiarHistorial", "pnlHistorialTop", {135, 7, 85, 25}, T("Vaciar Lista"), 12,
+             false, false, ninguno);
         fila("lvHistorial", "tsHistorial", {0, 40, 952, 272}, "", 12, false, false, ninguno);
         // Settings page
-        fila("gbPuertoSerie", "tsAjustes", {12, 10, 440, 150}, T(" Parámetros Puerto Serie "), 12, false,
+        fila("gbPuertoSerie", "tsAjustes", {12, 10, 440, 150}, T(" Parámetros Puerto Serie "), 12,
+             false, false, ninguno);
+        fila("lblDataBits", "gbPuertoSerie", {16, 30, 67, 15}, T("Bits de datos:"), 12, false,
              false, ninguno);
-        fila("lblDataBits", "gbPuertoSerie", {16, 30, 67, 15}, T("Bits de datos:"), 12, false, false,
+        fila("lblParidad", "gbPuertoSerie", {230, 30, 43, 15}, T("Paridad:"), 12, false, false,
              ninguno);
-        fila("lblParidad", "gbPuertoSerie", {230, 30, 43, 15}, T("Paridad:"), 12, false, false, ninguno);
-        fila("lblStopBits", "gbPuertoSerie", {16, 85, 71, 15}, T("Bits de parada:"), 12, false, false,
-             ninguno);
-        fila("lblControlFlujo", "gbPuertoSerie", {230, 85, 89, 15}, T("Control de flujo:"), 12, false,
+        fila("lblStopBits", "gbPuertoSerie", {16, 85, 71, 15}, T("Bits de parada:"), 12, false,
              false, ninguno);
-        fila("cbDataBits", "gbPuertoSerie", {16, 48, 190, 23}, T("8 bits"), 12, false, false, ninguno);
-        fila("cbParidad", "gbPuertoSerie", {230, 48, 190, 23}, T("Ninguna (None)"), 12, false, false,
+        fila("lblControlFlujo", "gbPuertoSerie", {230, 85, 89, 15}, T("Control de flujo:"), 12,
+             false, false, ninguno);
+        fila("cbDataBits", "gbPuertoSerie", {16, 48, 190, 23}, T("8 bits"), 12, false, false,
              ninguno);
+        fila("cbParidad", "gbPuertoSerie", {230, 48, 190, 23}, T("Ninguna (None)"), 12, false,
+             false, ninguno);
         fila("cbStopBits", "gbPuertoSerie", {16, 103, 190, 23}, T("1 stop bit"), 12, false, false,
              ninguno);
         fila("cbControlFlujo", "gbPuertoSerie", {230, 103, 190, 23}, T("Ninguno"), 12, false, false,
@@ -221,17 +237,19 @@ private slots:
              T("Auto-detectar (Generico con estabilidad)"), 12, false, false, ninguno);
         fila("chkPolling", "gbProtocoloBascula", {16, 122, 200, 17},
              T("Petición bajo demanda (Polling)"), 12, false, false, ninguno);
-        fila("edtPollingInterval", "gbProtocoloBascula", {355, 81, 80, 23}, T("300"), 12, false, false,
-             ninguno);
+        fila("edtPollingInterval", "gbProtocoloBascula", {355, 81, 80, 23}, T("300"), 12, false,
+             false, ninguno);
         fila("chkSimulador", "tsAjustes", {16, 170, 320, 17},
              T("Activar simulador de peso (para pruebas sin báscula)"), 12, false, false, ninguno);
-        fila("btnGuardarAjustes", "tsAjustes", {770, 165, 150, 30}, T("Guardar Configuración"), 12, true,
-             false, ninguno);
+        fila("btnGuardarAjustes", "tsAjustes", {770, 165, 150, 30}, T("Guardar Configuración"), 12,
+             true, false, ninguno);
         fila("gbInfoSHB35", "tsAjustes", {12, 200, 908, 90},
-             T(" Guía rápida para adaptador Bluetooth DSD TECH SH-B35 "), 12, false, false, ninguno);
+             T(" Guía rápida para adaptador Bluetooth DSD TECH SH-B35 "), 12, false, false,
+             ninguno);
         fila("memInfoSHB35", "gbInfoSHB35", {10, 18, 888, 65}, "*", 12, false, false, ninguno);
         fila("memGuiaCables", "gbGuiaCables", {2, 17, 318, 248}, "*", 11, false, false, ninguno);
-        fila("edtPollingCmd", "gbProtocoloBascula", {125, 81, 85, 23}, "*", 12, false, false, ninguno);
+        fila("edtPollingCmd", "gbProtocoloBascula", {125, 81, 85, 23}, "*", 12, false, false,
+             ninguno);
     }
 
     void controles() {
@@ -265,14 +283,13 @@ private slots:
                  mono ? QStringLiteral("Consolas") : QStringLiteral("Segoe UI"));
         QCOMPARE(w->font().families().value(1),
                  mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
-        const QColor esperado =
-            color.isValid() ? color : F->palette().color(QPalette::WindowText);
+        const QColor esperado = color.isValid() ? color : F->palette().color(QPalette::WindowText);
         QCOMPARE(ColorDe(w), esperado);
     }
 
     void memos() {
-        for (QPlainTextEdit* m : {F->memDiagnostico, F->memTerminal, F->memGuiaCables,
-                                  F->memInfoSHB35}) {
+        for (QPlainTextEdit* m :
+             {F->memDiagnostico, F->memTerminal, F->memGuiaCables, F->memInfoSHB35}) {
             QVERIFY(m->isReadOnly());
             QCOMPARE(m->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         }
@@ -301,8 +318,8 @@ private slots:
 
     void selectores_data() {
         QTest::addColumn<QStringList>("entradas");
-        QTest::newRow("cbBaudRate") << QStringList{"1200", "2400", "4800", "9600",
-                                                   "19200", "38400", "57600", "115200"};
+        QTest::newRow("cbBaudRate")
+            << QStringList{"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
         QTest::newRow("cbDataBits") << QStringList{"7 bits", "8 bits"};
         QTest::newRow("cbParidad") << QStringList{"Ninguna (None)", "Impar (Odd)", "Par (Even)",
                                                   "Marca (Mark)", "Espacio (Space)"};
@@ -334,10 +351,10 @@ private slots:
         QCOMPARE(F->pgcDiagnostico->ActivePageIndex(), 0);
         QVERIFY(F->tsDiagnostico->isVisible());
         QVERIFY(!F->tsTerminal->isVisible());
-        const QStringList titulos{QString(QChar(0xF50D)) + QString::fromUtf8(" Diagnóstico y Test de Báscula"),
-                                  QStringLiteral("Terminal / Monitor RAW"),
-                                  QStringLiteral("Historial de Capturas"),
-                                  QStringLiteral("Configuración y DSD TECH SH-B35")};
+        const QStringList titulos{
+            QString(QChar(0xF50D)) + QString::fromUtf8(" Diagnóstico y Test de Báscula"),
+            QStringLiteral("Terminal / Monitor RAW"), QStringLiteral("Historial de Capturas"),
+            QStringLiteral("Configuración y DSD TECH SH-B35")};
         for (int i = 0; i < 4; ++i)
             QCOMPARE(F->pgcDiagnostico->Tabs()->tabText(i), titulos[i]);
         // Clicking a tab shows its page only.
@@ -353,10 +370,10 @@ private slots:
             int w;
             Qt::Alignment a;
         };
-        const C cols[] = {{"#", 45, Qt::AlignLeft},        {"Fecha", 90, Qt::AlignLeft},
-                          {"Hora", 80, Qt::AlignLeft},     {"Peso Neto", 95, Qt::AlignRight},
-                          {"Tara", 85, Qt::AlignRight},    {"Peso Bruto", 95, Qt::AlignRight},
-                          {"Unidad", 60, Qt::AlignLeft},   {"Estado", 90, Qt::AlignLeft}};
+        const C cols[] = {{"#", 45, Qt::AlignLeft},      {"Fecha", 90, Qt::AlignLeft},
+                          {"Hora", 80, Qt::AlignLeft},   {"Peso Neto", 95, Qt::AlignRight},
+                          {"Tara", 85, Qt::AlignRight},  {"Peso Bruto", 95, Qt::AlignRight},
+                          {"Unidad", 60, Qt::AlignLeft}, {"Estado", 90, Qt::AlignLeft}};
         QTableWidget* lv = F->lvHistorial;
         QCOMPARE(lv->columnCount(), 8);
         QCOMPARE(lv->rowCount(), 0);
@@ -408,10 +425,17 @@ private slots:
 
     void ordenTabulacion() {
         // The connection bar, then the action bar, in design order.
-        const QStringList esperado{"cbPuertos",  "btnRefrescarPuertos", "btnEscanearBluetooth",
-                                   "cbBaudRate", "btnConectar",         "btnTestDiagnostico",
-                                   "btnCero",    "btnTara",             "btnBorrarTara",
-                                   "btnCapturar", "btnCopiar"};
+        const QStringList esperado{"cbPuertos",
+                                   "btnRefrescarPuertos",
+                                   "btnEscanearBluetooth",
+                                   "cbBaudRate",
+                                   "btnConectar",
+                                   "btnTestDiagnostico",
+                                   "btnCero",
+                                   "btnTara",
+                                   "btnBorrarTara",
+                                   "btnCapturar",
+                                   "btnCopiar"};
         QStringList real;
         QWidget* w = F->cbPuertos;
         while (real.size() < esperado.size()) {

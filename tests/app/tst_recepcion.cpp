@@ -14,14 +14,16 @@ namespace {
 QStringList Lineas(QPlainTextEdit* m) {
     return m->toPlainText().isEmpty() ? QStringList() : m->toPlainText().split(u'\n');
 }
-QColor Tinta(QWidget* w) { return w->palette().color(QPalette::WindowText); }
+QColor Tinta(QWidget* w) {
+    return w->palette().color(QPalette::WindowText);
+}
 const QColor kVerde = QColor::fromRgb(0x5EC522);
 
 } // namespace
 
 class TstRecepcion : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void cleanup() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
     void delPtyAlVisor() {
@@ -85,9 +87,8 @@ private slots:
         QTest::newRow("hex view keeps the hex untrimmed")
             << QStringLiteral("AB\r\n") << QStringLiteral("41 42 0D 0A") << true
             << QString::fromUtf8("ÚLTIMA TRAMA: AB") << QStringList{"[RX] AB | HEX: 41 42 0D 0A"};
-        QTest::newRow("only blanks")
-            << QStringLiteral("\r\n") << QStringLiteral("0D 0A") << false
-            << QString::fromUtf8("ÚLTIMA TRAMA: ") << QStringList{"[RX] "};
+        QTest::newRow("only blanks") << QStringLiteral("\r\n") << QStringLiteral("0D 0A") << false
+                                     << QString::fromUtf8("ÚLTIMA TRAMA: ") << QStringList{"[RX] "};
         QTest::newRow("two frames: two lines, one prefix")
             << QStringLiteral("1.0 kg\r\n2.0 kg\r\n") << QString() << false
             << QString::fromUtf8("ÚLTIMA TRAMA: 1.0 kg\r\n2.0 kg")
@@ -154,15 +155,20 @@ private slots:
         QTest::addColumn<QString>("unidad");
         QTest::addColumn<QString>("digitos");
         QTest::addColumn<QString>("textoTara");
-        QTest::newRow("three decimals") << "en_US" << 3 << 12.45 << 0.0 << true << "kg" << "12.450"
+        QTest::newRow("three decimals") << "en_US" << 3 << 12.45 << 0.0 << true << "kg"
+                                        << "12.450"
                                         << "TARA: 0.000 kg";
-        QTest::newRow("decimal comma") << "es_ES" << 3 << 12.45 << 0.0 << true << "kg" << "12,450"
+        QTest::newRow("decimal comma") << "es_ES" << 3 << 12.45 << 0.0 << true << "kg"
+                                       << "12,450"
                                        << "TARA: 0,000 kg";
-        QTest::newRow("negative") << "en_US" << 2 << -0.5 << 1.25 << false << "kg" << "-0.50"
+        QTest::newRow("negative") << "en_US" << 2 << -0.5 << 1.25 << false << "kg"
+                                  << "-0.50"
                                   << "TARA: 1.25 kg";
         QTest::newRow("no decimals: no separator") << "es_ES" << 0 << 12.5 << 0.0 << false << "g"
-                                                   << "13" << "TARA: 0 g";
-        QTest::newRow("empty unit") << "en_US" << 3 << 1.0 << 0.0 << true << "" << "1.000"
+                                                   << "13"
+                                                   << "TARA: 0 g";
+        QTest::newRow("empty unit") << "en_US" << 3 << 1.0 << 0.0 << true << ""
+                                    << "1.000"
                                     << "TARA: 0.000 ";
     }
     void lectura() {
@@ -214,8 +220,7 @@ private slots:
         QCOMPARE(lecturas, 2);
         QCOMPARE(f->lblPesoDigital->text(), QStringLiteral("2.000"));
         const QStringList l = Lineas(f->memTerminal);
-        QCOMPARE(l.mid(l.size() - 2),
-                 (QStringList{"[RX] US,GS,+   1.000kg", "US,GS,+   2.000kg"}));
+        QCOMPARE(l.mid(l.size() - 2), (QStringList{"[RX] US,GS,+   1.000kg", "US,GS,+   2.000kg"}));
     }
 
     void etiquetaLargaCreceSinMoverse() {

@@ -20,6 +20,7 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   for f in "$dir"/*.log; do [ -s "$f" ] && { echo "--- $f" >&2; tail -20 "$f" >&2; }; done
+  [ -n "${DISPLAY:-}" ] && xwininfo -root -children 2>/dev/null | grep '"' >&2
   exit 1
 }
 # Polls a command until it succeeds, for at most the given seconds.
@@ -59,8 +60,9 @@ printf '[Comunicacion]\r\nPort=COM1\r\nBluetoothDeviceName=B\xe1scula \xd1and\xf
 started=$(date +%s.%N)
 WINE_DISPLAY=$DISPLAY "$wine_run" "$dir/app/Pesalink.exe" >"$dir/exe.log" 2>&1 &
 exe_pid=$!
-window() { xdotool search --onlyvisible --name 'DSD TECH SH-B35' 2>/dev/null | head -1; }
-until_ok 60 test -n "$(window)" || fail "no window mapped within 60 s"
+window() { xdotool search --onlyvisible --name 'DSD TECH SH-B35' 2>/dev/null | head -1 || true; }
+mapped() { [ -n "$(window)" ]; }
+until_ok 60 mapped || fail "no window mapped within 60 s"
 mapped=$(date +%s.%N)
 win=$(window)
 echo "window mapped $(awk "BEGIN{printf \"%.2f\", $mapped - $started}") s after launch"
@@ -71,6 +73,9 @@ shown=$(xprop -id "$win" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "
 # The scale settles within a second; F5 captures, then the copy button puts the
 # big display's text on the clipboard, which Wine hands to X.
 sleep 2
+if [ -n "$shot" ]; then
+  xwd -id "$win" -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shot.tmp" && mv "$shot.tmp" "$shot"
+fi
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 xdotool key F5
 # "Copiar al Portapapeles": the action bar starts 303 px down the client area, the
@@ -83,10 +88,6 @@ echo "clipboard: \"$(clipboard)\""
 # The box that confirms the copy takes the focus; Enter closes it.
 xdotool key Return
 sleep 0.5
-
-if [ -n "$shot" ]; then
-  xwd -id "$win" -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shot.tmp" && mv "$shot.tmp" "$shot"
-fi
 
 # Closing asks the window to close (WM_CLOSE), as the title bar's button does.
 "$wine_run" taskkill /im Pesalink.exe >/dev/null 2>&1 || true
