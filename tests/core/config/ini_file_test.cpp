@@ -116,6 +116,8 @@ TEST(IniRead, Integers) {
         {"2147483648", std::nullopt},
         {"-2147483649", std::nullopt},
         {"99999999999999999999", std::nullopt},
+        {"18446744073709551616", std::nullopt},
+        {"18446744073709552000", std::nullopt},
         {"$100000000", std::nullopt},
         {"abc", std::nullopt},
         {"", std::nullopt},
