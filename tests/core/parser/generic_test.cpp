@@ -63,7 +63,13 @@ TEST(Generico, NumberScan) {
         {u"- 5", true, -5, false, u"oz"},
         {u"5 6", true, 5, false, u"oz"}, // the first number only
         {u"\x02+00125.0\x03", true, 125, false, u"oz"},
-        {u"12..5", false, 0, false, nullptr},
+        // A separator belongs to the number only with a digit after it; else it ends it.
+        {u"ST,NT,+0012.50,kg", true, 12.5, true, u"kg"},
+        {u"12,kg", true, 12, false, u"kg"},
+        {u"1.5.kg", true, 1.5, false, u"kg"},
+        {u"12..5", true, 12, false, u"oz"},
+        {u"12.,5", true, 12, false, u"oz"},
+        {u"1.2.3", false, 0, false, nullptr},
         {u"ST", false, 0, false, nullptr},
         {u"-.", false, 0, false, nullptr},
         {u"\u0661\u0662", false, 0, false, nullptr},
@@ -74,11 +80,22 @@ TEST(Generico, NumberScan) {
 
 TEST(Generico, UnitWords) {
     const Caso casos[] = {
-        {u"ST,GS,+  1.234lb", true, 1.234, true, u"g"}, // the G of GS comes before LB
+        // A unit is a whole word: the G of a GS status field names none.
+        {u"ST,GS,+  1.234lb", true, 1.234, true, u"lb"},
+        {u"ST,GS,+  12.5", true, 12.5, true, u"oz"},
+        {u"     12.50 lb  G", true, 12.5, false, u"lb"}, // KG, then LB, then G decide
         {u"1 kg lb", true, 1, false, u"kg"},
+        {u"G 1 KG", true, 1, false, u"kg"},
         {u"1 Lb", true, 1, false, u"lb"},
+        {u"1 LBS", true, 1, false, u"lb"},
         {u"1 gr", true, 1, false, u"g"},
+        {u"1G", true, 1, false, u"g"},
         {u"1 kilo", true, 1, false, u"oz"},
+        {u"1 kgs", true, 1, false, u"oz"},
+        {u"1 lbx", true, 1, false, u"oz"},
+        {u"1 GRS", true, 1, false, u"oz"},
+        {u"1 k g", true, 1, false, u"g"},
+        {u"1 kg\u00e9", true, 1, false, u"kg"}, // only a-z make words
         {u"estable 3 kg", true, 3, true, u"kg"},
     };
     for (const auto& c : casos)
@@ -94,7 +111,7 @@ TEST(Generico, StabilityWords) {
         // "S," counts as the leading status field only.
         {u"S,GS, 1.0kg", true, 1, true, u"kg"},
         {u" \x02s, 1.0", true, 1, true, u"oz"},
-        {u"GS, 1.0", true, 1, false, u"g"},
+        {u"GS, 1.0", true, 1, false, u"oz"},
         {u"US,GS,+  12.450kg", true, 12.45, false, u"kg"},
         {u"1.0 S,", true, 1, false, u"oz"},
         // A word meaning "moving" overrules a stable one.
