@@ -49,6 +49,7 @@ enum class TUnidadLeida : std::uint8_t { Ninguna, G, Lb, Kg };
 struct TPalabras {
     bool estable = false;
     bool inestable = false;
+    bool neto = false;
     TUnidadLeida unidad = TUnidadLeida::Ninguna;
 };
 
@@ -62,6 +63,8 @@ bool EsPalabra(std::u16string_view Run, std::u16string_view Palabra) {
 }
 
 // A whole run of letters, so the G of a "GS" status field is no unit, nor the LB of "LBX".
+// "NT", "NET" and a lone "N" are the net markers of the status fields indicators send
+// ("ST,NT,+...", "NET 12.5 kg", "12.5 kg N").
 void LeerPalabra(std::u16string_view Run, TPalabras& w) {
     TUnidadLeida u = TUnidadLeida::Ninguna;
     if (EsPalabra(Run, u"KG"))
@@ -70,6 +73,8 @@ void LeerPalabra(std::u16string_view Run, TPalabras& w) {
         u = TUnidadLeida::Lb;
     else if (EsPalabra(Run, u"G") || EsPalabra(Run, u"GR"))
         u = TUnidadLeida::G;
+    else
+        w.neto |= EsPalabra(Run, u"NT") || EsPalabra(Run, u"NET") || EsPalabra(Run, u"N");
     if (u > w.unidad)
         w.unidad = u;
 }
@@ -126,7 +131,7 @@ TPalabras BuscarPalabras(std::u16string_view t) {
 } // namespace
 
 bool TBasculaParser::ParsearGenerico(std::u16string_view Trama, double& Peso, bool& Estable,
-                                     std::u16string_view& Unidad) const {
+                                     std::u16string_view& Unidad, bool& Neto) const {
     // The number: the last sign before it, then one run of digits and separators.
     const std::size_t n = Trama.size();
     bool negativo = false;
@@ -186,6 +191,7 @@ bool TBasculaParser::ParsearGenerico(std::u16string_view Trama, double& Peso, bo
     const TPalabras w = BuscarPalabras(Trama);
     Peso = valor;
     Estable = w.estable && !w.inestable;
+    Neto = w.neto;
     switch (w.unidad) {
     case TUnidadLeida::Kg:
         Unidad = u"kg";

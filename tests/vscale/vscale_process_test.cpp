@@ -109,6 +109,18 @@ TEST_F(VscaleProcess, ZeroAndTareChangeTheNextFrame) {
     EXPECT_EQ(port.ReadLine(), "ST,GS,+   0.000kg\r\n");
 }
 
+TEST_F(VscaleProcess, IgnoreTareKeepsGrossFramesButStillZeroes) {
+    const std::string path = Start(
+        {"--mode", "demand", "--weight", "12.5", "--settle", "0", "--drift", "0", "--ignore-tare"});
+    ASSERT_TRUE(port.Open(path, 9600));
+    port.Send("T\r\n");
+    port.Send("P\r\n");
+    EXPECT_EQ(port.ReadLine(), "ST,GS,+  12.500kg\r\n");
+    port.Send("Z\r\n");
+    port.Send("P\r\n");
+    EXPECT_EQ(port.ReadLine(), "ST,GS,+   0.000kg\r\n");
+}
+
 TEST_F(VscaleProcess, OnlyBaudStaysSilentUntilTheOpenerSetsIt) {
     const std::string path = Start({"--only-baud", "4800", "--rate", "20"});
     ASSERT_TRUE(port.Open(path, 9600));

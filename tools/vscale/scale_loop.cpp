@@ -118,7 +118,10 @@ void ScaleLoop::ReadPort() {
             model_.Zero();
             break;
         case PortAction::Tare:
-            model_.Tare();
+            if (o_.ignoreTare)
+                Log("T ignored (--ignore-tare)");
+            else
+                model_.Tare();
             break;
         case PortAction::Request:
             if (o_.mode == SendMode::Demand)

@@ -126,6 +126,48 @@ TEST(Generico, StabilityWords) {
         Comprobar(c);
 }
 
+// A scale told "T" by TARA tares itself and then sends net weights: the program's tare,
+// the same load, is not taken off a second time. A gross frame still has it taken off.
+TEST(Generico, NetFramesAreNotTaredAgain) {
+    const struct {
+        const char16_t* trama;
+        double neto;
+        double bruto;
+    } casos[] = {
+        {u"ST,NT,+   2.000kg", 2, 7}, {u"ST,+00002.000 kg NET", 2, 7},   {u"     2.000 kg N", 2, 7},
+        {u"net 2.0", 2, 7},           {u"ST,GS,+   7.000kg", 2, 7},      {u"     7.000 kg G", 2, 7},
+        {u"ENTRADA 7.0", 2, 7}, // NT inside a word is no marker
+        {u"NETO 7.0", 2, 7},          {u"ST,NT,-   1.500kg", -1.5, 3.5},
+    };
+    for (const auto& c : casos) {
+        TBasculaParser p;
+        TGrabadora g(p);
+        p.SetTaraManual(5);
+        const auto l = Leer(p, g, c.trama);
+        ASSERT_TRUE(l) << U8(c.trama);
+        EXPECT_EQ(l->neto, c.neto) << U8(c.trama);
+        EXPECT_EQ(l->bruto, c.bruto) << U8(c.trama);
+        EXPECT_EQ(l->tara, 5) << U8(c.trama);
+        EXPECT_EQ(p.UltimoPesoNeto(), c.neto) << U8(c.trama);
+        EXPECT_EQ(p.UltimoPesoBruto(), c.bruto) << U8(c.trama);
+    }
+}
+
+// The history holds gross weights, so the switch from gross to net frames at a tare
+// does not look like a change of load.
+TEST(Generico, NetFramesFeedTheHistoryWithTheGross) {
+    TBasculaParser p;
+    TGrabadora g(p);
+    for (int i = 0; i < 3; ++i)
+        Leer(p, g, u"US,GS,+   5.000kg");
+    p.HacerTara();
+    const auto l = Leer(p, g, u"US,NT,+   0.000kg");
+    ASSERT_TRUE(l);
+    EXPECT_EQ(p.HistorialPesos()[0], 5);
+    EXPECT_TRUE(l->estable);
+    EXPECT_EQ(l->neto, 0);
+}
+
 TEST(Generico, KeepsTheCurrentUnitWhenTheFrameNamesNone) {
     TBasculaParser p;
     TGrabadora g(p);
