@@ -51,6 +51,11 @@ TEST(IniRead, ValueForms) {
         {"K=abc", u"abc"},
         {"K= abc ", u"abc"},
         {"K=\tabc\t ", u"abc"},
+        // The Windows reader's blanks: space, TAB, VT, FF, Ctrl-Z; other controls are text.
+        {"K=\x0b\x0c\x1a" "abc\x1a\x0c\x0b", u"abc"},
+        {"K=\x01" "abc\x1f", u"\x01" "abc\x1f"},
+        {"K= \x05 ", u"\x05"},
+        {"K=\x1b[0m", u"\x1b[0m"},
         {"K=", u""},
         {"K=   ", u""},
         {"K=\"abc\"", u"abc"},
