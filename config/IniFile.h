@@ -31,7 +31,7 @@
 #include "text.h"
 
 class TIniFile {
-public:
+  public:
     static constexpr std::size_t MaxValueLength = 2047;
 
     TIniFile();
@@ -54,7 +54,7 @@ public:
 
     std::vector<std::uint8_t> Bytes() const;
 
-private:
+  private:
     enum class TLineKind : std::uint8_t { Other, Section, Key };
     enum class TEol : std::uint8_t { None, Lf, Cr, CrLf };
 

@@ -52,8 +52,8 @@ TEST(IniRead, ValueForms) {
         {"K= abc ", u"abc"},
         {"K=\tabc\t ", u"abc"},
         // The Windows reader's blanks: space, TAB, VT, FF, Ctrl-Z; other controls are text.
-        {"K=\x0b\x0c\x1a" "abc\x1a\x0c\x0b", u"abc"},
-        {"K=\x01" "abc\x1f", u"\x01" "abc\x1f"},
+        {"K=\13\14\32abc\32\14\13", u"abc"}, // VT FF ^Z, in octal
+        {"K=\1abc\37", u"\1abc\37"},
         {"K= \x05 ", u"\x05"},
         {"K=\x1b[0m", u"\x1b[0m"},
         {"K=", u""},
