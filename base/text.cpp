@@ -66,8 +66,8 @@ String HexRender(std::u16string_view s) {
 String IntToStr(long long v) {
     char16_t buf[24];
     char16_t* p = buf + 24;
-    unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v)
-                                 : static_cast<unsigned long long>(v);
+    unsigned long long u =
+        v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
     do {
         *--p = static_cast<char16_t>(u'0' + u % 10);
         u /= 10;
@@ -93,15 +93,19 @@ bool TryStrToInt(std::u16string_view s, long long& v) {
     for (; i < s.size(); ++i) {
         if (s[i] < u'0' || s[i] > u'9')
             return false;
-        acc = acc * 10 + (s[i] - u'0');
-        if (acc > limit)
+        const unsigned d = s[i] - u'0';
+        // Checked before the step: acc * 10 itself can pass 2^64 and wrap to a small number.
+        if (acc > (limit - d) / 10)
             return false;
+        acc = acc * 10 + d;
     }
     v = neg ? static_cast<long long>(0ULL - acc) : static_cast<long long>(acc);
     return true;
 }
 
-String FromAscii(std::string_view s) { return String(s.begin(), s.end()); }
+String FromAscii(std::string_view s) {
+    return String(s.begin(), s.end());
+}
 
 String FromUtf8(std::string_view s) {
     String r;

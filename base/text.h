@@ -8,7 +8,9 @@
 using String = std::u16string;
 
 // Codes 0..32 count as blanks: spaces and every control character.
-constexpr bool EsBlanco(char16_t c) { return c <= 32; }
+constexpr bool EsBlanco(char16_t c) {
+    return c <= 32;
+}
 
 // Removes every character with a code from 0 to 32 from both ends.
 String Trim(std::u16string_view s);
@@ -26,7 +28,8 @@ void AppendHexRender(std::u16string_view s, String& out);
 // Decimal rendering of an integer, "-" for negatives, no grouping.
 String IntToStr(long long v);
 
-// Parses an optional sign and decimal digits filling the whole text. No blanks allowed.
+// Parses an optional sign and decimal digits filling the whole text. No blanks allowed; a
+// value beyond the range of long long is not a number.
 bool TryStrToInt(std::u16string_view s, long long& v);
 
 // ASCII / UTF-8 bridges for literals, file names and tests.

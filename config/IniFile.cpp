@@ -9,12 +9,19 @@ namespace {
 
 constexpr std::size_t NotFound = static_cast<std::size_t>(-1);
 
+// The blanks the Windows profile reader skips around names and values, measured with
+// GetPrivateProfileStringW: space, TAB, VT, FF and Ctrl-Z. Other control characters are part
+// of the text. NUL, which ends the text for that reader, stays a blank here as before.
+constexpr bool EsBlancoDePerfil(char16_t c) {
+    return c == u' ' || c == u'\t' || c == 0x0B || c == 0x0C || c == 0x1A || c == 0;
+}
+
 std::u16string_view TrimView(std::u16string_view s) {
     std::size_t b = 0;
     std::size_t e = s.size();
-    while (b < e && EsBlanco(s[b]))
+    while (b < e && EsBlancoDePerfil(s[b]))
         ++b;
-    while (e > b && EsBlanco(s[e - 1]))
+    while (e > b && EsBlancoDePerfil(s[e - 1]))
         --e;
     return s.substr(b, e - b);
 }
@@ -111,7 +118,7 @@ String TIniFile::Decode(const TLine& Line) const {
 void TIniFile::Classify(TLine& Line) {
     const String s = Decode(Line);
     std::size_t first = 0;
-    while (first < s.size() && EsBlanco(s[first]))
+    while (first < s.size() && EsBlancoDePerfil(s[first]))
         ++first;
     Line.Blank = first == s.size();
     std::size_t nameBegin = 0;

@@ -3,6 +3,8 @@
 //
 // Reading follows the Windows profile rules:
 // - a line ends at LF, CR LF or a lone CR; the last line may lack its line end;
+// - blanks are space, TAB, VT, FF, Ctrl-Z (and NUL), as the Windows reader skips them; other
+//   control characters are text;
 // - "[name]" (blanks before "[" allowed, the name runs to the first "]" and is trimmed, the
 //   rest of the line is ignored) opens a section; a line with "=" is a key, its name being the
 //   trimmed text before the first "="; any other line (comments, junk, a key without "=") is kept
@@ -29,7 +31,7 @@
 #include "text.h"
 
 class TIniFile {
-public:
+  public:
     static constexpr std::size_t MaxValueLength = 2047;
 
     TIniFile();
@@ -52,7 +54,7 @@ public:
 
     std::vector<std::uint8_t> Bytes() const;
 
-private:
+  private:
     enum class TLineKind : std::uint8_t { Other, Section, Key };
     enum class TEol : std::uint8_t { None, Lf, Cr, CrLf };
 

@@ -4,6 +4,7 @@
 
 #include "FileIo.h"
 #include "IniFile.h"
+#include "escapes.h"
 
 namespace {
 
@@ -21,6 +22,25 @@ std::filesystem::path FileBesideExecutable() {
 std::string PathText(const std::filesystem::path& Path) {
     const std::u8string u8 = Path.u8string();
     return std::string(u8.begin(), u8.end());
+}
+
+// A request command needs its control characters ("P\r\n", "\x02P\x03"), which a value line
+// cannot hold: they are stored as the escapes the polling box shows. The reader trims blanks
+// at both ends and takes off one pair of enclosing quotes, so those are escaped too.
+String ComandoParaArchivo(std::u16string_view Comando) {
+    String v = EscaparControles(Comando);
+    auto escapar = [&v](std::size_t i) {
+        static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+        const char16_t c = v[i];
+        v.replace(i, 1, String{u'\\', u'x', kHex[c >> 4], kHex[c & 15]});
+    };
+    if (!v.empty() && v.front() == u' ')
+        escapar(0);
+    if (!v.empty() && v.back() == u' ')
+        escapar(v.size() - 1);
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        escapar(0);
+    return v;
 }
 
 [[noreturn]] void ThrowWriteError(const std::filesystem::path& Path, const std::string& Reason) {
@@ -51,7 +71,9 @@ void TBasculaConfig::Load() {
     ini.ReadBool(Comunicacion, u"AutoConnect", FAutoConnect);
     ini.ReadInteger(Bascula, u"Protocolo", FProtocolo);
     ini.ReadBool(Bascula, u"PollingEnabled", FPollingEnabled);
-    ini.ReadString(Bascula, u"PollingCommand", FPollingCommand);
+    // A file written before the escapes holds the bare text ("P"), which reads the same.
+    if (String comando; ini.ReadString(Bascula, u"PollingCommand", comando))
+        FPollingCommand = DesescaparControles(comando);
     ini.ReadInteger(Bascula, u"PollingIntervalMs", FPollingIntervalMs);
     ini.ReadString(Bascula, u"Unidad", FUnidad);
     ini.ReadInteger(Bascula, u"Decimales", FDecimales);
@@ -86,7 +108,7 @@ void TBasculaConfig::Save() {
     ini.WriteBool(Comunicacion, u"AutoConnect", FAutoConnect);
     ini.WriteInteger(Bascula, u"Protocolo", FProtocolo);
     ini.WriteBool(Bascula, u"PollingEnabled", FPollingEnabled);
-    ini.WriteString(Bascula, u"PollingCommand", FPollingCommand);
+    ini.WriteString(Bascula, u"PollingCommand", ComandoParaArchivo(FPollingCommand));
     ini.WriteInteger(Bascula, u"PollingIntervalMs", FPollingIntervalMs);
     ini.WriteString(Bascula, u"Unidad", FUnidad);
     ini.WriteInteger(Bascula, u"Decimales", FDecimales);

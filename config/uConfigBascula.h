@@ -9,12 +9,12 @@
 // Raised by Save when the file cannot be written; what() is UTF-8 text in Spanish that names
 // the file and gives the system's reason.
 class EConfigWriteError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class TBasculaConfig {
-public:
+  public:
     TBasculaConfig();                                          // file beside the executable
     explicit TBasculaConfig(std::filesystem::path ConfigFile); // tests and tools
 
@@ -25,7 +25,8 @@ public:
     // Updates the fifteen keys in the file, keeping every other line as it is. The new contents
     // go to a temporary file that is flushed and renamed over the old one, so on failure the
     // old file is untouched; throws EConfigWriteError then. A text is stored up to its first
-    // line break, which is all the file can hold in one value.
+    // line break, which is all the file can hold in one value; PollingCommand alone is stored
+    // with its control characters as escapes ("P\r\n"), so it reads back exactly.
     void Save();
 
     const std::filesystem::path& ConfigFilePath() const { return FConfigFile; }
@@ -61,7 +62,7 @@ public:
     bool Simulacion() const { return FSimulacion; }
     void SetSimulacion(bool v) { FSimulacion = v; }
 
-private:
+  private:
     std::filesystem::path FConfigFile;
     String FPort = u"COM1";
     String FBluetoothDeviceName = u"DSD TECH SH-B35";

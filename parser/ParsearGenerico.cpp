@@ -15,7 +15,7 @@ enum : std::uint8_t {
     kSeparador = 2, // "." or ","
     kMenos = 3,
     kMas = 4,
-    kPalabra = 5, // first letter of a word looked for: D G K L M O S U, either case
+    kPalabra = 5, // first letter of a stability word: D M O S U, either case
 };
 
 constexpr std::array<std::uint8_t, 128> kClases = [] {
@@ -25,7 +25,7 @@ constexpr std::array<std::uint8_t, 128> kClases = [] {
     t['.'] = t[','] = kSeparador;
     t['-'] = kMenos;
     t['+'] = kMas;
-    for (char c : {'D', 'G', 'K', 'L', 'M', 'O', 'S', 'U'})
+    for (char c : {'D', 'M', 'O', 'S', 'U'})
         t[static_cast<std::size_t>(c)] = t[static_cast<std::size_t>(c + ('a' - 'A'))] = kPalabra;
     return t;
 }();
@@ -39,13 +39,45 @@ constexpr char16_t Mayuscula(char16_t c) {
     return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
 }
 
+constexpr bool EsLetra(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+// Units by precedence: a frame naming kilograms anywhere is in kilograms, and so on.
+enum class TUnidadLeida : std::uint8_t { Ninguna, G, Lb, Kg };
+
 struct TPalabras {
     bool estable = false;
     bool inestable = false;
-    bool kg = false;
-    bool g = false;
-    bool lb = false;
+    bool neto = false;
+    TUnidadLeida unidad = TUnidadLeida::Ninguna;
 };
+
+bool EsPalabra(std::u16string_view Run, std::u16string_view Palabra) {
+    if (Run.size() != Palabra.size())
+        return false;
+    for (std::size_t i = 0; i < Run.size(); ++i)
+        if (Mayuscula(Run[i]) != Palabra[i])
+            return false;
+    return true;
+}
+
+// A whole run of letters, so the G of a "GS" status field is no unit, nor the LB of "LBX".
+// "NT", "NET" and a lone "N" are the net markers of the status fields indicators send
+// ("ST,NT,+...", "NET 12.5 kg", "12.5 kg N").
+void LeerPalabra(std::u16string_view Run, TPalabras& w) {
+    TUnidadLeida u = TUnidadLeida::Ninguna;
+    if (EsPalabra(Run, u"KG"))
+        u = TUnidadLeida::Kg;
+    else if (EsPalabra(Run, u"LB") || EsPalabra(Run, u"LBS"))
+        u = TUnidadLeida::Lb;
+    else if (EsPalabra(Run, u"G") || EsPalabra(Run, u"GR"))
+        u = TUnidadLeida::G;
+    else
+        w.neto |= EsPalabra(Run, u"NT") || EsPalabra(Run, u"NET") || EsPalabra(Run, u"N");
+    if (u > w.unidad)
+        w.unidad = u;
+}
 
 // One pass over the frame, comparing case-blind, instead of an upper-case copy.
 //
@@ -65,6 +97,12 @@ TPalabras BuscarPalabras(std::u16string_view t) {
     if (i + 1 < n && Mayuscula(t[i]) == u'S' && t[i + 1] == u',')
         w.estable = true;
     for (i = 0; i < n; ++i) {
+        if (EsLetra(t[i]) && (i == 0 || !EsLetra(t[i - 1]))) {
+            std::size_t fin = i + 1;
+            while (fin < n && EsLetra(t[fin]))
+                ++fin;
+            LeerPalabra(t.substr(i, fin - i), w);
+        }
         if (Clase(t[i]) != kPalabra)
             continue;
         const char16_t c = Mayuscula(t[i]);
@@ -75,15 +113,6 @@ TPalabras BuscarPalabras(std::u16string_view t) {
             break;
         case u'O':
             w.estable |= s == u'K';
-            break;
-        case u'K':
-            w.kg |= s == u'G';
-            break;
-        case u'G':
-            w.g = true;
-            break;
-        case u'L':
-            w.lb |= s == u'B';
             break;
         case u'U':
             w.inestable |= s == u'S' || s == u',';
@@ -102,7 +131,7 @@ TPalabras BuscarPalabras(std::u16string_view t) {
 } // namespace
 
 bool TBasculaParser::ParsearGenerico(std::u16string_view Trama, double& Peso, bool& Estable,
-                                     std::u16string_view& Unidad) const {
+                                     std::u16string_view& Unidad, bool& Neto) const {
     // The number: the last sign before it, then one run of digits and separators.
     const std::size_t n = Trama.size();
     bool negativo = false;
@@ -133,7 +162,9 @@ bool TBasculaParser::ParsearGenerico(std::u16string_view Trama, double& Peso, bo
             } else {
                 cifras = 20;
             }
-        } else if (k == kSeparador) {
+        } else if (k == kSeparador && fin + 1 < n && Clase(Trama[fin + 1]) == kDigito) {
+            // Only a separator between digits belongs to the number: in "+0012.50,kg" the
+            // comma is the field separator before the unit.
             if (separador != n)
                 return false; // a second separator: no readable number
             separador = fin;
@@ -160,13 +191,20 @@ bool TBasculaParser::ParsearGenerico(std::u16string_view Trama, double& Peso, bo
     const TPalabras w = BuscarPalabras(Trama);
     Peso = valor;
     Estable = w.estable && !w.inestable;
-    if (w.kg)
+    Neto = w.neto;
+    switch (w.unidad) {
+    case TUnidadLeida::Kg:
         Unidad = u"kg";
-    else if (w.g)
-        Unidad = u"g";
-    else if (w.lb)
+        break;
+    case TUnidadLeida::Lb:
         Unidad = u"lb";
-    else
+        break;
+    case TUnidadLeida::G:
+        Unidad = u"g";
+        break;
+    case TUnidadLeida::Ninguna:
         Unidad = {};
+        break;
+    }
     return true;
 }

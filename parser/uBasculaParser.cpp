@@ -168,14 +168,15 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama) {
 
     double peso = 0;
     bool estable = false;
+    bool neto = false;
     std::u16string_view unidad; // empty: the current unit stays
     switch (FProtocolo) {
     case TProtocoloBascula::pbAuto:
     case TProtocoloBascula::pbContinuoCRLF:
-        if (!ParsearGenerico(Trama, peso, estable, unidad))
+        if (!ParsearGenerico(Trama, peso, estable, unidad, neto))
             return;
         if (!estable)
-            estable = CalcularEstabilidad(peso);
+            estable = CalcularEstabilidad(neto ? peso + FTaraManual : peso);
         break;
     case TProtocoloBascula::pbZelmoraModo0:
     case TProtocoloBascula::pbZelmoraModo1:
@@ -194,8 +195,15 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama) {
         break;
     }
 
-    FUltimoPesoBruto = peso;
-    FUltimoPesoNeto = FUltimoPesoBruto - FTaraManual;
+    if (neto) {
+        // The scale took the tare itself (TARA sends it "T") and already subtracted it:
+        // taking ours off again would count it twice. Its gross is ours plus the tare.
+        FUltimoPesoNeto = peso;
+        FUltimoPesoBruto = peso + FTaraManual;
+    } else {
+        FUltimoPesoBruto = peso;
+        FUltimoPesoNeto = FUltimoPesoBruto - FTaraManual;
+    }
     FEstable = estable;
     if (!unidad.empty() && FUnidad != unidad)
         FUnidad.assign(unidad);

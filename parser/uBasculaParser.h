@@ -32,7 +32,7 @@ using TRawDataEvent =
 bool LeerDecimal(const String& Texto, char16_t Separador, double& Valor);
 
 class TBasculaParser {
-public:
+  public:
     TBasculaParser();
 
     TPesoEvent OnPeso;
@@ -61,7 +61,7 @@ public:
     int HistorialCount() const { return FHistorialCount; }
     const std::array<double, 10>& HistorialPesos() const { return FHistorialPesos; }
 
-private:
+  private:
     TProtocoloBascula FProtocolo = TProtocoloBascula::pbAuto;
     double FTaraManual = 0;
     double FUltimoPesoBruto = 0;
@@ -88,8 +88,9 @@ private:
 
     void Cortar(std::u16string_view Datos);
     void ProcesarTrama(std::u16string_view Trama);
+    // Neto: the frame says its weight is net, the scale having taken a tare itself.
     bool ParsearGenerico(std::u16string_view Trama, double& Peso, bool& Estable,
-                         std::u16string_view& Unidad) const;
+                         std::u16string_view& Unidad, bool& Neto) const;
     bool CalcularEstabilidad(double Peso);
     TDateTime Ahora();
     bool EsDato(const String& S) const;

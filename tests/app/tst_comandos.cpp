@@ -347,13 +347,15 @@ class TstComandos : public QObject {
             QCOMPARE(f->edtPollingCmd->text(), QStringLiteral("P\\r\\n"));
             f->btnGuardarAjustesClick();
         }
-        // The file holds text up to its first line break, so the default comes back as "P".
-        QCOMPARE(ValorIni(e.LeerIni(), QStringLiteral("PollingCommand")), QStringLiteral("P"));
+        // The file holds the control characters as the box's escapes: the default comes back
+        // whole after a restart.
+        QCOMPARE(ValorIni(e.LeerIni(), QStringLiteral("PollingCommand")),
+                 QStringLiteral("P\\r\\n"));
         auto f = e.Crear();
-        QCOMPARE(f->edtPollingCmd->text(), QStringLiteral("P"));
+        QCOMPARE(f->edtPollingCmd->text(), QStringLiteral("P\\r\\n"));
         f->edtPollingCmd->setText(QStringLiteral("READ\\x05"));
         f->btnGuardarAjustesClick();
-        QCOMPARE(e.LeerIni().contains("PollingCommand=READ\x05\r\n"), true);
+        QCOMPARE(e.LeerIni().contains("PollingCommand=READ\\x05\r\n"), true);
     }
 
     // Each tick sends the box's text unchanged; an empty box or a closed port send nothing.

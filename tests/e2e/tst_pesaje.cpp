@@ -72,26 +72,43 @@ class TstE2ePesaje : public QObject {
         QCOMPARE(f.lblTara->text(), QStringLiteral("TARA: 0.000 kg"));
     }
 
-    // The tare reaches the scale: its frames turn to net weights (NT) from the tared
-    // load on. The window holds its own tare as well and shows the scale's figure as
-    // the gross weight.
+    // TARA tares in the window and sends "T". A scale that obeys tares itself and sends
+    // net weights (NT), which the window must not tare a second time; one that ignores
+    // it keeps sending the gross (GS), from which the window takes its tare. Both show
+    // the same weights.
+    void tara_en_la_bascula_data() {
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::addColumn<QString>("tramaTarada");
+        QTest::addColumn<QString>("tramaCargada");
+        QTest::newRow("obeys T") << QStringList{"--weight", "5"} << "ST,NT,+   0.000kg"
+                                 << "ST,NT,+   2.000kg";
+        QTest::newRow("ignores T")
+            << QStringList{"--weight", "5", "--ignore-tare"} << "ST,GS,+   5.000kg"
+            << "ST,GS,+   7.000kg";
+    }
     void tara_en_la_bascula() {
-        TBanco b({"--weight", "5"});
+        QFETCH(QStringList, argumentos);
+        QFETCH(QString, tramaTarada);
+        QFETCH(QString, tramaCargada);
+        TBanco b(argumentos);
         QVERIFY2(b.Listo(), qPrintable(b.Escala.Fallo()));
         TfrmMainBascula& f = *b.F;
         Pulsar(f, f.btnConectar);
         QTRY_VERIFY_WITH_TIMEOUT(MuestraEstable(f, "5.000"), kEsperaMs);
 
         Pulsar(f, f.btnTara);
-        QTRY_VERIFY2_WITH_TIMEOUT(UltimaTramaEs(f, "ST,NT,+   0.000kg"),
-                                  qPrintable(f.lblUltimaTrama->text()), kEsperaMs);
         QCOMPARE(f.lblTara->text(), QStringLiteral("TARA: 5.000 kg"));
+        // A frame sent after the scale saw the "T" (or would have).
+        f.lblUltimaTrama->clear();
+        QTRY_VERIFY2_WITH_TIMEOUT(UltimaTramaEs(f, tramaTarada),
+                                  qPrintable(f.lblUltimaTrama->text()), kEsperaMs);
+        QVERIFY(MuestraEstable(f, "0.000"));
 
         QVERIFY(b.Escala.Orden("load 7"));
-        QTRY_VERIFY2_WITH_TIMEOUT(UltimaTramaEs(f, "ST,NT,+   2.000kg") &&
-                                      f.lblBruto->text() == QStringLiteral("BRUTO: 2.000 kg"),
-                                  qPrintable(f.lblUltimaTrama->text() + u' ' + f.lblBruto->text()),
-                                  kEsperaMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            UltimaTramaEs(f, tramaCargada) && MuestraEstable(f, "2.000"),
+            qPrintable(f.lblUltimaTrama->text() + u' ' + f.lblPesoDigital->text()), kEsperaMs);
+        QCOMPARE(f.lblBruto->text(), QStringLiteral("BRUTO: 7.000 kg"));
         QCOMPARE(f.lblTara->text(), QStringLiteral("TARA: 5.000 kg"));
     }
 };

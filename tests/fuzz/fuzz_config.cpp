@@ -1,9 +1,11 @@
 // Reads random bytes as a settings file, reads every key the settings use, writes
-// them back and reads the result again: what was written must read back.
+// them back and reads the result again: what was written must read back. Every text read
+// also goes through the escapes of the request command and back.
 #include <cstdint>
 #include <cstdlib>
 
 #include "IniFile.h"
+#include "escapes.h"
 
 namespace {
 
@@ -21,9 +23,9 @@ constexpr Key kTexts[] = {{u"Comunicacion", u"Port"},
                           {u"Comunicacion", u"BluetoothDeviceName"},
                           {u"Bascula", u"PollingCommand"},
                           {u"Bascula", u"Unidad"}};
-constexpr Key kInts[] = {{u"Comunicacion", u"BaudRate"}, {u"Comunicacion", u"DataBits"},
-                         {u"Comunicacion", u"Parity"},   {u"Comunicacion", u"StopBits"},
-                         {u"Comunicacion", u"FlowControl"}, {u"Bascula", u"Protocolo"},
+constexpr Key kInts[] = {{u"Comunicacion", u"BaudRate"},     {u"Comunicacion", u"DataBits"},
+                         {u"Comunicacion", u"Parity"},       {u"Comunicacion", u"StopBits"},
+                         {u"Comunicacion", u"FlowControl"},  {u"Bascula", u"Protocolo"},
                          {u"Bascula", u"PollingIntervalMs"}, {u"Bascula", u"Decimales"}};
 
 } // namespace
@@ -35,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < std::size(kTexts); ++i) {
         ini.ReadString(kTexts[i].Section, kTexts[i].Name, texts[i]);
         Check(texts[i].size() <= TIniFile::MaxValueLength);
+        // The request command is stored escaped: any text must come back from its escapes.
+        Check(DesescaparControles(EscaparControles(texts[i])) == texts[i]);
     }
     for (std::size_t i = 0; i < std::size(kInts); ++i)
         ini.ReadInteger(kInts[i].Section, kInts[i].Name, ints[i]);

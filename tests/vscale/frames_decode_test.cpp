@@ -69,15 +69,23 @@ TEST_P(FrameDecode, ReadsTheShownWeight) {
 INSTANTIATE_TEST_SUITE_P(Formats, FrameDecode, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<DecodeCase>& i) { return i.param.name; });
 
+// After TARA the window holds the tare and the scale, told "T", sends net frames: those that
+// mark themselves net read as the net weight, with the window's tare added back for gross.
 TEST(FrameDecodeTare, NetFrameReadsAsTheNetWeight) {
-    TBasculaParser parser;
-    vscale::Reading r;
-    r.gross = 12.45;
-    r.tare = 2.45;
-    r.tareActive = true;
-    parser.FeedData(FromAscii(vscale::FormatFrame(FrameFormat::Generic, r, "\r\n")));
-    EXPECT_NEAR(parser.UltimoPesoBruto(), 10.0, 1e-9);
-    EXPECT_TRUE(parser.Estable());
+    for (const FrameFormat f : {FrameFormat::Generic, FrameFormat::Ohaus}) {
+        for (const double taraVentana : {0.0, 2.45}) {
+            TBasculaParser parser;
+            parser.SetTaraManual(taraVentana);
+            vscale::Reading r;
+            r.gross = 12.45;
+            r.tare = 2.45;
+            r.tareActive = true;
+            const std::string frame = vscale::FormatFrame(f, r, "\r\n");
+            parser.FeedData(FromAscii(frame));
+            EXPECT_NEAR(parser.UltimoPesoNeto(), 10.0, 1e-9) << frame;
+            EXPECT_NEAR(parser.UltimoPesoBruto(), 10.0 + taraVentana, 1e-9) << frame;
+        }
+    }
 }
 
 } // namespace

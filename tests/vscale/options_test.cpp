@@ -25,6 +25,7 @@ TEST(OptionsDefaults, GenericContinuousFiveFramesCrLf) {
     EXPECT_EQ(o.Decimals(), 3);
     EXPECT_FALSE(o.seed.has_value());
     EXPECT_EQ(o.onlyBaud, 0u);
+    EXPECT_FALSE(o.ignoreTare);
 }
 
 TEST(OptionsValues, ReachTheirFields) {
@@ -54,6 +55,7 @@ TEST(OptionsValues, ReachTheirFields) {
                        "--only-format",
                        "7e1",
                        "--no-stdin",
+                       "--ignore-tare",
                        "--log",
                        "--settle",
                        "0",
@@ -80,6 +82,7 @@ TEST(OptionsValues, ReachTheirFields) {
     ASSERT_TRUE(o.onlyFormat.has_value());
     EXPECT_EQ(*o.onlyFormat, (vscale::CharFormat{7, 'E', 1}));
     EXPECT_TRUE(o.noStdin);
+    EXPECT_TRUE(o.ignoreTare);
     EXPECT_TRUE(o.log);
     EXPECT_EQ(o.settle, 0);
     EXPECT_EQ(o.drift, 0.5);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -49,11 +50,30 @@ ScaleProcess::~ScaleProcess() {
             close(fd);
 }
 
-bool ScaleProcess::Start(const std::vector<std::string>& args,
-                         const std::vector<std::string>& env) {
+bool ScaleProcess::Start(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                         Input input) {
     int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         return false;
+    switch (input) {
+    case Input::Pipe:
+        if (pipe2(in, O_CLOEXEC) != 0)
+            return false;
+        break;
+    case Input::Terminal:
+        // in[1] is the terminal's master (the test types there), in[0] its slave.
+        if (openpty(&in[1], &in[0], nullptr, nullptr, nullptr) != 0)
+            return false;
+        fcntl(in[0], F_SETFD, FD_CLOEXEC);
+        fcntl(in[1], F_SETFD, FD_CLOEXEC);
+        break;
+    case Input::DevNull:
+        in[0] = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        in[1] = -1;
+        if (in[0] < 0)
+            return false;
+        break;
+    }
     pid_ = fork();
     if (pid_ < 0)
         return false;
@@ -105,6 +125,21 @@ void ScaleProcess::Write(const std::string& text) {
 void ScaleProcess::CloseStdin() {
     close(in_);
     in_ = -1;
+}
+
+void ScaleProcess::TypeEndOfInput() {
+    termios t{};
+    if (tcgetattr(in_, &t) != 0)
+        return;
+    Write(std::string(1, static_cast<char>(t.c_cc[VEOF])));
+}
+
+bool ScaleProcess::Running() {
+    // WNOWAIT leaves the exit status for Wait.
+    siginfo_t info{};
+    return pid_ > 0 &&
+           waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
 }
 
 void ScaleProcess::Signal(int sig) {

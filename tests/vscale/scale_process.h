@@ -5,15 +5,24 @@
 #include <sys/types.h>
 #include <vector>
 
+// What the program's standard input is: a pipe the test writes to, a terminal the test types
+// at, or /dev/null as a script or a service gives it.
+enum class Input { Pipe, Terminal, DevNull };
+
 class ScaleProcess {
   public:
     ~ScaleProcess();
     // env: extra NAME=VALUE entries for the program's environment.
-    bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+    bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+               Input input = Input::Pipe);
     // The first stdout line (the port path); empty if none came within the time limit.
     std::string FirstLine(int timeoutMs = 5000);
     void Write(const std::string& text);
     void CloseStdin();
+    // Ctrl-D at the start of a line, on an Input::Terminal.
+    void TypeEndOfInput();
+    // The program is still running (has not exited).
+    bool Running();
     void Signal(int sig);
     // Exit code, or -1 if it did not end in time (it is then killed).
     int Wait(int timeoutMs = 5000);

@@ -20,8 +20,8 @@ class VscaleProcess : public testing::Test {
   protected:
     // Starts vscale and returns its port path.
     std::string Start(const std::vector<std::string>& args,
-                      const std::vector<std::string>& env = {}) {
-        if (!proc.Start(args, env))
+                      const std::vector<std::string>& env = {}, Input input = Input::Pipe) {
+        if (!proc.Start(args, env, input))
             return {};
         return proc.FirstLine();
     }
@@ -109,6 +109,18 @@ TEST_F(VscaleProcess, ZeroAndTareChangeTheNextFrame) {
     EXPECT_EQ(port.ReadLine(), "ST,GS,+   0.000kg\r\n");
 }
 
+TEST_F(VscaleProcess, IgnoreTareKeepsGrossFramesButStillZeroes) {
+    const std::string path = Start(
+        {"--mode", "demand", "--weight", "12.5", "--settle", "0", "--drift", "0", "--ignore-tare"});
+    ASSERT_TRUE(port.Open(path, 9600));
+    port.Send("T\r\n");
+    port.Send("P\r\n");
+    EXPECT_EQ(port.ReadLine(), "ST,GS,+  12.500kg\r\n");
+    port.Send("Z\r\n");
+    port.Send("P\r\n");
+    EXPECT_EQ(port.ReadLine(), "ST,GS,+   0.000kg\r\n");
+}
+
 TEST_F(VscaleProcess, OnlyBaudStaysSilentUntilTheOpenerSetsIt) {
     const std::string path = Start({"--only-baud", "4800", "--rate", "20"});
     ASSERT_TRUE(port.Open(path, 9600));
@@ -155,18 +167,49 @@ TEST_F(VscaleProcess, FormatAndLineEndOptionsReachTheLine) {
     EXPECT_EQ(port.ReadFor(400), "\x02S   12.50\x03\r");
 }
 
-TEST_F(VscaleProcess, LinkIsMadeAndRemovedOnEof) {
+TEST_F(VscaleProcess, LinkIsMadeAndRemovedOnCtrlDAtATerminal) {
     const fs::path dir = fs::temp_directory_path() / ("vscale-test-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const fs::path link = dir / "bascula";
-    const std::string path = Start({"--link", link.string(), "--mode", "demand"});
+    const std::string path =
+        Start({"--link", link.string(), "--mode", "demand"}, {}, Input::Terminal);
     ASSERT_FALSE(path.empty());
     ASSERT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::read_symlink(link).string(), path);
-    proc.CloseStdin();
+    proc.TypeEndOfInput();
     EXPECT_EQ(proc.Wait(), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
     fs::remove_all(dir);
+}
+
+// Started from a script or a service, its input ends at once; it keeps serving the port
+// until a signal, and then still cleans up.
+TEST_F(VscaleProcess, InputThatIsNoTerminalEndingLeavesItRunning) {
+    const struct {
+        const char* name;
+        Input input;
+    } cases[] = {{"/dev/null", Input::DevNull}, {"closed pipe", Input::Pipe}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = fs::temp_directory_path() / ("vscale-bg-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        const fs::path link = dir / "bascula";
+        ScaleProcess p;
+        ASSERT_TRUE(p.Start({"--link", link.string(), "--rate", "20"}, {}, c.input));
+        const std::string path = p.FirstLine();
+        ASSERT_FALSE(path.empty());
+        if (c.input == Input::Pipe)
+            p.CloseStdin();
+        usleep(300 * 1000);
+        EXPECT_TRUE(p.Running());
+        PortOpener opener;
+        ASSERT_TRUE(opener.Open(path, 9600));
+        EXPECT_TRUE(std::regex_match(opener.ReadLine(), kGenericLine));
+        p.Signal(SIGTERM);
+        EXPECT_EQ(p.Wait(), 0);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+        fs::remove_all(dir);
+    }
 }
 
 TEST_F(VscaleProcess, LinkIsRemovedOnSigterm) {
@@ -218,7 +261,7 @@ TEST_F(VscaleProcess, PortRunThroughSudoBelongsToTheCallingUser) {
     EXPECT_EQ(st.st_uid, 65534u);
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
-    proc.CloseStdin();
+    proc.Signal(SIGTERM);
     EXPECT_EQ(proc.Wait(), 0);
     fs::remove_all(dir);
 }
@@ -229,14 +272,14 @@ TEST_F(VscaleProcess, UnknownUserIsRefused) {
     EXPECT_NE(proc.Stderr().find("no-such-user-vscale"), std::string::npos);
 }
 
-TEST_F(VscaleProcess, QuitCommandAndEofEndWithZero) {
+TEST_F(VscaleProcess, QuitCommandAndCtrlDEndWithZero) {
     ASSERT_FALSE(Start({}).empty());
     proc.Write("q\n");
     EXPECT_EQ(proc.Wait(), 0);
     ScaleProcess second;
-    ASSERT_TRUE(second.Start({}));
+    ASSERT_TRUE(second.Start({}, {}, Input::Terminal));
     ASSERT_FALSE(second.FirstLine().empty());
-    second.CloseStdin();
+    second.TypeEndOfInput();
     EXPECT_EQ(second.Wait(), 0);
 }
 
@@ -245,7 +288,7 @@ TEST_F(VscaleProcess, LogEchoesCommandsAndFrames) {
     ASSERT_TRUE(port.Open(path, 9600));
     port.Send("P\r\n");
     ASSERT_FALSE(port.ReadLine().empty());
-    proc.CloseStdin();
+    proc.Signal(SIGTERM);
     ASSERT_EQ(proc.Wait(), 0);
     const std::string log = proc.Stderr();
     EXPECT_NE(log.find("RX P\\r\\n"), std::string::npos) << log;

@@ -169,6 +169,10 @@ bool ParseOptions(int argc, const char* const argv[], Options& out, std::string&
             out.noStdin = true;
             continue;
         }
+        if (arg == "--ignore-tare") {
+            out.ignoreTare = true;
+            continue;
+        }
         if (arg == "--log") {
             out.log = true;
             continue;
@@ -231,15 +235,19 @@ con Pesalink o con cualquier programa de puerto serie.
   --only-baud N     solo envía y responde mientras el puerto esté a N baudios.
   --only-format F   solo envía y responde con ese formato de carácter (8N1, 7E1...); los
                     pseudoterminales de Linux siempre muestran 8N1.
-  --no-stdin        no lee órdenes de la entrada estándar (para ejecutarlo de fondo).
+  --no-stdin        no lee órdenes de la entrada estándar.
+  --ignore-tare     no atiende la orden T del puerto, como una báscula sin tara remota:
+                    sigue enviando el peso bruto (GS).
   --log             muestra en stderr las órdenes recibidas y las tramas enviadas.
   --help            esta ayuda.
 
 Órdenes recibidas por el puerto: Z (cero) y T (tara) en cualquier modo; tras la tara las
-tramas llevan el peso neto (NT en lugar de GS en el formato generic).
+tramas llevan el peso neto (NT en lugar de GS en el formato generic), salvo con
+--ignore-tare.
 Órdenes por la entrada estándar: load 12.5 (poner carga), unload (quitarla), p (imprimir
-una trama), z (cero), t (tara), q (salir). Al cerrarse la entrada estándar o con Ctrl-C
-termina y borra el enlace.
+una trama), z (cero), t (tara), q (salir). Termina y borra el enlace con q, con Ctrl-C o
+SIGTERM, o con Ctrl-D si la entrada es un terminal; con la entrada en /dev/null, un archivo o
+una tubería sigue funcionando al acabarse la entrada, hasta recibir una señal.
 
 Usage: vscale [options]
 
@@ -272,15 +280,18 @@ program.
   --only-baud N     sends and answers only while the port is set to N baud.
   --only-format F   sends and answers only at that character format (8N1, 7E1...); Linux
                     pseudo-terminals always show 8N1.
-  --no-stdin        reads no commands from standard input (to run it in the background).
+  --no-stdin        reads no commands from standard input.
+  --ignore-tare     ignores T on the port, like a scale without a remote tare: it keeps
+                    sending the gross weight (GS).
   --log             echoes received commands and sent frames to stderr.
   --help            this help.
 
 Commands received on the port: Z (zero) and T (tare) in every mode; after a tare the frames
-carry the net weight (NT in place of GS in the generic format).
+carry the net weight (NT in place of GS in the generic format), unless --ignore-tare.
 Commands on standard input: load 12.5 (put a load on), unload (take it off), p (print one
-frame), z (zero), t (tare), q (quit). It ends, removing the link, when standard input
-closes or on Ctrl-C.
+frame), z (zero), t (tare), q (quit). It ends, removing the link, on q, Ctrl-C or SIGTERM,
+or on Ctrl-D when standard input is a terminal; with its input on /dev/null, a file or a pipe
+it keeps running after the input ends, until a signal.
 )";
 }
 

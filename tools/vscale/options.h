@@ -32,6 +32,7 @@ struct Options {
     unsigned onlyBaud = 0; // 0: any speed
     std::optional<CharFormat> onlyFormat;
     bool noStdin = false;
+    bool ignoreTare = false; // a scale whose protocol has no tare command
     bool log = false;
     bool help = false;
 

@@ -118,7 +118,10 @@ void ScaleLoop::ReadPort() {
             model_.Zero();
             break;
         case PortAction::Tare:
-            model_.Tare();
+            if (o_.ignoreTare)
+                Log("T ignored (--ignore-tare)");
+            else
+                model_.Tare();
             break;
         case PortAction::Request:
             if (o_.mode == SendMode::Demand)
@@ -172,7 +175,13 @@ void ScaleLoop::ReadStdin(bool& quit) {
         return;
     if (n <= 0) {
         stdinOpen_ = false;
-        quit = true;
+        // Ctrl-D at a terminal is the operator leaving. Started from a script or a service,
+        // stdin is /dev/null or a pipe that closes at once: the scale must keep running then,
+        // until a signal stops it.
+        if (isatty(STDIN_FILENO))
+            quit = true;
+        else
+            Log("standard input closed; running until a signal");
         return;
     }
     for (ssize_t i = 0; i < n && !quit; ++i) {

@@ -15,8 +15,8 @@ namespace vscale {
 class ScaleLoop {
   public:
     ScaleLoop(const Options& options, VirtualPort& port, WeightModel& model);
-    // Runs until a signal arrives on signalFd, stdin closes or the operator quits; returns
-    // the exit code.
+    // Runs until a signal arrives on signalFd, the operator quits, or stdin ends while it is
+    // a terminal; returns the exit code.
     int Run(int signalFd);
 
   private:

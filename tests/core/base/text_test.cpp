@@ -23,12 +23,9 @@ TEST(HexRender, TwoDigitsMinimumSpaceSeparated) {
         String in;
         String out;
     } cases[] = {
-        {u"0\r\n", u"30 0D 0A"},
-        {u"12.5", u"31 32 2E 35"},
-        {u"", u""},
+        {u"0\r\n", u"30 0D 0A"}, {u"12.5", u"31 32 2E 35"}, {u"", u""},
         {u"\x00", u""}, // placeholder replaced below
-        {u"\u20AC", u"20AC"},
-        {u"\u0100a", u"100 61"},
+        {u"\u20AC", u"20AC"},    {u"\u0100a", u"100 61"},
     };
     cases[3] = {String(1, u'\0'), u"00"};
     for (const auto& c : cases)
@@ -45,7 +42,15 @@ TEST(Integers, RenderAndParse) {
     EXPECT_EQ(v, -300);
     EXPECT_TRUE(TryStrToInt(u"+12", v));
     EXPECT_EQ(v, 12);
-    for (const char16_t* bad : {u"", u"-", u"12a", u" 1", u"99999999999999999999"})
+    EXPECT_TRUE(TryStrToInt(u"9223372036854775807", v));
+    EXPECT_EQ(v, 9223372036854775807LL);
+    EXPECT_TRUE(TryStrToInt(u"-9223372036854775808", v));
+    EXPECT_EQ(v, -9223372036854775807LL - 1);
+    // Out of range is not a number, however far: 2^64 and 2^64 + 384 once wrapped to 0 and 384.
+    for (const char16_t* bad :
+         {u"", u"-", u"12a", u" 1", u"99999999999999999999", u"9223372036854775808",
+          u"-9223372036854775809", u"18446744073709551616", u"18446744073709552000",
+          u"-18446744073709551616", u"000000000000000000000000000018446744073709551616"})
         EXPECT_FALSE(TryStrToInt(bad, v)) << ToUtf8(bad);
 }
 

@@ -51,6 +51,11 @@ TEST(IniRead, ValueForms) {
         {"K=abc", u"abc"},
         {"K= abc ", u"abc"},
         {"K=\tabc\t ", u"abc"},
+        // The Windows reader's blanks: space, TAB, VT, FF, Ctrl-Z; other controls are text.
+        {"K=\13\14\32abc\32\14\13", u"abc"}, // VT FF ^Z, in octal
+        {"K=\1abc\37", u"\1abc\37"},
+        {"K= \x05 ", u"\x05"},
+        {"K=\x1b[0m", u"\x1b[0m"},
         {"K=", u""},
         {"K=   ", u""},
         {"K=\"abc\"", u"abc"},
@@ -116,6 +121,8 @@ TEST(IniRead, Integers) {
         {"2147483648", std::nullopt},
         {"-2147483649", std::nullopt},
         {"99999999999999999999", std::nullopt},
+        {"18446744073709551616", std::nullopt},
+        {"18446744073709552000", std::nullopt},
         {"$100000000", std::nullopt},
         {"abc", std::nullopt},
         {"", std::nullopt},

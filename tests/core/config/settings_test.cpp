@@ -86,7 +86,7 @@ constexpr bool ReadOnlyBindsEveryone = false; // root writes files without write
 #endif
 
 class Settings : public ::testing::Test {
-protected:
+  protected:
     TTempDir Dir;
     fs::path File = Dir.Path() / "bascula_config.ini";
 };
@@ -207,7 +207,7 @@ TEST_F(Settings, DefaultsAreSavedInThisLayout) {
                                "[Bascula]\r\n"
                                "Protocolo=0\r\n"
                                "PollingEnabled=0\r\n"
-                               "PollingCommand=P\r\n"
+                               "PollingCommand=P\\r\\n\r\n"
                                "PollingIntervalMs=300\r\n"
                                "Unidad=kg\r\n"
                                "Decimales=3\r\n"
@@ -215,14 +215,67 @@ TEST_F(Settings, DefaultsAreSavedInThisLayout) {
     EXPECT_EQ(Dir.Names(), std::vector<std::string>{"bascula_config.ini"});
 }
 
-TEST_F(Settings, SavedDefaultsLoadBackWithTheCommandCutAtItsLineBreak) {
+TEST_F(Settings, SavedDefaultsLoadBackWithTheCommandWhole) {
     TBasculaConfig(File).Save();
     TBasculaConfig c(File);
     SetFields(c, Seed);
     c.Load();
-    TFields expected = Defaults;
-    expected.PollingCommand = u"P";
-    EXPECT_EQ(FieldsOf(c), expected);
+    EXPECT_EQ(FieldsOf(c), Defaults);
+}
+
+// The request command keeps every character across a restart, or the scale is asked with
+// a request it does not answer.
+TEST_F(Settings, PollingCommandReadsBackExactly) {
+    struct Case {
+        String command;
+        const char* stored; // the value as the file holds it
+    } cases[] = {
+        {u"P\r\n", "P\\r\\n"},
+        {u"W\r\n", "W\\r\\n"},
+        {u"\x05", "\\x05"},
+        {u"\x02P\x03", "\\x02P\\x03"},
+        {u"\r", "\\r"},
+        {u"S\tI\x7F", "S\\tI\\x7F"},
+        {u"a\\r", "a\\\\r"}, // a real backslash before an r
+        {u"\\x41", "\\\\x41"},
+        {u" P ", "\\x20P\\x20"}, // the reader would trim them
+        {u" ", "\\x20"},
+        {u"\"P\"", "\\x22P\""}, // and take off the quotes
+        {u"'P'", "\\x27P'"},
+        {u"\"P'", "\"P'"},
+        {u"", ""},
+        {u"READ", "READ"},
+    };
+    for (const auto& c : cases) {
+        TBasculaConfig saved(File);
+        saved.SetPollingCommand(c.command);
+        saved.Save();
+        EXPECT_NE(ReadBytes(File).find(std::string("\r\nPollingCommand=") + c.stored + "\r\n"),
+                  std::string::npos)
+            << ToUtf8(HexRender(c.command)) << "\n"
+            << ReadBytes(File);
+        TBasculaConfig loaded(File);
+        loaded.Load();
+        EXPECT_EQ(loaded.PollingCommand(), c.command) << ToUtf8(HexRender(c.command));
+    }
+}
+
+// Files written before the escapes hold the bare command; a backslash that starts no
+// escape stays as it is.
+TEST_F(Settings, PollingCommandOfAnOlderFile) {
+    struct Case {
+        const char* value;
+        String command;
+    } cases[] = {
+        {"P", u"P"},     {"", u""},         {"C:\\dir", u"C:\\dir"},
+        {"P\\", u"P\\"}, {"\\x4", u"\\x4"}, {" P\\r\\n ", u"P\r\n"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(File, std::string("[Bascula]\r\nPollingCommand=") + c.value + "\r\n");
+        TBasculaConfig loaded(File);
+        loaded.Load();
+        EXPECT_EQ(loaded.PollingCommand(), c.command) << c.value;
+    }
 }
 
 TEST_F(Settings, SaveThenLoadGivesTheSameValues) {
@@ -258,7 +311,6 @@ TEST_F(Settings, TextsThatTheFileCannotHold) {
         loaded.Load();
         TFields expected = Defaults;
         expected.Port = c.loaded;
-        expected.PollingCommand = u"P";
         EXPECT_EQ(FieldsOf(loaded), expected) << ToUtf8(c.saved);
     }
 }
@@ -312,7 +364,7 @@ TEST_F(Settings, SaveKeepsEveryOtherLineByteForByte) {
                                "Unidad=oz\n"
                                "Protocolo=0\n"
                                "PollingEnabled=0\n"
-                               "PollingCommand=P\n"
+                               "PollingCommand=P\\r\\n\n"
                                "PollingIntervalMs=300\n"
                                "Simulacion=0\n"
                                "\n"
@@ -402,7 +454,7 @@ TEST_F(Settings, FileTooLargeToBeSettings) {
                 text.substr(std::string("[Bascula]\r\nDecimales=2\r\n").size());
             EXPECT_EQ(ReadBytes(File),
                       "[Bascula]\r\nDecimales=2\r\nProtocolo=0\r\nPollingEnabled=0\r\n"
-                      "PollingCommand=P\r\nPollingIntervalMs=300\r\nUnidad=kg\r\n"
+                      "PollingCommand=P\\r\\n\r\nPollingIntervalMs=300\r\nUnidad=kg\r\n"
                       "Simulacion=0\r\n" +
                           padding +
                           "\r\n[Comunicacion]\r\nPort=COM1\r\nBluetoothDeviceName=DSD TECH "

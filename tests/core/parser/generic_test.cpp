@@ -63,7 +63,13 @@ TEST(Generico, NumberScan) {
         {u"- 5", true, -5, false, u"oz"},
         {u"5 6", true, 5, false, u"oz"}, // the first number only
         {u"\x02+00125.0\x03", true, 125, false, u"oz"},
-        {u"12..5", false, 0, false, nullptr},
+        // A separator belongs to the number only with a digit after it; else it ends it.
+        {u"ST,NT,+0012.50,kg", true, 12.5, true, u"kg"},
+        {u"12,kg", true, 12, false, u"kg"},
+        {u"1.5.kg", true, 1.5, false, u"kg"},
+        {u"12..5", true, 12, false, u"oz"},
+        {u"12.,5", true, 12, false, u"oz"},
+        {u"1.2.3", false, 0, false, nullptr},
         {u"ST", false, 0, false, nullptr},
         {u"-.", false, 0, false, nullptr},
         {u"\u0661\u0662", false, 0, false, nullptr},
@@ -74,11 +80,22 @@ TEST(Generico, NumberScan) {
 
 TEST(Generico, UnitWords) {
     const Caso casos[] = {
-        {u"ST,GS,+  1.234lb", true, 1.234, true, u"g"}, // the G of GS comes before LB
+        // A unit is a whole word: the G of a GS status field names none.
+        {u"ST,GS,+  1.234lb", true, 1.234, true, u"lb"},
+        {u"ST,GS,+  12.5", true, 12.5, true, u"oz"},
+        {u"     12.50 lb  G", true, 12.5, false, u"lb"}, // KG, then LB, then G decide
         {u"1 kg lb", true, 1, false, u"kg"},
+        {u"G 1 KG", true, 1, false, u"kg"},
         {u"1 Lb", true, 1, false, u"lb"},
+        {u"1 LBS", true, 1, false, u"lb"},
         {u"1 gr", true, 1, false, u"g"},
+        {u"1G", true, 1, false, u"g"},
         {u"1 kilo", true, 1, false, u"oz"},
+        {u"1 kgs", true, 1, false, u"oz"},
+        {u"1 lbx", true, 1, false, u"oz"},
+        {u"1 GRS", true, 1, false, u"oz"},
+        {u"1 k g", true, 1, false, u"g"},
+        {u"1 kg\u00e9", true, 1, false, u"kg"}, // only a-z make words
         {u"estable 3 kg", true, 3, true, u"kg"},
     };
     for (const auto& c : casos)
@@ -94,7 +111,7 @@ TEST(Generico, StabilityWords) {
         // "S," counts as the leading status field only.
         {u"S,GS, 1.0kg", true, 1, true, u"kg"},
         {u" \x02s, 1.0", true, 1, true, u"oz"},
-        {u"GS, 1.0", true, 1, false, u"g"},
+        {u"GS, 1.0", true, 1, false, u"oz"},
         {u"US,GS,+  12.450kg", true, 12.45, false, u"kg"},
         {u"1.0 S,", true, 1, false, u"oz"},
         // A word meaning "moving" overrules a stable one.
@@ -107,6 +124,48 @@ TEST(Generico, StabilityWords) {
     };
     for (const auto& c : casos)
         Comprobar(c);
+}
+
+// A scale told "T" by TARA tares itself and then sends net weights: the program's tare,
+// the same load, is not taken off a second time. A gross frame still has it taken off.
+TEST(Generico, NetFramesAreNotTaredAgain) {
+    const struct {
+        const char16_t* trama;
+        double neto;
+        double bruto;
+    } casos[] = {
+        {u"ST,NT,+   2.000kg", 2, 7}, {u"ST,+00002.000 kg NET", 2, 7},   {u"     2.000 kg N", 2, 7},
+        {u"net 2.0", 2, 7},           {u"ST,GS,+   7.000kg", 2, 7},      {u"     7.000 kg G", 2, 7},
+        {u"ENTRADA 7.0", 2, 7}, // NT inside a word is no marker
+        {u"NETO 7.0", 2, 7},          {u"ST,NT,-   1.500kg", -1.5, 3.5},
+    };
+    for (const auto& c : casos) {
+        TBasculaParser p;
+        TGrabadora g(p);
+        p.SetTaraManual(5);
+        const auto l = Leer(p, g, c.trama);
+        ASSERT_TRUE(l) << U8(c.trama);
+        EXPECT_EQ(l->neto, c.neto) << U8(c.trama);
+        EXPECT_EQ(l->bruto, c.bruto) << U8(c.trama);
+        EXPECT_EQ(l->tara, 5) << U8(c.trama);
+        EXPECT_EQ(p.UltimoPesoNeto(), c.neto) << U8(c.trama);
+        EXPECT_EQ(p.UltimoPesoBruto(), c.bruto) << U8(c.trama);
+    }
+}
+
+// The history holds gross weights, so the switch from gross to net frames at a tare
+// does not look like a change of load.
+TEST(Generico, NetFramesFeedTheHistoryWithTheGross) {
+    TBasculaParser p;
+    TGrabadora g(p);
+    for (int i = 0; i < 3; ++i)
+        Leer(p, g, u"US,GS,+   5.000kg");
+    p.HacerTara();
+    const auto l = Leer(p, g, u"US,NT,+   0.000kg");
+    ASSERT_TRUE(l);
+    EXPECT_EQ(p.HistorialPesos()[0], 5);
+    EXPECT_TRUE(l->estable);
+    EXPECT_EQ(l->neto, 0);
 }
 
 TEST(Generico, KeepsTheCurrentUnitWhenTheFrameNamesNone) {
