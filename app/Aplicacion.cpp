@@ -6,7 +6,11 @@
 #include "Synchronize.h"
 
 TAplicacion::TAplicacion(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationDisplayName(QString::fromUtf8("Comunicación Pesalink RS232"));
+    // Standard buttons ("Sí", "No") and the save dialog speak Spanish whatever the
+    // system's language, like the rest of the window.
+    FTraduccionCargada =
+        FTraduccionQt.load(QStringLiteral("qtbase_es"), QStringLiteral(":/traducciones")) &&
+        installTranslator(&FTraduccionQt);
     // A worker waiting in Synchronize is served the next time Qt runs events,
     // also inside processEvents() of the diagnostics' waits.
     SetWakeMainThread([] {
@@ -15,6 +19,10 @@ TAplicacion::TAplicacion(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 TAplicacion::~TAplicacion() { SetWakeMainThread({}); }
+
+QString TAplicacion::Titulo() {
+    return QString::fromUtf8("Comunicación Pesalink RS232");
+}
 
 bool TAplicacion::notify(QObject* receiver, QEvent* e) {
     QString texto;
@@ -28,6 +36,6 @@ bool TAplicacion::notify(QObject* receiver, QEvent* e) {
     if (OnExcepcion)
         OnExcepcion(texto);
     else
-        QMessageBox::critical(nullptr, applicationDisplayName(), texto);
+        QMessageBox::critical(nullptr, Titulo(), texto);
     return true;
 }

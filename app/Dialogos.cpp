@@ -5,11 +5,13 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include "Aplicacion.h"
+
 namespace {
 
 // Boxes have no parent so they belong to no window; we centre them on the screen.
 int Mostrar(QMessageBox& box) {
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setWindowTitle(TAplicacion::Titulo());
     box.adjustSize();
     if (QScreen* s = QGuiApplication::primaryScreen())
         box.move(s->availableGeometry().center() - box.rect().center());

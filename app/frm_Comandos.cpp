@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include "EsperaRespuesta.h"
 #include "TextoVisible.h"
 #include "frm_MainBascula.h"
 #include "uBasculaParser.h"
@@ -66,8 +67,12 @@ void TfrmMainBascula::tmrPollingTimer() {
     if (!FSerial->Connected())
         return;
     const String cmd = TextoPollingCmd();
-    if (!cmd.empty())
-        FSerial->SendString(cmd);
+    if (cmd.empty() || !FRetencionSondeo.PuedeEnviar(TickMs()))
+        return;
+    const bool ok = FSerial->SendString(cmd);
+    if (FRetencionSondeo.Enviado(ok, TickMs()))
+        AgregarLinea(memTerminal, QString::fromUtf8("[INFO] La línea serie no acepta datos: el "
+                                                    "sondeo se reintentará cada 5 segundos."));
 }
 
 String TfrmMainBascula::TextoPollingCmd() const {

@@ -111,14 +111,17 @@ void TfrmMainBascula::ActualizarEstadoConexion(bool Connected, const String& Msg
         ColorTexto(btnConectar, Color(0x008000));
     }
     for (QWidget* w : {static_cast<QWidget*>(cbPuertos), static_cast<QWidget*>(cbBaudRate),
-                       static_cast<QWidget*>(btnRefrescarPuertos),
-                       static_cast<QWidget*>(btnEscanearBluetooth)})
+                       static_cast<QWidget*>(btnRefrescarPuertos)})
         w->setEnabled(!Connected);
+    // A diagnostic run opens and closes the port; the listing waits until it ends.
+    btnEscanearBluetooth->setEnabled(!Connected && !OperacionEnCurso());
     if (Connected) {
         tmrMonitorModem->start();
     } else {
         PonerTexto(lblStatusEstabilidad, QStringLiteral("---"));
         ColorTexto(lblStatusEstabilidad, Color(0x808080));
+        // Grey until the next batch: the pending "off" tick would paint it dark green.
+        tmrLedRxOff->stop();
         shpLedRx->SetBrush(Color(0x808080));
         PonerTexto(lblBytesRx, QStringLiteral("Bytes RX: 0"));
         PonerTexto(lblStatusCTS, QStringLiteral("CTS: --"));

@@ -181,8 +181,12 @@ void TfrmMainBascula::FormKeyDown(int& Key, Qt::KeyboardModifiers) {
 bool TfrmMainBascula::eventFilter(QObject* o, QEvent* e) {
     if (e->type() != QEvent::KeyPress || !o->isWidgetType())
         return false;
-    // Only keys aimed at this window, not at a message box it opened.
-    if (static_cast<QWidget*>(o)->window() != this)
+    // Only keys aimed at this window, not at a message box it opened. An open
+    // drop-down list is a popup window of its own, owned by a selector of ours.
+    QWidget* ventana = static_cast<QWidget*>(o)->window();
+    while (ventana && ventana->windowType() == Qt::Popup && ventana->parentWidget())
+        ventana = ventana->parentWidget()->window();
+    if (ventana != this)
         return false;
     auto* k = static_cast<QKeyEvent*>(e);
     int key = k->key();
@@ -308,8 +312,15 @@ void TfrmMainBascula::IniciarSondeo() {
     const int ms = EnteroO(edtPollingInterval->text(), 300);
     if (ms < 0)
         throw std::range_error("Range check error");
+    FRetencionSondeo.Reiniciar();
+    // A period of 0 is accepted and never ticks. A Qt timer would tick on every
+    // pass of the event loop, and setInterval restarts one that is running, so
+    // stop it first: a scan or an earlier connection may have left it going.
+    if (ms == 0) {
+        tmrPolling->stop();
+        tmrPolling->setInterval(0);
+        return;
+    }
     tmrPolling->setInterval(ms);
-    // A period of 0 is accepted and never ticks (a Qt timer would tick continuously).
-    if (ms > 0)
-        tmrPolling->start();
+    tmrPolling->start();
 }

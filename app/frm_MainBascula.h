@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Dialogos.h"
+#include "RetencionSondeo.h"
 #include "text.h"
 
 class QCheckBox;
@@ -260,6 +261,9 @@ private:
     bool FOperacionEnCurso = false;
     bool FCierrePendiente = false;
     bool FCentrada = false;
+    // Polling into a line that takes nothing holds back instead of blocking the
+    // window on every tick.
+    TRetencionSondeo FRetencionSondeo;
     // Size hints of label texts already measured, per label and for its current
     // font: a streaming scale repeats the same few dozen weights, and measuring
     // each text anew is most of what a reading costs.

@@ -2,6 +2,7 @@
 // sizes, docking, tab order, texts, fonts, colours, list entries and bindings.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,10 +21,14 @@ namespace {
 enum class Familia { Ui, Mono };
 enum class Peso { Normal, Negrita };
 
+// Where Segoe UI and Consolas are missing (Linux), Liberation Sans and Mono
+// stand in: their widths are close to those the layout was drawn for, while
+// DejaVu's are wide enough to cut captions off.
 QFont Fuente(Familia f, int px, Peso p = Peso::Normal) {
     QFont font;
-    font.setFamilies(f == Familia::Ui ? QStringList{"Segoe UI", "DejaVu Sans"}
-                                      : QStringList{"Consolas", "DejaVu Sans Mono"});
+    font.setFamilies(f == Familia::Ui
+                         ? QStringList{"Segoe UI", "Liberation Sans", "DejaVu Sans"}
+                         : QStringList{"Consolas", "Liberation Mono", "DejaVu Sans Mono"});
     font.setStyleHint(f == Familia::Ui ? QFont::SansSerif : QFont::Monospace);
     font.setPixelSize(px);
     font.setBold(p == Peso::Negrita);
@@ -96,9 +101,13 @@ QComboBox* Selector(QWidget* padre, const char* nombre, QRect g, const QStringLi
     return c;
 }
 
+// Like labels, a check box widens to its caption in the fonts at hand, never
+// below its design size and keeping its left edge.
 QCheckBox* Casilla(QWidget* padre, const char* nombre, QRect g, const QString& texto) {
     auto* c = Crear<QCheckBox>(padre, nombre, g);
     c->setText(texto);
+    if (c->sizeHint().width() > c->width())
+        c->resize(c->sizeHint().width(), c->height());
     return c;
 }
 
@@ -163,6 +172,12 @@ void OrdenTab(std::initializer_list<QWidget*> orden) {
 
 QColor Rgb(unsigned v) { return QColor::fromRgb(v); }
 
+// The private-use icon in front of two captions and its space, where some font
+// at hand can draw it; elsewhere it would be an empty box, so it is left out.
+QString Icono(const QFont& font) {
+    return QFontMetrics(font).inFontUcs4(0xF50D) ? QString(QChar(0xF50D)) + u' ' : QString();
+}
+
 } // namespace
 
 void ConstruirVentana(TfrmMainBascula& f) {
@@ -220,10 +235,9 @@ void ConstruirVentana(TfrmMainBascula& f) {
                             3);
     f.btnConectar = Boton(bc, "btnConectar", {508, 20, 115, 30}, T("CONECTAR"),
                           Fuente(Familia::Ui, 13, Peso::Negrita), Rgb(0x008000));
-    f.btnTestDiagnostico =
-        Boton(bc, "btnTestDiagnostico", {630, 20, 180, 30},
-              QString(QChar(0xF50D)) + T(" TEST COMUNICACIÓN"), kNegrita,
-              f.palette().color(QPalette::WindowText));
+    f.btnTestDiagnostico = Boton(bc, "btnTestDiagnostico", {630, 20, 180, 30},
+                                 Icono(kNegrita) + T("TEST COMUNICACIÓN"), kNegrita,
+                                 f.palette().color(QPalette::WindowText));
     f.chkAutoConectar =
         Casilla(bc, "chkAutoConectar", {14, 46, 160, 14}, T("Auto-conectar al iniciar"));
     // Holds a setting only: never shown, never focused, never changed by the operator.
@@ -268,7 +282,7 @@ void ConstruirVentana(TfrmMainBascula& f) {
     // Pages.
     TPageControl* pc = f.pgcDiagnostico;
     f.tsDiagnostico =
-        pc->AddPage("tsDiagnostico", QString(QChar(0xF50D)) + T(" Diagnóstico y Test de Báscula"));
+        pc->AddPage("tsDiagnostico", Icono(pc->font()) + T("Diagnóstico y Test de Báscula"));
     f.tsTerminal = pc->AddPage("tsTerminal", T("Terminal / Monitor RAW"));
     f.tsHistorial = pc->AddPage("tsHistorial", T("Historial de Capturas"));
     f.tsAjustes = pc->AddPage("tsAjustes", T("Configuración y DSD TECH SH-B35"));
@@ -281,8 +295,10 @@ void ConstruirVentana(TfrmMainBascula& f) {
     // Diagnostics page.
     f.pnlDiagTop = Panel(f.tsDiagnostico, "pnlDiagTop", {0, 0, 952, 45}, TAlign::alTop, {});
     QWidget* dt = f.pnlDiagTop;
-    f.lblStatusCTS = Etiqueta(dt, "lblStatusCTS", {740, 15, 45, 15}, T("CTS: --"), kNegrita);
-    f.lblStatusDSR = Etiqueta(dt, "lblStatusDSR", {840, 15, 47, 15}, T("DSR: --"), kNegrita);
+    // Far enough apart, and far enough from the right edge, for "CTS: INACTIVO
+    // (OFF)" and its DSR twin side by side; at 740 and 840 they ran into each other.
+    f.lblStatusCTS = Etiqueta(dt, "lblStatusCTS", {684, 15, 45, 15}, T("CTS: --"), kNegrita);
+    f.lblStatusDSR = Etiqueta(dt, "lblStatusDSR", {816, 15, 47, 15}, T("DSR: --"), kNegrita);
     f.btnEjecutarDiagnostico =
         Boton(dt, "btnEjecutarDiagnostico", {10, 8, 170, 30}, T("\u25BA TEST AUTOMÁTICO"),
               kNegrita, Rgb(0x008000));

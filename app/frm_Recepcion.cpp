@@ -28,6 +28,7 @@ void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
     tmrLedRxOff->stop();
     tmrLedRxOff->start();
     PonerTexto(lblBytesRx, QStringLiteral("Bytes RX: %1").arg(FSerial->TotalBytesReceived()));
+    FRetencionSondeo.DatosRecibidos();
     FParser->FeedData(Text);
 }
 

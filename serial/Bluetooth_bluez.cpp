@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -35,6 +36,7 @@ struct ManagedObject {
     bool Adapter = false;
     bool Device = false;
     bool Paired = false;
+    bool Powered = true; // an adapter that does not say is taken as on
     std::string Name;
     std::string Address;
 };
@@ -58,7 +60,8 @@ int ReadVariant(sd_bus_message* m, char type, void* out, bool& read) {
     return sd_bus_message_exit_container(m);
 }
 
-int ReadDeviceProperties(sd_bus_message* m, ManagedObject& o) {
+// A device's name, address and pairing, or an adapter's power switch.
+int ReadProperties(sd_bus_message* m, ManagedObject& o, bool adapter) {
     int rc = sd_bus_message_enter_container(m, 'a', "{sv}");
     if (rc < 0)
         return rc;
@@ -68,7 +71,17 @@ int ReadDeviceProperties(sd_bus_message* m, ManagedObject& o) {
             return rc;
         const std::string k = key;
         bool read = false;
-        if (k == "Name" || k == "Address") {
+        if (adapter && k == "Powered") {
+            int b = 0;
+            if ((rc = ReadVariant(m, 'b', &b, read)) < 0)
+                return rc;
+            if (read)
+                o.Powered = b != 0;
+        } else if (adapter) {
+            rc = sd_bus_message_skip(m, "v");
+            if (rc < 0)
+                return rc;
+        } else if (k == "Name" || k == "Address") {
             const char* s = nullptr;
             if ((rc = ReadVariant(m, 's', &s, read)) < 0)
                 return rc;
@@ -101,9 +114,11 @@ int ReadInterfaces(sd_bus_message* m, ManagedObject& o) {
         const std::string i = iface;
         if (i == kDevice) {
             o.Device = true;
-            rc = ReadDeviceProperties(m, o);
+            rc = ReadProperties(m, o, false);
+        } else if (i == kAdapter) {
+            o.Adapter = true;
+            rc = ReadProperties(m, o, true);
         } else {
-            o.Adapter = o.Adapter || i == kAdapter;
             rc = sd_bus_message_skip(m, "a{sv}");
         }
         if (rc < 0 || (rc = sd_bus_message_exit_container(m)) < 0)
@@ -135,8 +150,9 @@ int ReadManagedObjects(sd_bus_message* m, std::map<std::string, ManagedObject>& 
 
 // The current adapter is the first by path, hci2 before hci10; its paired
 // devices come in path order, which for BlueZ's dev_XX_XX... is address order.
-void PickDevices(const std::map<std::string, ManagedObject>& objects,
-                 std::vector<TBluetoothDevice>& out) {
+// No adapter, or one switched off, is Bluetooth unavailable: the message says which.
+std::optional<String> PickDevices(const std::map<std::string, ManagedObject>& objects,
+                                  std::vector<TBluetoothDevice>& out) {
     const std::string* adapter = nullptr;
     String adapterText;
     for (const auto& [path, o] : objects) {
@@ -149,11 +165,15 @@ void PickDevices(const std::map<std::string, ManagedObject>& objects,
         }
     }
     if (!adapter)
-        return;
+        return String(u"no hay ningún adaptador Bluetooth");
+    if (!objects.at(*adapter).Powered)
+        return u"el adaptador " + FromUtf8(adapter->substr(adapter->rfind('/') + 1)) +
+               u" está apagado";
     const std::string prefix = *adapter + "/";
     for (const auto& [path, o] : objects)
         if (o.Device && o.Paired && path.rfind(prefix, 0) == 0)
             out.push_back({FromUtf8(o.Name), UpperAZ(FromUtf8(o.Address))});
+    return std::nullopt;
 }
 
 } // namespace
@@ -195,6 +215,6 @@ TBluetoothListing ListPairedBluetoothDevices() {
         listing.Error = ErrnoText(rc);
         return listing;
     }
-    PickDevices(objects, listing.Devices);
+    listing.Error = PickDevices(objects, listing.Devices);
     return listing;
 }

@@ -92,8 +92,9 @@ class FaultsEscritura : public QObject {
         QVERIFY(l.E.Dialogos->Cajas.empty());
     }
 
-    // Polling into a line that takes nothing: every tick waits its second, yet the
-    // window keeps ticking, receiving and can be disconnected.
+    // Polling into a line that takes nothing: the first write waits its second,
+    // then polling holds back (one try every 5 s), says so once, and the window
+    // keeps ticking, receiving and can be disconnected at once.
     void sondeoConLaLineaLlena() {
         TLineaLlena l;
         QVERIFY(l.Preparar());
@@ -103,14 +104,15 @@ class FaultsEscritura : public QObject {
         f.chkPolling->setChecked(true);
         f.IniciarSondeo();
 
+        // A 20 ms heartbeat: each gap of a second or so is one blocked write.
         QElapsedTimer entreTics;
-        qint64 maxHueco = 0;
+        QList<qint64> bloqueos;
         int tics = 0;
         QTimer latido;
         latido.setInterval(20);
         QObject::connect(&latido, &QTimer::timeout, [&] {
-            if (tics++ > 0)
-                maxHueco = std::max(maxHueco, entreTics.elapsed());
+            if (tics++ > 0 && entreTics.elapsed() >= 900)
+                bloqueos << entreTics.elapsed();
             entreTics.restart();
         });
         latido.start();
@@ -120,24 +122,43 @@ class FaultsEscritura : public QObject {
         const double cpu0 = SegundosCpu();
         QTest::qWait(4000);
         const double cuota = (SegundosCpu() - cpu0) / (reloj.elapsed() / 1000.0);
-        latido.stop();
-        qInfo("polling every 300 ms into a full line: %d ticks of 20 ms in %lld ms, longest "
-              "gap %lld ms, CPU %.2f%% of a core",
-              tics, static_cast<long long>(reloj.elapsed()), static_cast<long long>(maxHueco),
-              cuota * 100);
-        QVERIFY(tics > 3);
-        QVERIFY2(maxHueco < 3000, qPrintable(QString::number(maxHueco)));
+        qInfo("polling every 300 ms into a full line: %d ticks of 20 ms in %lld ms, blocked "
+              "writes %lld, CPU %.2f%% of a core",
+              tics, static_cast<long long>(reloj.elapsed()),
+              static_cast<long long>(bloqueos.size()), cuota * 100);
+        // Thirteen ticks, one blocked write; without the hold each would block.
+        QCOMPARE(bloqueos.size(), 1);
+        QVERIFY2(bloqueos[0] < 3000, qPrintable(QString::number(bloqueos[0])));
+        QVERIFY(tics > 100);
         // Waiting for the line is sleeping, not spinning.
         QVERIFY2(cuota < 0.30, qPrintable(QString::number(cuota)));
+        const QString aviso = QString::fromUtf8(
+            "[INFO] La línea serie no acepta datos: el sondeo se reintentará cada 5 segundos.");
+        QCOMPARE(f.memTerminal->toPlainText().count(aviso), 1);
 
+        // Data from the scale lets polling try again at once; the line still
+        // takes nothing, so that one try blocks and polling holds back again,
+        // without telling the operator a second time.
+        bloqueos.clear();
         const QByteArray trama("ST,GS,+   2.500kg\r\n");
         QVERIFY(l.Extremo.Escribir(trama.constData(), trama.size()));
         QVERIFY(
             EsperarQue([&] { return f.lblPesoDigital->text() == QStringLiteral("2.500"); }, 5000));
+        QTest::qWait(2000);
+        QCOMPARE(bloqueos.size(), 1);
+        QCOMPARE(f.memTerminal->toPlainText().count(aviso), 1);
+        latido.stop();
 
+        // Held back, nothing is in the way of the operator's click.
+        bool servido = false;
         reloj.restart();
-        QTest::mouseClick(f.btnConectar, Qt::LeftButton);
-        QVERIFY(reloj.elapsed() < 3000);
+        QTimer::singleShot(0, &f, [&] {
+            servido = true;
+            QTest::mouseClick(f.btnConectar, Qt::LeftButton);
+        });
+        QVERIFY(EsperarQue([&] { return servido; }, 3000));
+        qInfo("DESCONECTAR answered after %lld ms", static_cast<long long>(reloj.elapsed()));
+        QVERIFY2(reloj.elapsed() < 500, qPrintable(QString::number(reloj.elapsed())));
         QVERIFY(!f.FSerial->Connected());
         QVERIFY(!f.tmrPolling->isActive());
         QCOMPARE(f.lblEstadoConexion->text(), QStringLiteral("DESCONECTADO"));

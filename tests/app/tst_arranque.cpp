@@ -254,6 +254,43 @@ class TstArranque : public QObject {
         QCOMPARE(k, 0);
     }
 
+    // With a selector's list open the keys go to the list's own popup window;
+    // they still act, as with the list closed.
+    void teclasFuncionConListaAbierta_data() {
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<double>("bruto");
+        QTest::addColumn<double>("tara");
+        QTest::addColumn<int>("capturas");
+        QTest::newRow("F2 zeroes") << int(Qt::Key_F2) << 0.0 << 0.0 << 0;
+        QTest::newRow("F3 tares") << int(Qt::Key_F3) << 5.0 << 5.0 << 0;
+        QTest::newRow("F4 clears the tare") << int(Qt::Key_F4) << 5.0 << 0.0 << 0;
+        QTest::newRow("F5 captures") << int(Qt::Key_F5) << 5.0 << 1.0 << 1;
+    }
+    void teclasFuncionConListaAbierta() {
+        QFETCH(int, tecla);
+        QFETCH(double, bruto);
+        QFETCH(double, tara);
+        QFETCH(int, capturas);
+        TEntorno e;
+        auto f = e.Crear();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        f->activateWindow();
+        f->FParser->SetTaraManual(1.0);
+        f->FParser->FeedData(u"ST,GS,+   5.000kg\r\n");
+        QCOMPARE(f->FParser->UltimoPesoBruto(), 5.0);
+        f->cbBaudRate->showPopup();
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        QWidget* lista = QApplication::activePopupWidget();
+        QVERIFY(lista->isAncestorOf(f->cbBaudRate->view()));
+        QTest::keyClick(f->cbBaudRate->view(), Qt::Key(tecla));
+        QCOMPARE(f->FParser->UltimoPesoBruto(), bruto);
+        QCOMPARE(f->FParser->TaraManual(), tara);
+        QCOMPARE(f->lvHistorial->rowCount(), capturas);
+        QCOMPARE(f->cbBaudRate->currentText(), QStringLiteral("9600"));
+        f->cbBaudRate->hidePopup();
+    }
+
     void otrasTeclasSiguenSuCamino() {
         TEntorno e;
         auto f = e.Crear();

@@ -83,6 +83,9 @@ class TstConexion : public QObject {
         c.Pty.Escribir("hola\r\n");
         QVERIFY(EsperarQue([&] { return f.lblBytesRx->text() == QStringLiteral("Bytes RX: 6"); }));
         f.chkPolling->setChecked(true); // takes effect at the next connection only
+        // A batch just in: its LED "off" tick is pending when the line closes.
+        f.SerialRxString(f.FSerial.get(), u"x");
+        QVERIFY(f.tmrLedRxOff->isActive());
         QTest::mouseClick(f.btnConectar, Qt::LeftButton);
         QVERIFY(!f.FSerial->Connected());
         QCOMPARE(f.shpEstadoConexion->Brush(), QColor::fromRgb(0x695547));
@@ -95,6 +98,9 @@ class TstConexion : public QObject {
         QCOMPARE(f.lblStatusEstabilidad->text(), QStringLiteral("---"));
         QCOMPARE(Tinta(f.lblStatusEstabilidad), QColor::fromRgb(0x808080));
         QCOMPARE(f.shpLedRx->Brush(), QColor::fromRgb(0x808080));
+        QVERIFY(!f.tmrLedRxOff->isActive());
+        QTest::qWait(150);
+        QCOMPARE(f.shpLedRx->Brush(), QColor::fromRgb(0x808080)); // grey until the next batch
         QCOMPARE(f.lblBytesRx->text(), QStringLiteral("Bytes RX: 0"));
         QVERIFY(!f.tmrMonitorModem->isActive());
         QVERIFY(!f.tmrPolling->isActive());
@@ -203,21 +209,28 @@ class TstConexion : public QObject {
         QTest::addColumn<QString>("intervalo");
         QTest::addColumn<bool>("activo");
         QTest::addColumn<int>("periodo");
-        QTest::newRow("a number") << "50" << true << 50;
-        QTest::newRow("not a number gives 300") << "rápido" << true << 300;
-        QTest::newRow("zero never ticks") << "0" << false << 0;
+        QTest::addColumn<bool>("enMarcha"); // left running before, as a baud scan leaves it
+        QTest::newRow("a number") << "50" << true << 50 << false;
+        QTest::newRow("not a number gives 300") << "rápido" << true << 300 << false;
+        QTest::newRow("zero never ticks") << "0" << false << 0 << false;
+        QTest::newRow("zero stops a running timer") << "0" << false << 0 << true;
     }
     void sondeo() {
         QFETCH(QString, intervalo);
         QFETCH(bool, activo);
         QFETCH(int, periodo);
+        QFETCH(bool, enMarcha);
         TConPty c;
+        if (enMarcha)
+            c.F->tmrPolling->start(300);
         c.F->chkPolling->setChecked(true);
         c.F->edtPollingInterval->setText(intervalo);
         c.F->btnConectarClick();
         QVERIFY(c.F->FSerial->Connected());
         QCOMPARE(c.F->tmrPolling->isActive(), activo);
         QCOMPARE(c.F->tmrPolling->interval(), periodo);
+        if (!activo)
+            QCOMPARE(c.Pty.Leer(200), QByteArray()); // nothing polled
         QVERIFY(FExcepciones.isEmpty());
     }
 

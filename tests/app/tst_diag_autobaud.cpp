@@ -163,7 +163,17 @@ class TstDiagAutoBaud : public QObject {
     void nada_responde() {
         TBanco b;
         auto bascula = TBasculaPty::APeticion(b.Pty, {});
+        // Each combination opens and closes the port; the Bluetooth listing must
+        // stay out of reach through all of those status changes.
+        QList<bool> bluetooth;
+        const auto original = b.F->FSerial->OnStatusChange;
+        b.F->FSerial->OnStatusChange = [&](TSerialPort* s, bool c, const String& m) {
+            original(s, c, m);
+            bluetooth << b.F->btnEscanearBluetooth->isEnabled();
+        };
         b.F->btnAutoBaudClick();
+        QCOMPARE(bluetooth, QList<bool>(24, false));
+        QVERIFY(b.F->btnEscanearBluetooth->isEnabled());
         const QStringList l = Lineas(b.F->memDiagnostico);
         QCOMPARE(l.mid(l.size() - kFinal.size()), kFinal);
         QCOMPARE(l.count(Probando(115200, 7, 2)), 1);

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -47,6 +49,18 @@ QColor ColorDe(QWidget* w) {
 
 const QString kVentana = QStringLiteral("frmMainBascula");
 
+// The private-use icon and its space in front of two captions, where a font at
+// hand can draw it; nothing where it would be an empty box.
+QString Icono(const QFont& f) {
+    return QFontMetrics(f).inFontUcs4(0xF50D) ? QString(QChar(0xF50D)) + u' ' : QString();
+}
+
+// Two rectangles share more than a hairline.
+bool Solapan(const QRect& a, const QRect& b) {
+    const QRect i = a.intersected(b);
+    return i.width() > 1 && i.height() > 2;
+}
+
 } // namespace
 
 class TstLayout : public QObject {
@@ -74,9 +88,7 @@ class TstLayout : public QObject {
         QCOMPARE(F->size(), QSize(960, 700));
         QCOMPARE(F->font().pixelSize(), 12);
         QCOMPARE(F->font().families().value(0), QStringLiteral("Segoe UI"));
-        QCOMPARE(F->font().families().value(1), QStringLiteral("DejaVu Sans"));
-        QCOMPARE(QApplication::applicationDisplayName(),
-                 QString::fromUtf8("Comunicación Pesalink RS232"));
+        QCOMPARE(F->font().families().value(1), QStringLiteral("Liberation Sans"));
     }
 
     void controles_data() {
@@ -129,7 +141,8 @@ class TstLayout : public QObject {
         fila("btnConectar", "pnlBarraConexion", {508, 20, 115, 30}, T("CONECTAR"), 13, true, false,
              rgb(0x008000));
         fila("btnTestDiagnostico", "pnlBarraConexion", {630, 20, 180, 30},
-             QString(QChar(0xF50D)) + T(" TEST COMUNICACIÓN"), 12, true, false, ninguno);
+             Icono(F->btnTestDiagnostico->font()) + T("TEST COMUNICACIÓN"), 12, true, false,
+             ninguno);
         fila("chkAutoConectar", "pnlBarraConexion", {14, 46, 160, 14},
              T("Auto-conectar al iniciar"), 12, false, false, ninguno);
         // Weight display
@@ -162,9 +175,9 @@ class TstLayout : public QObject {
             fila(p, "pgcDiagnostico", {4, 26, 952, 312}, "", 12, false, false, ninguno);
         // Diagnostics page
         fila("pnlDiagTop", "tsDiagnostico", {0, 0, 952, 45}, "", 12, false, false, ninguno);
-        fila("lblStatusCTS", "pnlDiagTop", {740, 15, 45, 15}, T("CTS: --"), 12, true, false,
+        fila("lblStatusCTS", "pnlDiagTop", {684, 15, 45, 15}, T("CTS: --"), 12, true, false,
              ninguno);
-        fila("lblStatusDSR", "pnlDiagTop", {840, 15, 47, 15}, T("DSR: --"), 12, true, false,
+        fila("lblStatusDSR", "pnlDiagTop", {816, 15, 47, 15}, T("DSR: --"), 12, true, false,
              ninguno);
         fila("btnEjecutarDiagnostico", "pnlDiagTop", {10, 8, 170, 30}, T("\u25BA TEST AUTOMÁTICO"),
              12, true, false, rgb(0x008000));
@@ -272,6 +285,11 @@ class TstLayout : public QObject {
                 QCOMPARE(QPoint(l->geometry().right(), l->y()), QPoint(lugar.right(), lugar.y()));
             else
                 QCOMPARE(l->pos(), lugar.topLeft());
+        } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
+            // Check boxes widen to their caption the same way, height and left edge kept.
+            QCOMPARE(c->pos(), lugar.topLeft());
+            QCOMPARE(c->height(), lugar.height());
+            QVERIFY(c->width() >= lugar.width() && c->width() >= c->sizeHint().width());
         } else {
             QCOMPARE(w->geometry(), lugar);
         }
@@ -282,7 +300,7 @@ class TstLayout : public QObject {
         QCOMPARE(w->font().families().value(0),
                  mono ? QStringLiteral("Consolas") : QStringLiteral("Segoe UI"));
         QCOMPARE(w->font().families().value(1),
-                 mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+                 mono ? QStringLiteral("Liberation Mono") : QStringLiteral("Liberation Sans"));
         const QColor esperado = color.isValid() ? color : F->palette().color(QPalette::WindowText);
         QCOMPARE(ColorDe(w), esperado);
     }
@@ -352,7 +370,7 @@ class TstLayout : public QObject {
         QVERIFY(F->tsDiagnostico->isVisible());
         QVERIFY(!F->tsTerminal->isVisible());
         const QStringList titulos{
-            QString(QChar(0xF50D)) + QString::fromUtf8(" Diagnóstico y Test de Báscula"),
+            Icono(F->pgcDiagnostico->font()) + QString::fromUtf8("Diagnóstico y Test de Báscula"),
             QStringLiteral("Terminal / Monitor RAW"), QStringLiteral("Historial de Capturas"),
             QStringLiteral("Configuración y DSD TECH SH-B35")};
         for (int i = 0; i < 4; ++i)
@@ -444,6 +462,70 @@ class TstLayout : public QObject {
             w = w->nextInFocusChain();
         }
         QCOMPARE(real, esperado);
+    }
+
+    // With the fonts installed here, no caption is cut: buttons, check boxes and
+    // group boxes hold their text, and labels, at the longest texts they take,
+    // stay inside their parent and off their neighbours.
+    void nadaRecortado() {
+        const auto T = [](const char* s) { return QString::fromUtf8(s); };
+        const QList<std::pair<QLabel*, QString>> largos{
+            {F->lblStatusCTS, T("CTS: INACTIVO (OFF)")},
+            {F->lblStatusDSR, T("DSR: INACTIVO (OFF)")},
+            {F->lblBytesRx, T("Bytes RX: 1048576")},
+            {F->lblEstadoConexion, T("CONECTADO (/dev/ttyUSB0)")},
+            {F->lblStatusEstabilidad, T("\u25CC EN MOVIMIENTO")},
+            {F->lblBruto, T("BRUTO: -1234.567 kg")},
+            {F->lblTara, T("TARA: -1234.567 kg")},
+            {F->lblTotalCapturas, T("Total capturas: 9999")},
+        };
+        QList<std::pair<QLabel*, QString>> antes;
+        for (const auto& [l, t] : largos) {
+            antes << std::pair{l, l->text()};
+            F->PonerTexto(l, t);
+        }
+        QStringList cortados;
+        for (QWidget* w : F->findChildren<QWidget*>()) {
+            if (w->isHidden() || w == F->lblUltimaTrama) // the last frame is free text
+                continue;
+            const QFontMetrics fm(w->font());
+            if (auto* c = qobject_cast<QCheckBox*>(w)) {
+                QStyleOptionButton o;
+                o.initFrom(c);
+                o.text = c->text();
+                const QRect r = c->style()->subElementRect(QStyle::SE_CheckBoxContents, &o, c);
+                if (fm.horizontalAdvance(c->text()) > r.width())
+                    cortados << c->objectName();
+            } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+                QStyleOptionButton o;
+                o.initFrom(b);
+                o.text = b->text();
+                const QRect r = b->style()->subElementRect(QStyle::SE_PushButtonContents, &o, b);
+                if (fm.horizontalAdvance(b->text()) > r.width())
+                    cortados << b->objectName();
+            } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+                if (fm.horizontalAdvance(g->title()) + 16 > g->width())
+                    cortados << g->objectName();
+            }
+            // Labels and check boxes grow with their text: inside the parent, off the neighbours.
+            auto* l = qobject_cast<QLabel*>(w);
+            if (l || qobject_cast<QCheckBox*>(w)) {
+                const QWidget* p = w->parentWidget();
+                if (w->geometry().right() >= p->width() ||
+                    (l && fm.horizontalAdvance(l->text()) > l->width()))
+                    cortados << w->objectName();
+                for (QObject* o : p->children()) {
+                    auto* vecino = qobject_cast<QWidget*>(o);
+                    if (vecino && vecino != w && !vecino->isHidden() &&
+                        Acoplado(vecino) == TAlign::alNone &&
+                        Solapan(w->geometry(), vecino->geometry()))
+                        cortados << w->objectName() + u'/' + vecino->objectName();
+                }
+            }
+        }
+        for (const auto& [l, t] : antes)
+            F->PonerTexto(l, t);
+        QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(u' ')));
     }
 
     void ensanchar() {

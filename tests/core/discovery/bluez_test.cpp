@@ -177,9 +177,37 @@ TEST_F(Bluez, AdapterWithoutPairedDevices) {
     EXPECT_EQ(Listing(), std::vector<std::string>{kNone});
 }
 
+// BlueZ runs but there is no adapter to ask, or it is switched off: Bluetooth
+// is unavailable, not "nothing paired".
 TEST_F(Bluez, NoAdapterAtAll) {
     StartMock();
-    EXPECT_EQ(Listing(), std::vector<std::string>{kNone});
+    EXPECT_EQ(Listing(), std::vector<std::string>{kWarn + "no hay ningún adaptador Bluetooth)"});
+}
+
+TEST_F(Bluez, AdapterSwitchedOff) {
+    StartMock();
+    AddAdapter("hci0");
+    AddDevice("hci0", "00:0E:0E:12:34:56", "SH-B35", true);
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    const int rc = sd_bus_set_property(bus_, "org.bluez", "/org/bluez/hci0", "org.bluez.Adapter1",
+                                       "Powered", &error, "b", 0);
+    ASSERT_GE(rc, 0) << (error.message ? error.message : "");
+    sd_bus_error_free(&error);
+    EXPECT_EQ(Listing(), std::vector<std::string>{kWarn + "el adaptador hci0 está apagado)"});
+}
+
+TEST_F(Bluez, OnlyTheCurrentAdapterCounts) {
+    // hci0 is current; a second adapter switched off changes nothing.
+    StartMock();
+    AddAdapter("hci0");
+    AddAdapter("hci1");
+    AddDevice("hci0", "00:0E:0E:12:34:56", "SH-B35", true);
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    ASSERT_GE(sd_bus_set_property(bus_, "org.bluez", "/org/bluez/hci1", "org.bluez.Adapter1",
+                                  "Powered", &error, "b", 0),
+              0);
+    sd_bus_error_free(&error);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"SH-B35 (00:0E:0E:12:34:56)"});
 }
 
 TEST_F(Bluez, PairedDevicesInAddressOrder) {
