@@ -80,6 +80,7 @@ void TfrmMainBascula::FormCreate() {
     FParser->OnRawData = [this](TBasculaParser* s, const String& r, const String& h) {
         ParserRawData(s, r, h);
     };
+    VincularVistaHex();
 
     FSimulacionPeso = 12.45;
     FSimulacionOscilacion = 0;

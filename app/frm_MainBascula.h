@@ -187,6 +187,8 @@ public:
     void ParserPeso(TBasculaParser* Sender, double PesoNeto, double PesoBruto, double Tara,
                     bool Estable, const String& Unidad, const String& TramaOriginal);
     void tmrLedRxOffTimer();
+    // The parser renders hex only while a terminal line would show it.
+    void VincularVistaHex();
 
     // Modem lines
     void ActualizarLineasModem();
