@@ -80,6 +80,7 @@ void TfrmMainBascula::FormCreate() {
     FParser->OnRawData = [this](TBasculaParser* s, const String& r, const String& h) {
         ParserRawData(s, r, h);
     };
+    VincularVistaHex();
 
     FSimulacionPeso = 12.45;
     FSimulacionOscilacion = 0;
@@ -284,9 +285,10 @@ void TfrmMainBascula::PonerTexto(QLabel* Etiqueta, const QString& Texto) {
     if (Etiqueta->text() == Texto)
         return;
     Etiqueta->setText(Texto);
-    // Only short texts (weights, counters, states) come back often enough to be
-    // worth keeping; the cache stays small even when a line sends garbage.
-    if (Texto.size() > 64) {
+    // Measuring a text costs a shaping pass, the largest cost of a streaming scale.
+    // Texts come back (a counter's shape, the same frames batch after batch), so
+    // their sizes are kept; a batch is at most 4096 characters.
+    if (Texto.size() > 4096) {
         AjustarEtiqueta(Etiqueta);
         return;
     }
@@ -294,12 +296,30 @@ void TfrmMainBascula::PonerTexto(QLabel* Etiqueta, const QString& Texto) {
     if (m.Fuente != Etiqueta->font()) {
         m.Fuente = Etiqueta->font();
         m.Hints.clear();
+        m.Caracteres = 0;
+        // Where every digit is as wide as the others (tabular figures, as in most
+        // fonts), a number's size depends only on how many digits it has.
+        const QFontMetrics fm(m.Fuente);
+        m.CifrasIguales = true;
+        for (char16_t c = u'1'; c <= u'9'; ++c)
+            m.CifrasIguales = m.CifrasIguales &&
+                              fm.horizontalAdvance(QChar(c)) == fm.horizontalAdvance(QChar(u'0'));
     }
-    auto it = m.Hints.constFind(Texto);
+    QString clave = Texto;
+    if (m.CifrasIguales) {
+        for (QChar& c : clave)
+            if (c >= u'1' && c <= u'9')
+                c = u'0';
+    }
+    auto it = m.Hints.constFind(clave);
     if (it == m.Hints.cend()) {
-        if (m.Hints.size() >= 1024)
+        // Bounded whatever a line sends: garbage only costs the measuring.
+        if (m.Hints.size() >= 1024 || m.Caracteres > 65536) {
             m.Hints.clear();
-        it = m.Hints.insert(Texto, Etiqueta->sizeHint());
+            m.Caracteres = 0;
+        }
+        m.Caracteres += clave.size();
+        it = m.Hints.insert(clave, Etiqueta->sizeHint());
     }
     AjustarEtiqueta(Etiqueta, *it);
 }

@@ -188,6 +188,8 @@ public:
     void ParserPeso(TBasculaParser* Sender, double PesoNeto, double PesoBruto, double Tara,
                     bool Estable, const String& Unidad, const String& TramaOriginal);
     void tmrLedRxOffTimer();
+    // The parser renders hex only while a terminal line would show it.
+    void VincularVistaHex();
 
     // Modem lines
     void ActualizarLineasModem();
@@ -269,7 +271,9 @@ private:
     // each text anew is most of what a reading costs.
     struct TMedidas {
         QFont Fuente;
-        QHash<QString, QSize> Hints;
+        QHash<QString, QSize> Hints; // by text, digits as 0 when CifrasIguales
+        qsizetype Caracteres = 0;    // held in the keys
+        bool CifrasIguales = false;
     };
     QHash<const QLabel*, TMedidas> FMedidas;
     // Repaints at most every PeriodoPintadoMs: a scale streaming 100 batches a

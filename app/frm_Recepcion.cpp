@@ -37,6 +37,15 @@ void TfrmMainBascula::tmrLedRxOffTimer() {
     tmrLedRxOff->stop();
 }
 
+void TfrmMainBascula::VincularVistaHex() {
+    const auto ajustar = [this] {
+        FParser->SetConHex(chkVerHex->isChecked() && !chkPausarScroll->isChecked());
+    };
+    connect(chkVerHex, &QCheckBox::toggled, this, ajustar);
+    connect(chkPausarScroll, &QCheckBox::toggled, this, ajustar);
+    ajustar();
+}
+
 void TfrmMainBascula::ParserRawData(TBasculaParser*, const String& RawStr, const String& RawHex) {
     const QString visto = Q(Trim(RawStr));
     PonerTexto(lblUltimaTrama, QString::fromUtf8("ÚLTIMA TRAMA: ") + visto);

@@ -90,7 +90,10 @@ void TBasculaParser::FeedData(const String& Data) {
         return;
     }
     if (OnRawData) {
-        ConvertirAHex(Data, FHex);
+        if (FConHex)
+            ConvertirAHex(Data, FHex);
+        else
+            FHex.clear();
         OnRawData(this, Data, FHex);
         Liberar(FHex);
     }

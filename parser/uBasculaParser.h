@@ -49,6 +49,11 @@ class TBasculaParser {
     void SetUnidad(const String& v) { FUnidad = v; }
     int Decimales() const { return FDecimales; }
     void SetDecimales(int v) { FDecimales = v; }
+    // Whether the raw-data event carries the hex rendering; without it RawHex is
+    // empty. Rendering costs as much as cutting the text, so a window that shows no
+    // hex turns it off.
+    bool ConHex() const { return FConHex; }
+    void SetConHex(bool v) { FConHex = v; }
 
     void Reset();
     void FeedData(const String& Data);
@@ -69,6 +74,7 @@ class TBasculaParser {
     bool FEstable = false;
     String FUnidad = u"kg";
     int FDecimales = 3;
+    bool FConHex = true;
     String FBuffer;
     std::array<double, 10> FHistorialPesos{};
     std::array<TDateTime, 10> FHistorialTiempos{};

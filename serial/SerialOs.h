@@ -82,9 +82,19 @@ class ISerialOs {
     virtual bool Write(TOsHandle h, const std::uint8_t* Data, std::uint32_t Count,
                        std::uint32_t& Written) = 0;
     virtual void Close(TOsHandle h) = 0;
-    // The receive loop's pause when nothing is queued: at most about 20 ms, ended
-    // early by arriving data; never shorter when the device is gone.
+    // The receive loop's pause when nothing is queued, ended early by arriving data
+    // or by WakeIdle; never shorter than about 20 ms when the device is gone. Where
+    // the OS can block until either happens (POSIX) it waits as long as that takes;
+    // elsewhere it sleeps 20 ms.
     virtual void IdleWait(TOsHandle h) = 0;
+    // Ends IdleWait and GatherWait at once, now and for the rest of the handle's
+    // life: the port calls it only to stop its receive thread. Any thread may call it.
+    virtual void WakeIdle(TOsHandle h) = 0;
+    // How long the receive loop may hold bytes to join them with those that follow,
+    // counted from its previous hand-over; 0 hands every read over as it comes.
+    virtual std::uint32_t BatchWindowMs() = 0;
+    // Sleeps up to Ms while a batch gathers; only WakeIdle ends it early.
+    virtual void GatherWait(TOsHandle h, std::uint32_t Ms) = 0;
     // A plain 20 ms pause, for a read that keeps failing.
     virtual void Pause() = 0;
 };

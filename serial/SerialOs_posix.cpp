@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -15,6 +17,10 @@
 namespace {
 
 constexpr int kIdleMs = 20;
+// Under a steady stream, what arrives within this span after a hand-over goes over
+// as one batch: a scale at 600 frames a second then costs about a hundred hand-overs
+// a second instead of six hundred, and no byte waits longer than this.
+constexpr std::uint32_t kBatchWindowMs = 10;
 constexpr int kWriteTimeoutMs = 1000;
 
 int Fd(TOsHandle h) {
@@ -42,6 +48,16 @@ class TPosixSerialOs final : public ISerialOs {
             ::close(fd);
             return kInvalidOsHandle;
         }
+        // The receive thread sleeps in poll until data comes or this pipe is written.
+        int wake[2];
+        if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+            FError = errno;
+            ::ioctl(fd, TIOCNXCL);
+            ::close(fd);
+            return kInvalidOsHandle;
+        }
+        std::lock_guard<std::mutex> guard(FWakeLock);
+        FWakes[fd] = {wake[0], wake[1]};
         return static_cast<TOsHandle>(fd);
     }
 
@@ -155,17 +171,43 @@ class TPosixSerialOs final : public ISerialOs {
     void Close(TOsHandle h) override {
         ::ioctl(Fd(h), TIOCNXCL);
         ::close(Fd(h));
+        std::lock_guard<std::mutex> guard(FWakeLock);
+        const auto it = FWakes.find(Fd(h));
+        if (it == FWakes.end())
+            return;
+        ::close(it->second.Read);
+        ::close(it->second.Write);
+        FWakes.erase(it);
     }
 
     void IdleWait(TOsHandle h) override {
-        pollfd p{Fd(h), POLLIN, 0};
-        const int r = ::poll(&p, 1, kIdleMs);
-        if (r <= 0)
+        const int wake = WakeFd(h);
+        pollfd p[2] = {{Fd(h), POLLIN, 0}, {wake, POLLIN, 0}};
+        // Without a pipe to end it, the wait is bounded as a 20 ms turn.
+        if (::poll(p, 2, wake < 0 ? kIdleMs : -1) <= 0 || p[1].revents != 0)
             return;
         // Readable with nothing queued is end of file: the far end or the device
         // is gone, and poll would answer at once for ever.
-        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) || BytesWaiting(h) == 0)
-            Pause();
+        if ((p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) || BytesWaiting(h) == 0)
+            GatherWait(h, kIdleMs);
+    }
+
+    void WakeIdle(TOsHandle h) override {
+        std::lock_guard<std::mutex> guard(FWakeLock);
+        const auto it = FWakes.find(Fd(h));
+        if (it == FWakes.end())
+            return;
+        const char one = 1;
+        // Never read back: the pipe stays readable, so every later wait ends at once.
+        [[maybe_unused]] const ssize_t r = ::write(it->second.Write, &one, 1);
+    }
+
+    std::uint32_t BatchWindowMs() override { return kBatchWindowMs; }
+
+    void GatherWait(TOsHandle h, std::uint32_t Ms) override {
+        pollfd p{WakeFd(h), POLLIN, 0};
+        // Without its pipe (a handle this object did not open) poll just sleeps.
+        ::poll(&p, 1, static_cast<int>(Ms));
     }
 
     void Pause() override { std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs)); }
@@ -175,7 +217,20 @@ class TPosixSerialOs final : public ISerialOs {
         ::ioctl(Fd(h), on ? TIOCMBIS : TIOCMBIC, &line);
     }
 
+    int WakeFd(TOsHandle h) {
+        std::lock_guard<std::mutex> guard(FWakeLock);
+        const auto it = FWakes.find(Fd(h));
+        return it == FWakes.end() ? -1 : it->second.Read;
+    }
+
+    struct TWakePipe {
+        int Read;
+        int Write;
+    };
+
     int FError = 0;
+    std::mutex FWakeLock;
+    std::map<int, TWakePipe> FWakes; // by line descriptor
 };
 
 } // namespace

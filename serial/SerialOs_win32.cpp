@@ -99,6 +99,13 @@ class TWin32SerialOs final : public ISerialOs {
 
     void IdleWait(TOsHandle) override { ::Sleep(kIdleMs); }
 
+    // The loop looks at its terminate flag after every 20 ms sleep; nothing to wake.
+    void WakeIdle(TOsHandle) override {}
+
+    // Every read is handed over as it comes, as the Windows loop always has.
+    std::uint32_t BatchWindowMs() override { return 0; }
+    void GatherWait(TOsHandle, std::uint32_t) override {}
+
     void Pause() override { ::Sleep(kIdleMs); }
 
   private:

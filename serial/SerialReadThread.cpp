@@ -23,6 +23,10 @@ void TSerialReadThread::Start() {
 
 void TSerialReadThread::Terminate() {
     FTerminated.store(true);
+    // The handle is closed only after the thread has ended, so it is still valid.
+    const TOsHandle h = FOwner->FHandle.load();
+    if (h != kInvalidOsHandle)
+        FOwner->FOs->WakeIdle(h);
 }
 
 void TSerialReadThread::WaitFor() {
@@ -45,6 +49,8 @@ void TSerialReadThread::WaitFor() {
 
 void TSerialReadThread::Execute() {
     ISerialOs& os = *FOwner->FOs;
+    const std::chrono::milliseconds window(os.BatchWindowMs());
+    std::chrono::steady_clock::time_point lastHandOver{}; // long ago: the line is quiet
     bool lastReadFailed = false;
     while (!FTerminated.load()) {
         const TOsHandle h = FOwner->FHandle.load();
@@ -66,6 +72,9 @@ void TSerialReadThread::Execute() {
         }
         lastReadFailed = false;
         FBytesRead = static_cast<std::int32_t>(got);
+        if (window.count() > 0)
+            Gather(os, h, lastHandOver + window);
+        lastHandOver = std::chrono::steady_clock::now();
         try {
             Synchronize([this] { DeliverData(); });
         } catch (...) {
@@ -79,6 +88,25 @@ void TSerialReadThread::Execute() {
         FFinished = true;
     }
     FEnded.notify_all();
+}
+
+void TSerialReadThread::Gather(ISerialOs& os, TOsHandle h,
+                               std::chrono::steady_clock::time_point until) {
+    const auto left = until - std::chrono::steady_clock::now();
+    // After a quiet spell the bytes go at once. So does a batch of half the buffer
+    // or more: no serial line brings that much in a window, only a backlog does, and
+    // a backlog is drained as fast as the main thread takes it.
+    if (left <= left.zero() || FBytesRead >= static_cast<std::int32_t>(kBufferSize / 2))
+        return;
+    os.GatherWait(
+        h, static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    if (FTerminated.load())
+        return;
+    const std::uint32_t room = kBufferSize - static_cast<std::uint32_t>(FBytesRead);
+    const std::uint32_t waiting = std::min(os.BytesWaiting(h), room);
+    std::uint32_t got = 0;
+    if (waiting > 0 && os.Read(h, FBuffer.data() + FBytesRead, waiting, got))
+        FBytesRead += static_cast<std::int32_t>(got);
 }
 
 void TSerialReadThread::DeliverData() {

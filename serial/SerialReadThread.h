@@ -1,15 +1,20 @@
-// The receive thread of an open port: polls the driver's queue, reads at most
-// 4096 bytes at a time and hands each batch to the main thread synchronously.
+// The receive thread of an open port: waits for the driver's queue, reads at most
+// 4096 bytes at a time and hands each batch to the main thread synchronously. Where
+// the OS layer asks for it, bytes that follow a hand-over closely are gathered into
+// the next batch, so a steady stream costs one hand-over per window, not per frame.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 
 class TSerialPort;
+class ISerialOs;
+using TOsHandle = std::uintptr_t;
 
 class TSerialReadThread {
   public:
@@ -28,6 +33,8 @@ class TSerialReadThread {
 
   private:
     void Execute();
+    // Adds to the batch in FBuffer what arrives until `until`.
+    void Gather(ISerialOs& os, TOsHandle h, std::chrono::steady_clock::time_point until);
     void DeliverData();
 
     TSerialPort* FOwner;

@@ -109,6 +109,34 @@ class TstRecepcion : public QObject {
         QCOMPARE(Lineas(f->memTerminal), lineas);
     }
 
+    // The hex text is made only while a terminal line would show it.
+    void hexSoloSiSeMuestra_data() {
+        QTest::addColumn<bool>("verHex");
+        QTest::addColumn<bool>("pausa");
+        QTest::addColumn<QString>("linea");
+        QTest::newRow("hex view") << true << false << QStringLiteral("[RX] AB | HEX: 41 42 0D 0A");
+        QTest::newRow("text view") << false << false << QStringLiteral("[RX] AB");
+        QTest::newRow("hex view, paused") << true << true << QString();
+        QTest::newRow("text view, paused") << false << true << QString();
+    }
+    void hexSoloSiSeMuestra() {
+        QFETCH(bool, verHex);
+        QFETCH(bool, pausa);
+        QFETCH(QString, linea);
+        TEntorno e;
+        auto f = e.Crear();
+        // From the other state, so each box's change is what sets the parser.
+        f->chkVerHex->setChecked(!verHex);
+        f->chkPausarScroll->setChecked(!pausa);
+        f->chkVerHex->setChecked(verHex);
+        f->chkPausarScroll->setChecked(pausa);
+        QCOMPARE(f->FParser->ConHex(), verHex && !pausa);
+        f->memTerminal->clear();
+        f->FParser->FeedData(u"AB\r\n");
+        QCOMPARE(f->lblUltimaTrama->text(), QString::fromUtf8("ÚLTIMA TRAMA: AB"));
+        QCOMPARE(Lineas(f->memTerminal), linea.isNull() ? QStringList() : QStringList{linea});
+    }
+
     void pausaSoloCallaElRx() {
         TEntorno e;
         auto f = e.Crear();

@@ -201,6 +201,21 @@ TEST_F(Corte, HexShowsEveryCodeWithAtLeastTwoDigits) {
     EXPECT_EQ(g.crudas[0].hex, u"00 1F FF 100 20AC");
 }
 
+TEST_F(Corte, WithoutHexTheRawEventStillCarriesTheTextAndFramesAreCut) {
+    EXPECT_TRUE(p.ConHex()); // rendered unless told otherwise
+    p.SetConHex(false);
+    p.FeedData(u"AB\r\nC");
+    p.SetConHex(true);
+    p.FeedData(u"D\n");
+    ASSERT_EQ(g.crudas.size(), 2u);
+    EXPECT_EQ(g.crudas[0].texto, u"AB\r\nC");
+    EXPECT_EQ(g.crudas[0].hex, u"");
+    EXPECT_EQ(g.crudas[1].texto, u"D\n");
+    EXPECT_EQ(g.crudas[1].hex, u"44 0A");
+    EXPECT_EQ(g.Tramas(), (std::vector<String>{u"AB", u"CD"}));
+    EXPECT_EQ(g.orden, "RPRP");
+}
+
 TEST_F(Corte, OddCharactersPassThroughUntouched) {
     String trama(u"\0\x01\x7F\u00E9\uFFFF?A", 7);
     trama[5] = 0xD800; // a lone surrogate, as a broken decoder might leave

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,7 +31,12 @@ class TFakeSerialOs : public ISerialOs {
     std::vector<std::string> Calls;
     std::vector<TCommState> StatesWritten;
     std::vector<std::uint8_t> Written;
+    std::uint32_t Window = 0; // BatchWindowMs
     std::atomic<int> IdleWaits{0};
+    std::atomic<int> Wakes{0};
+    std::vector<std::uint32_t> Gathers; // the span of each GatherWait, in ms
+    // Runs in place of GatherWait's sleep: the bytes that arrive meanwhile.
+    std::function<void()> DuringGather;
     std::atomic<int> Pauses{0};
     std::atomic<int> Reads{0};
 
@@ -120,6 +126,22 @@ class TFakeSerialOs : public ISerialOs {
         Check(h);
         ++IdleWaits;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    void WakeIdle(TOsHandle h) override {
+        Check(h);
+        ++Wakes;
+    }
+    std::uint32_t BatchWindowMs() override { return Window; }
+    void GatherWait(TOsHandle h, std::uint32_t ms) override {
+        Check(h);
+        {
+            std::lock_guard<std::mutex> g(FCalls);
+            Gathers.push_back(ms);
+        }
+        if (DuringGather)
+            DuringGather();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
     void Pause() override {
         ++Pauses;

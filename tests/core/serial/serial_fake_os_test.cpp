@@ -274,6 +274,49 @@ TEST_F(FakePort, AnIdleLineWaitsInsteadOfPolling) {
     EXPECT_LE(Os->IdleWaits.load(), 30);
 }
 
+// Batching, with a window long enough that the test's own pace cannot matter.
+TEST_F(FakePort, BytesThatFollowAHandOverCloselyJoinTheNextBatch) {
+    Os->Window = 1000;
+    ASSERT_TRUE(Port.Open());
+    Os->Queue({'a'});
+    ASSERT_TRUE(PumpUntil([&] { return Log.Bytes == 1; }));
+    EXPECT_TRUE(Os->Gathers.empty()); // a quiet line: handed over at once
+    Os->DuringGather = [&] { Os->Queue({'c', 'd'}); };
+    Os->Queue({'b'});
+    ASSERT_TRUE(PumpUntil([&] { return Log.Bytes == 4; }));
+    ASSERT_EQ(Log.Batches.size(), 2u);
+    EXPECT_EQ(Log.Batches[1], (std::vector<std::uint8_t>{'b', 'c', 'd'}));
+    EXPECT_EQ(Log.Text, u"abcd");
+    ASSERT_EQ(Os->Gathers.size(), 1u);
+    EXPECT_GT(Os->Gathers[0], 0u);
+    EXPECT_LE(Os->Gathers[0], 1000u); // never longer than the window
+}
+
+TEST_F(FakePort, ABacklogIsHandedOverWithoutWaiting) {
+    Os->Window = 1000;
+    ASSERT_TRUE(Port.Open());
+    Os->Queue({'a'});
+    ASSERT_TRUE(PumpUntil([&] { return Log.Bytes == 1; }));
+    Os->DuringGather = [] {};
+    Os->Queue(std::vector<std::uint8_t>(2048, 'x')); // half the buffer: goes at once
+    ASSERT_TRUE(PumpUntil([&] { return Log.Bytes == 2049; }));
+    EXPECT_TRUE(Os->Gathers.empty());
+    Os->Queue(std::vector<std::uint8_t>(5000, 'y'));
+    ASSERT_TRUE(PumpUntil([&] { return Log.Bytes == 7049; }));
+    ASSERT_EQ(Log.Batches.size(), 4u);
+    EXPECT_EQ(Log.Batches[2].size(), 4096u);
+    EXPECT_EQ(Log.Batches[3].size(), 904u);
+    // Only the 904 left over waited for company.
+    EXPECT_EQ(Os->Gathers.size(), 1u);
+}
+
+TEST_F(FakePort, CloseWakesTheWaitingThread) {
+    ASSERT_TRUE(Port.Open());
+    EXPECT_EQ(Os->Wakes.load(), 0);
+    Port.Close();
+    EXPECT_EQ(Os->Wakes.load(), 1);
+}
+
 TEST_F(FakePort, AThrowingReceiveHandlerDoesNotEndReceiving) {
     ASSERT_TRUE(Port.Open());
     int batches = 0;

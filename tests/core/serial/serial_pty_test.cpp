@@ -81,6 +81,7 @@ class PtyPort : public ::testing::Test {
 class TCountingOs : public ISerialOs {
   public:
     std::atomic<int> Turns{0};
+    std::atomic<int> Gathers{0};
     TOsHandle Open(const String& n) override { return FOs->Open(n); }
     int LastError() override { return FOs->LastError(); }
     bool GetCommState(TOsHandle h, TCommState& st) override { return FOs->GetCommState(h, st); }
@@ -106,6 +107,12 @@ class TCountingOs : public ISerialOs {
     }
     void Close(TOsHandle h) override { FOs->Close(h); }
     void IdleWait(TOsHandle h) override { FOs->IdleWait(h); }
+    void WakeIdle(TOsHandle h) override { FOs->WakeIdle(h); }
+    std::uint32_t BatchWindowMs() override { return FOs->BatchWindowMs(); }
+    void GatherWait(TOsHandle h, std::uint32_t ms) override {
+        ++Gathers;
+        FOs->GatherWait(h, ms);
+    }
     void Pause() override { FOs->Pause(); }
 
   private:
@@ -369,13 +376,64 @@ TEST_F(PtyPort, ALineWhoseFarEndHasGoneDoesNotSpin) {
     Master = -1;
     PumpFor(500ms);
     const int gone = os->Turns.load();
-    // One turn per 20 ms: about 5 while idle, about 25 once the far end has gone;
-    // a spinning loop makes many thousands.
-    EXPECT_LE(idle, 15);
+    // An idle line is waited on, not polled: one turn, then nothing until data
+    // comes. Once the far end has gone, one turn per 20 ms, about 25; a spinning
+    // loop makes many thousands.
+    EXPECT_LE(idle, 2);
     EXPECT_LE(gone, 60);
     EXPECT_GT(gone, 5);
     port.Close();
     EXPECT_FALSE(port.Connected());
+}
+
+TEST_F(PtyPort, BytesAfterAQuietSpellAreHandedOverWithoutGathering) {
+    auto os = std::make_shared<TCountingOs>();
+    TSerialPort port(os);
+    port.SetPortName(FromUtf8(SlavePath));
+    TEventLog log;
+    log.Bind(port);
+    ASSERT_TRUE(port.Open());
+    for (std::int64_t n = 1; n <= 3; ++n) {
+        PumpFor(60ms);
+        ScaleWrites({'1', '\r', '\n'});
+        ASSERT_TRUE(PumpUntil([&] { return log.Bytes == 3 * n; }));
+    }
+    EXPECT_EQ(os->Gathers.load(), 0);
+    EXPECT_EQ(log.Batches.size(), 3u);
+    port.Close();
+}
+
+TEST_F(PtyPort, ASteadyStreamIsHandedOverInFewerBatchesThanFrames) {
+    ASSERT_TRUE(Port.Open());
+    const std::string frame = "ST,GS,+  12.450kg\r\n";
+    constexpr int kFrames = 300;
+    std::thread scale([&] {
+        // One frame a millisecond, paced by deadlines so a late wake-up does not
+        // stretch the stream.
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kFrames; ++i) {
+            std::this_thread::sleep_until(start + i * 1ms);
+            std::size_t done = 0;
+            while (done < frame.size()) {
+                const ssize_t r = write(Master, frame.data() + done, frame.size() - done);
+                if (r > 0)
+                    done += static_cast<std::size_t>(r);
+                else
+                    std::this_thread::sleep_for(1ms);
+            }
+        }
+    });
+    const std::int64_t total = kFrames * static_cast<std::int64_t>(frame.size());
+    const bool all = PumpUntil([&] { return Log.Bytes >= total; });
+    scale.join();
+    ASSERT_TRUE(all);
+    String expected;
+    for (int i = 0; i < kFrames; ++i)
+        expected += FromUtf8(frame);
+    EXPECT_EQ(Log.Text, expected);
+    EXPECT_EQ(Port.TotalBytesReceived(), total);
+    // About ten frames join in each batch; one batch per frame would be 300.
+    EXPECT_LT(Log.Batches.size(), static_cast<std::size_t>(kFrames / 2));
 }
 
 TEST_F(PtyPort, AWriteTheFarEndNeverTakesGivesUp) {
