@@ -30,8 +30,12 @@ char16_t Escapado(char16_t letra) {
 
 } // namespace
 
-String EscaparControles(std::u16string_view Texto) {
+String EscaparHex(char16_t c) {
     static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    return String{u'\\', u'x', kHex[(c >> 4) & 15], kHex[c & 15]};
+}
+
+String EscaparControles(std::u16string_view Texto) {
     String r;
     r.reserve(Texto.size());
     for (const char16_t c : Texto) {
@@ -43,11 +47,9 @@ String EscaparControles(std::u16string_view Texto) {
             r += u"\\n";
         else if (c == u'\t')
             r += u"\\t";
-        else if (c < 0x20 || c == 0x7F) {
-            r += u"\\x";
-            r += kHex[c >> 4];
-            r += kHex[c & 15];
-        } else
+        else if (c < 0x20 || c == 0x7F)
+            r += EscaparHex(c);
+        else
             r += c;
     }
     return r;

@@ -29,11 +29,7 @@ std::string PathText(const std::filesystem::path& Path) {
 // at both ends and takes off one pair of enclosing quotes, so those are escaped too.
 String ComandoParaArchivo(std::u16string_view Comando) {
     String v = EscaparControles(Comando);
-    auto escapar = [&v](std::size_t i) {
-        static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-        const char16_t c = v[i];
-        v.replace(i, 1, String{u'\\', u'x', kHex[c >> 4], kHex[c & 15]});
-    };
+    auto escapar = [&v](std::size_t i) { v.replace(i, 1, EscaparHex(v[i])); };
     if (!v.empty() && v.front() == u' ')
         escapar(0);
     if (!v.empty() && v.back() == u' ')

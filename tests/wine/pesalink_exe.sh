@@ -82,8 +82,8 @@ xdotool key F5
 # button 608 px across and 10 px down it, 150 x 35.
 xdotool mousemove --window "$win" $((608 + 75)) $((303 + 10 + 17)) click 1
 clipboard() { xclip -selection clipboard -o 2>/dev/null || true; }
-until_ok 10 bash -c 'xclip -selection clipboard -o 2>/dev/null | grep -q "12[.,]500"' ||
-  fail "the clipboard holds \"$(clipboard)\", not the weight 12.500"
+weight_copied() { clipboard | grep -q '12[.,]500'; }
+until_ok 10 weight_copied || fail "the clipboard holds \"$(clipboard)\", not the weight 12.500"
 echo "clipboard: \"$(clipboard)\""
 # The box that confirms the copy takes the focus; Enter closes it.
 xdotool key Return
@@ -91,7 +91,8 @@ sleep 0.5
 
 # Closing asks the window to close (WM_CLOSE), as the title bar's button does.
 "$wine_run" taskkill /im Pesalink.exe >/dev/null 2>&1 || true
-until_ok 20 bash -c "! kill -0 $exe_pid 2>/dev/null" || fail "the program did not close"
+closed() { ! kill -0 "$exe_pid" 2>/dev/null; }
+until_ok 20 closed || fail "the program did not close"
 exe_pid=
 
 ini="$dir/app/bascula_config.ini"
