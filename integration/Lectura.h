@@ -1,0 +1,47 @@
+// What the window tells the integration about the scale, and how other programs
+// see it as JSON.
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+// The reading on display, or the state before the first one (HayPeso false: the
+// weights are null in JSON).
+struct TLectura {
+    bool HayPeso = false;
+    double Neto = 0;
+    double Bruto = 0;
+    double Tara = 0;
+    QString Unidad;
+    bool Estable = false;
+    QString Trama;  // the frame as the "ÚLTIMA TRAMA" label shows it
+    QDateTime Hora; // local time it was displayed
+    bool Conectado = false;
+    QString Puerto;
+    int Decimales = 3; // weights are rounded to this many decimals in JSON
+};
+
+// neto, bruto, tara (numbers, or null before any reading), unidad, estable, trama,
+// hora (ISO 8601 with the UTC offset, null before any reading), conectado, puerto.
+QJsonObject LecturaJson(const TLectura& L);
+
+// One row of the capture history, numbered as in the list.
+struct TCaptura {
+    int Numero = 0;
+    QDateTime Momento; // local date and time of the row
+    double Neto = 0;
+    double Tara = 0;
+    double Bruto = 0;
+    QString Unidad;
+    bool Estable = false;
+    int Decimales = 3;
+    // The row's eight cells exactly as the list shows them (and the CSV export
+    // writes them): Num, Fecha, Hora, PesoNeto, Tara, PesoBruto, Unidad, Estado.
+    QStringList Celdas;
+};
+
+// numero, fecha ("yyyy-MM-dd"), hora ("HH:mm:ss"), neto, tara, bruto (numbers),
+// unidad, estable (bool), estado ("Estable" or "Inestable").
+QJsonObject CapturaJson(const TCaptura& C);
