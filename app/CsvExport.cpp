@@ -2,13 +2,19 @@
 
 #include <QSaveFile>
 
+QByteArray CabeceraCsv() {
+    return QByteArray("\xEF\xBB\xBF"
+                      "Num;Fecha;Hora;PesoNeto;Tara;PesoBruto;Unidad;Estado\r\n");
+}
+
+QByteArray FilaCsv(const QStringList& Celdas) {
+    return Celdas.join(u';').toUtf8() + "\r\n";
+}
+
 QByteArray ConstruirCsv(const QList<QStringList>& Filas) {
-    QByteArray r("\xEF\xBB\xBF");
-    r += "Num;Fecha;Hora;PesoNeto;Tara;PesoBruto;Unidad;Estado\r\n";
-    for (const QStringList& fila : Filas) {
-        r += fila.join(u';').toUtf8();
-        r += "\r\n";
-    }
+    QByteArray r = CabeceraCsv();
+    for (const QStringList& fila : Filas)
+        r += FilaCsv(fila);
     return r;
 }
 

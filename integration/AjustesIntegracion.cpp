@@ -1,0 +1,132 @@
+#include "AjustesIntegracion.h"
+
+#include <QByteArray>
+#include <QRandomGenerator>
+#include <array>
+#include <string_view>
+
+#include "FileIo.h"
+#include "IniFile.h"
+#include "Secretos.h"
+#include "uConfigBascula.h"
+
+namespace {
+
+constexpr std::size_t MaxConfigFileBytes = 1024 * 1024;
+constexpr std::u16string_view Seccion = u"Integracion";
+
+QString Q(const String& s) {
+    return QString::fromStdU16String(s);
+}
+
+std::string PathText(const std::filesystem::path& Path) {
+    const std::u8string u8 = Path.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+[[noreturn]] void ErrorEscritura(const std::filesystem::path& Archivo, const std::string& Motivo) {
+    throw EConfigWriteError("No se pudo escribir el archivo de configuración " + PathText(Archivo) +
+                            ": " + Motivo);
+}
+
+void LeerTexto(const TIniFile& Ini, std::u16string_view Clave, QString& Valor) {
+    if (String v; Ini.ReadString(Seccion, Clave, v))
+        Valor = Q(v);
+}
+
+// Written with a point; a comma (typed by hand in a Spanish file) reads the same.
+void LeerNumero(const TIniFile& Ini, std::u16string_view Clave, double& Valor) {
+    String v;
+    if (!Ini.ReadString(Seccion, Clave, v))
+        return;
+    bool ok = false;
+    const double d = Q(v).replace(u',', u'.').toDouble(&ok);
+    if (ok)
+        Valor = d;
+}
+
+} // namespace
+
+void CargarAjustesIntegracion(const std::filesystem::path& Archivo, TAjustesIntegracion& A) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (ReadFileBytes(Archivo, MaxConfigFileBytes, bytes, error) != TReadResult::Ok)
+        return;
+    const TIniFile ini(bytes);
+    ini.ReadBool(Seccion, u"AutoCapture", A.AutoCapture);
+    LeerNumero(ini, u"AutoCaptureMin", A.AutoCaptureMin);
+    LeerTexto(ini, u"CaptureLogFolder", A.CaptureLogFolder);
+    ini.ReadBool(Seccion, u"ApiEnabled", A.ApiEnabled);
+    ini.ReadInteger(Seccion, u"ApiPort", A.ApiPort);
+    if (QString guardado; (LeerTexto(ini, u"ApiToken", guardado), !guardado.isEmpty()))
+        A.ApiToken = LeerSecreto(Archivo, QStringLiteral("ApiToken"), guardado);
+    LeerTexto(ini, u"ApiOrigins", A.ApiOrigins);
+    ini.ReadBool(Seccion, u"ApiAllInterfaces", A.ApiAllInterfaces);
+    ini.ReadBool(Seccion, u"MqttEnabled", A.MqttEnabled);
+    LeerTexto(ini, u"MqttHost", A.MqttHost);
+    ini.ReadInteger(Seccion, u"MqttPort", A.MqttPort);
+    LeerTexto(ini, u"MqttTopic", A.MqttTopic);
+    LeerTexto(ini, u"MqttUser", A.MqttUser);
+    if (QString guardado; (LeerTexto(ini, u"MqttPassword", guardado), !guardado.isEmpty()))
+        A.MqttPassword = LeerSecreto(Archivo, QStringLiteral("MqttPassword"), guardado);
+    ini.ReadBool(Seccion, u"MqttTls", A.MqttTls);
+}
+
+void GuardarAjustesIntegracion(const std::filesystem::path& Archivo, const TAjustesIntegracion& A) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    switch (ReadFileBytes(Archivo, MaxConfigFileBytes, bytes, error)) {
+    case TReadResult::Ok:
+    case TReadResult::Missing:
+        break;
+    case TReadResult::TooLarge:
+        ErrorEscritura(Archivo, "el archivo existente supera " +
+                                    std::to_string(MaxConfigFileBytes) +
+                                    " bytes y no parece un archivo de configuración");
+    case TReadResult::Failed:
+        ErrorEscritura(Archivo, "no se pudo leer el archivo existente (" + error + ")");
+    }
+
+    // The protected values first: what the file holds for them depends on where they went.
+    const auto secreto = [&](const QString& Nombre, const QString& Valor) {
+        if (Valor.isEmpty())
+            return QString();
+        QString enIni, motivo;
+        if (!GuardarSecreto(Archivo, Nombre, Valor, enIni, motivo))
+            ErrorEscritura(Archivo, motivo.toStdString());
+        return enIni;
+    };
+    const QString token = secreto(QStringLiteral("ApiToken"), A.ApiToken);
+    const QString clave = secreto(QStringLiteral("MqttPassword"), A.MqttPassword);
+
+    TIniFile ini(bytes);
+    const auto texto = [&ini](std::u16string_view Clave, const QString& Valor) {
+        ini.WriteString(Seccion, Clave, Valor.toStdU16String());
+    };
+    ini.WriteBool(Seccion, u"AutoCapture", A.AutoCapture);
+    texto(u"AutoCaptureMin", QString::number(A.AutoCaptureMin, 'g', 15));
+    texto(u"CaptureLogFolder", A.CaptureLogFolder);
+    ini.WriteBool(Seccion, u"ApiEnabled", A.ApiEnabled);
+    ini.WriteInteger(Seccion, u"ApiPort", A.ApiPort);
+    texto(u"ApiToken", token);
+    texto(u"ApiOrigins", A.ApiOrigins);
+    ini.WriteBool(Seccion, u"ApiAllInterfaces", A.ApiAllInterfaces);
+    ini.WriteBool(Seccion, u"MqttEnabled", A.MqttEnabled);
+    texto(u"MqttHost", A.MqttHost);
+    ini.WriteInteger(Seccion, u"MqttPort", A.MqttPort);
+    texto(u"MqttTopic", A.MqttTopic);
+    texto(u"MqttUser", A.MqttUser);
+    texto(u"MqttPassword", clave);
+    ini.WriteBool(Seccion, u"MqttTls", A.MqttTls);
+
+    if (!ReplaceFileBytes(Archivo, ini.Bytes(), error))
+        ErrorEscritura(Archivo, error);
+}
+
+QString NuevoTokenApi() {
+    std::array<quint32, 8> r{};
+    QRandomGenerator::system()->fillRange(r.data(), r.size());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(r.data()), sizeof(r))
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}

@@ -1,0 +1,42 @@
+// The [Integracion] section of the settings file: hands-free capture, the capture
+// log, the local API and MQTT. The rest of the file is kept as it is.
+#pragma once
+
+#include <QString>
+#include <filesystem>
+
+struct TAjustesIntegracion {
+    static constexpr int ApiPortPorDefecto = 8787;
+    static constexpr int MqttPortPorDefecto = 1883;
+
+    bool AutoCapture = false;
+    double AutoCaptureMin = 0; // net weight in the current unit
+    QString CaptureLogFolder;  // empty: no log
+    bool ApiEnabled = false;
+    int ApiPort = ApiPortPorDefecto;
+    QString ApiToken;   // made when the API is first enabled
+    QString ApiOrigins; // comma-separated browser origins
+    bool ApiAllInterfaces = false;
+    bool MqttEnabled = false;
+    QString MqttHost;
+    int MqttPort = MqttPortPorDefecto;
+    QString MqttTopic; // empty: the default topic
+    QString MqttUser;
+    QString MqttPassword;
+    bool MqttTls = false;
+
+    bool operator==(const TAjustesIntegracion&) const = default;
+};
+
+// Keys found in the file take its values, the rest keep theirs; the token and the
+// password come from where they are kept protected. A missing or unreadable file
+// changes nothing.
+void CargarAjustesIntegracion(const std::filesystem::path& Archivo, TAjustesIntegracion& A);
+
+// Writes the section's keys, keeping every other line; the token and the password
+// never go into the file in the clear. Throws EConfigWriteError like the other
+// settings when the file (or the protected store) cannot be written.
+void GuardarAjustesIntegracion(const std::filesystem::path& Archivo, const TAjustesIntegracion& A);
+
+// A new API token: 256 random bits from the system's generator, URL-safe base64.
+QString NuevoTokenApi();
