@@ -1,6 +1,7 @@
 #include "Dialogos.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QScreen>
@@ -53,4 +54,11 @@ std::optional<QString> TDialogosQt::GuardarArchivo(const TDialogoGuardar& Dialog
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return std::nullopt;
     return dlg.selectedFiles().first();
+}
+
+std::optional<QString> TDialogosQt::ElegirCarpeta(const QString& Titulo, const QString& Inicial) {
+    const QString carpeta = QFileDialog::getExistingDirectory(nullptr, Titulo, Inicial);
+    if (carpeta.isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(carpeta);
 }

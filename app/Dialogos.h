@@ -14,7 +14,7 @@ struct TDialogoGuardar {
 };
 
 class IDialogos {
-public:
+  public:
     virtual ~IDialogos() = default;
     // Plain box: application title as caption, no icon, one OK button, centred on the screen.
     virtual void Mensaje(const QString& Texto) = 0;
@@ -25,14 +25,21 @@ public:
                                                   const QString& NombrePropuesto) = 0;
     // Error box of the application's top-level handler.
     virtual void Error(const QString& Texto) = 0;
+    // A folder, or nothing when the operator cancels (or there is no chooser).
+    virtual std::optional<QString> ElegirCarpeta(const QString& Titulo, const QString& Inicial) {
+        (void)Titulo;
+        (void)Inicial;
+        return std::nullopt;
+    }
 };
 
 // The real boxes.
 class TDialogosQt : public IDialogos {
-public:
+  public:
     void Mensaje(const QString& Texto) override;
     bool Pregunta(const QString& Texto) override;
     std::optional<QString> GuardarArchivo(const TDialogoGuardar& Dialogo,
                                           const QString& NombrePropuesto) override;
     void Error(const QString& Texto) override;
+    std::optional<QString> ElegirCarpeta(const QString& Titulo, const QString& Inicial) override;
 };

@@ -111,5 +111,6 @@ void TfrmMainBascula::btnGuardarAjustesClick() {
     // A file that cannot be written throws here and the top-level handler shows it,
     // so the success message never follows a failed save.
     GuardarConfigDesdePantalla();
+    GuardarIntegracion();
     Dialogos().Mensaje(QString::fromUtf8("Configuración guardada correctamente."));
 }

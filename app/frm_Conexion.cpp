@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "Controles.h"
+#include "Integracion.h"
 #include "frm_MainBascula.h"
 #include "uBasculaParser.h"
 #include "uSerialComm.h"
@@ -97,6 +98,8 @@ void TfrmMainBascula::btnConectarClick() {
 }
 
 void TfrmMainBascula::ActualizarEstadoConexion(bool Connected, const String& Msg) {
+    if (FIntegracion)
+        FIntegracion->Conexion(Connected, Q(FSerial->PortName()));
     if (Connected) {
         shpEstadoConexion->SetBrush(Color(0x5EC522));
         PonerTexto(lblEstadoConexion, QStringLiteral("CONECTADO (") + Q(FSerial->PortName()) + u')');

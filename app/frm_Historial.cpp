@@ -10,8 +10,10 @@
 
 #include "CsvExport.h"
 #include "FormatoHora.h"
+#include "Integracion.h"
 #include "frm_MainBascula.h"
 #include "uBasculaParser.h"
+#include "uConfigBascula.h"
 
 namespace {
 
@@ -54,6 +56,18 @@ void TfrmMainBascula::btnCapturarClick() {
     QApplication::beep();
     AgregarLinea(memTerminal, QStringLiteral("[CAPTURA] Guardado: %1 %2 (Neto)")
                                   .arg(FormatearPeso(FParser->UltimoPesoNeto()), unidad));
+
+    TCaptura c;
+    c.Numero = fila + 1;
+    c.Momento = QDateTime(fecha, hora);
+    c.Neto = FParser->UltimoPesoNeto();
+    c.Tara = FParser->TaraManual();
+    c.Bruto = FParser->UltimoPesoBruto();
+    c.Unidad = unidad;
+    c.Estable = FParser->Estable();
+    c.Decimales = FConfig->Decimales();
+    c.Celdas = QStringList(std::begin(celdas), std::end(celdas));
+    FIntegracion->Captura(c);
 }
 
 void TfrmMainBascula::btnCopiarClick() {
@@ -100,4 +114,5 @@ void TfrmMainBascula::btnLimpiarHistorialClick() {
         return;
     lvHistorial->setRowCount(0);
     PonerTexto(lblTotalCapturas, QStringLiteral("Total capturas: 0"));
+    FIntegracion->HistorialVaciado();
 }

@@ -16,6 +16,7 @@
 
 #include "Controles.h"
 #include "FormatoPeso.h"
+#include "Integracion.h"
 #include "uBasculaParser.h"
 #include "uConfigBascula.h"
 #include "uSerialComm.h"
@@ -87,6 +88,7 @@ void TfrmMainBascula::FormCreate() {
 
     CargarPuertos();
     CargarConfigEnPantalla();
+    CrearIntegracion();
     pgcDiagnostico->SetActivePageIndex(0);
     ActualizarEstadoConexion(
         false, u"Desconectado. Selecciona el puerto COM del DSD TECH SH-B35 y pulsa Conectar.");
@@ -238,6 +240,8 @@ void TfrmMainBascula::FormDestroy() {
     qApp->removeEventFilter(this);
     tmrPolling->stop();
     tmrMonitorModem->stop();
+    // First: its last words to a broker go out while everything else still stands.
+    FIntegracion.reset();
     if (FSerial)
         FSerial->Close();
     FSerial.reset();

@@ -31,6 +31,9 @@ class TBasculaParser;
 class TPageControl;
 class TSerialPort;
 class TShape;
+class TIntegracion;
+class TPaginaIntegracion;
+struct TLectura;
 
 // What the window takes from outside, given at construction. Every member has a
 // working default, so the program passes a default-constructed value; tests set
@@ -101,6 +104,7 @@ public:
     QWidget* tsTerminal{};
     QWidget* tsHistorial{};
     QWidget* tsAjustes{};
+    QWidget* tsIntegracion{};
     // Diagnostics page
     QWidget* pnlDiagTop{};
     QLabel* lblStatusCTS{};
@@ -162,6 +166,9 @@ public:
     std::unique_ptr<TSerialPort> FSerial;
     std::unique_ptr<TBasculaParser> FParser;
     std::unique_ptr<TBasculaConfig> FConfig;
+    // Serving the weight to other programs, and its page (a child of tsIntegracion).
+    std::unique_ptr<TIntegracion> FIntegracion;
+    TPaginaIntegracion* FPaginaIntegracion{};
     double FSimulacionPeso = 0;
     std::int32_t FSimulacionOscilacion = 0;
 
@@ -211,6 +218,12 @@ public:
     void btnCopiarClick();
     void btnExportarCSVClick();
     void btnLimpiarHistorialClick();
+
+    // Integration: built in FormCreate, fed by the handlers above.
+    void CrearIntegracion();
+    void GuardarIntegracion();
+    // Why a command from another program is refused now; empty when it is not.
+    QString RechazoOrdenExterna() const;
 
     // Diagnostics
     void EsperarDatos(std::int64_t TotalAntes, std::uint32_t LimiteMs);

@@ -286,6 +286,8 @@ void ConstruirVentana(TfrmMainBascula& f) {
     f.tsTerminal = pc->AddPage("tsTerminal", T("Terminal / Monitor RAW"));
     f.tsHistorial = pc->AddPage("tsHistorial", T("Historial de Capturas"));
     f.tsAjustes = pc->AddPage("tsAjustes", T("Configuración y DSD TECH SH-B35"));
+    // Beyond the four pages of the operator's bench: serving the weight to other programs.
+    f.tsIntegracion = pc->AddPage("tsIntegracion", T("Integración"));
     pc->SetActivePageIndex(0);
 
     const QColor consola = Rgb(0x1E1E1E);

@@ -1,12 +1,15 @@
 // Received text to the LED, the byte counter, the terminal and the live display.
 #include <QCheckBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTimer>
 
 #include "Controles.h"
+#include "Integracion.h"
 #include "frm_MainBascula.h"
 #include "uBasculaParser.h"
+#include "uConfigBascula.h"
 #include "uSerialComm.h"
 
 namespace {
@@ -61,7 +64,7 @@ void TfrmMainBascula::ParserRawData(TBasculaParser*, const String& RawStr, const
 }
 
 void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBruto, double Tara,
-                                 bool Estable, const String& Unidad, const String&) {
+                                 bool Estable, const String& Unidad, const String& TramaOriginal) {
     const QString unidad = Q(Unidad);
     PonerTexto(lblPesoDigital, FormatearPeso(PesoNeto));
     PonerTexto(lblUnidad, unidad);
@@ -76,4 +79,17 @@ void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBr
         ColorTexto(lblStatusEstabilidad, QColor::fromRgb(0xFFD700));
         ColorTexto(lblPesoDigital, QColor::fromRgb(0x15CCFA));
     }
+    TLectura l;
+    l.HayPeso = true;
+    l.Neto = PesoNeto;
+    l.Bruto = PesoBruto;
+    l.Tara = Tara;
+    l.Unidad = unidad;
+    l.Estable = Estable;
+    l.Trama = Q(Trim(TramaOriginal));
+    l.Hora = QDateTime::currentDateTime();
+    l.Conectado = FSerial->Connected();
+    l.Puerto = Q(FSerial->PortName());
+    l.Decimales = FConfig->Decimales();
+    FIntegracion->Lectura(l);
 }

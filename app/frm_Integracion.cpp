@@ -1,0 +1,46 @@
+// The window's side of the integration: what it lends to it and what it hands it.
+#include <QCheckBox>
+#include <QPlainTextEdit>
+
+#include "Controles.h"
+#include "Integracion.h"
+#include "PaginaIntegracion.h"
+#include "frm_MainBascula.h"
+#include "uConfigBascula.h"
+#include "uSerialComm.h"
+
+void TfrmMainBascula::CrearIntegracion() {
+    TIntegracion::TVentana v;
+    v.Cero = [this] { btnCeroClick(); };
+    v.Tara = [this] { btnTaraClick(); };
+    v.BorrarTara = [this] { btnBorrarTaraClick(); };
+    v.Capturar = [this] { btnCapturarClick(); };
+    v.Rechazo = [this] { return RechazoOrdenExterna(); };
+    v.Linea = [this](const QString& Texto) { AgregarLinea(memTerminal, Texto); };
+    FIntegracion = std::make_unique<TIntegracion>(FConfig->ConfigFilePath(), std::move(v));
+
+    TPaginaIntegracion::TVentana p;
+    p.ElegirCarpeta = [this](const QString& Inicial) {
+        return Dialogos().ElegirCarpeta(QString::fromUtf8("Carpeta del registro de pesadas"),
+                                        Inicial);
+    };
+    p.Pregunta = [this](const QString& Texto) { return Dialogos().Pregunta(Texto); };
+    p.Guardar = [this] { btnGuardarAjustesClick(); };
+    FPaginaIntegracion = new TPaginaIntegracion(tsIntegracion, *FIntegracion, std::move(p));
+    FIntegracion->OnEstado = [this] { FPaginaIntegracion->ActualizarEstado(); };
+    FIntegracion->Cargar();
+    FPaginaIntegracion->CargarEnPantalla(FIntegracion->Ajustes());
+}
+
+void TfrmMainBascula::GuardarIntegracion() {
+    FIntegracion->Guardar(FPaginaIntegracion->DesdePantalla(FIntegracion->Ajustes()));
+    // Shows the token made for an API enabled without one.
+    FPaginaIntegracion->CargarEnPantalla(FIntegracion->Ajustes());
+}
+
+QString TfrmMainBascula::RechazoOrdenExterna() const {
+    // The simulator stands in for a connected scale.
+    if (!FSerial->Connected() && !chkSimulador->isChecked())
+        return QString::fromUtf8("El puerto serie no está conectado.");
+    return {};
+}

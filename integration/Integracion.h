@@ -1,0 +1,72 @@
+// Everything beyond the operator's own window that serves the weight: hands-free
+// capture, the capture log, the local API and MQTT. The window feeds it one record
+// per displayed reading, per capture and per connection change; commands from the
+// API come back through the window's own handlers, so they do what the keys do.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "AjustesIntegracion.h"
+#include "AutoCaptura.h"
+#include "Lectura.h"
+#include "RegistroCapturas.h"
+
+class TServidorApi;
+class TPublicadorMqtt;
+
+class TIntegracion : public QObject {
+  public:
+    // What the window lends: its handlers for F2..F5, why it would refuse a
+    // command now ("" when it would not), and its terminal.
+    struct TVentana {
+        std::function<void()> Cero, Tara, BorrarTara, Capturar;
+        std::function<QString()> Rechazo;
+        std::function<void(const QString&)> Linea;
+    };
+
+    // ConfigFile: the settings file; the MQTT spool lives beside it.
+    TIntegracion(std::filesystem::path ConfigFile, TVentana Ventana, QObject* Padre = nullptr);
+    ~TIntegracion() override;
+
+    // Reads the [Integracion] section and starts what it enables.
+    void Cargar();
+    // Stores the settings, then applies them; throws EConfigWriteError when the file
+    // cannot be written (nothing is applied then). A token is made for an API
+    // enabled without one.
+    void Guardar(TAjustesIntegracion A);
+    const TAjustesIntegracion& Ajustes() const { return FAjustes; }
+
+    void Lectura(const TLectura& L);
+    void Captura(const TCaptura& C);
+    void HistorialVaciado();
+    void Conexion(bool Conectado, const QString& Puerto);
+
+    // For the page: the API's address ("http://127.0.0.1:8787/"), its state and
+    // MQTT's, in words; OnEstado fires when any of them changes.
+    QString DireccionApi() const;
+    QString EstadoApi() const;
+    QString EstadoMqtt() const;
+    QString EstadoRegistro() const { return FEstadoRegistro; }
+    std::function<void()> OnEstado;
+
+  private:
+    void Aplicar(const TAjustesIntegracion& Anterior);
+    void AvisarEstado();
+
+    std::filesystem::path FConfigFile;
+    TVentana FVentana;
+    TAjustesIntegracion FAjustes;
+    TAutoCaptura FAuto;
+    TRegistroCapturas FRegistro;
+    QString FEstadoRegistro;
+    bool FRegistroFallando = false;
+    TLectura FUltima;
+    QList<TCaptura> FCapturas;
+    std::unique_ptr<TServidorApi> FApi;
+    std::unique_ptr<TPublicadorMqtt> FMqtt;
+};

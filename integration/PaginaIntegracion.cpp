@@ -1,0 +1,241 @@
+#include "PaginaIntegracion.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+
+#include "Integracion.h"
+#include "PublicadorMqtt.h"
+
+namespace {
+
+template <class T, class... A> T* Crear(QWidget* Padre, const char* Nombre, A&&... Args) {
+    auto* w = new T(std::forward<A>(Args)..., Padre);
+    w->setObjectName(QString::fromLatin1(Nombre));
+    return w;
+}
+
+QLabel* Rotulo(QWidget* Padre, const QString& Texto) {
+    return new QLabel(Texto, Padre);
+}
+
+QLabel* Estado(QWidget* Padre, const char* Nombre) {
+    auto* l = Crear<QLabel>(Padre, Nombre);
+    l->setWordWrap(true);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgb(0x1F4E79));
+    l->setPalette(p);
+    return l;
+}
+
+int EnteroO(const QLineEdit* e, int PorDefecto) {
+    bool ok = false;
+    const int v = e->text().trimmed().toInt(&ok);
+    return ok && v > 0 && v <= 65535 ? v : PorDefecto;
+}
+
+} // namespace
+
+TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracion, TVentana Ventana)
+    : QObject(Pagina), FIntegracion(Integracion), FVentana(std::move(Ventana)) {
+    auto* fila = new QHBoxLayout(Pagina);
+    fila->setContentsMargins(8, 6, 8, 6);
+    fila->setSpacing(8);
+    const auto grupo = [&](const char* Nombre, const QString& Titulo) {
+        auto* g = Crear<QGroupBox>(Pagina, Nombre, Titulo);
+        auto* rejilla = new QGridLayout(g);
+        rejilla->setContentsMargins(8, 4, 8, 6);
+        rejilla->setVerticalSpacing(3);
+        fila->addWidget(g, 1);
+        return std::pair{g, rejilla};
+    };
+    const auto puerto = [](QLineEdit* e) {
+        e->setValidator(new QIntValidator(1, 65535, e));
+        e->setMaximumWidth(70);
+    };
+
+    // Hands-free capture and the capture log.
+    auto [gc, rc] = grupo("gbCaptura", QStringLiteral("Captura automática y registro"));
+    gbCaptura = gc;
+    chkAutoCaptura =
+        Crear<QCheckBox>(gc, "chkAutoCaptura", QStringLiteral("Capturar sola cada pesada estable"));
+    edtAutoCapturaMin = Crear<QLineEdit>(gc, "edtAutoCapturaMin");
+    edtAutoCapturaMin->setMaximumWidth(90);
+    edtCarpetaRegistro = Crear<QLineEdit>(gc, "edtCarpetaRegistro");
+    edtCarpetaRegistro->setPlaceholderText(QStringLiteral("(sin registro)"));
+    btnElegirCarpeta = Crear<QPushButton>(gc, "btnElegirCarpeta", QStringLiteral("..."));
+    btnElegirCarpeta->setMaximumWidth(32);
+    lblEstadoRegistro = Estado(gc, "lblEstadoRegistro");
+    rc->addWidget(chkAutoCaptura, 0, 0, 1, 3);
+    rc->addWidget(Rotulo(gc, QString::fromUtf8("Peso neto mínimo:")), 1, 0);
+    rc->addWidget(edtAutoCapturaMin, 1, 1, 1, 2, Qt::AlignLeft);
+    rc->addWidget(Rotulo(gc, QStringLiteral("Carpeta del registro de pesadas:")), 2, 0, 1, 3);
+    rc->addWidget(edtCarpetaRegistro, 3, 0, 1, 2);
+    rc->addWidget(btnElegirCarpeta, 3, 2);
+    rc->addWidget(lblEstadoRegistro, 4, 0, 1, 3);
+    rc->setRowStretch(5, 1);
+    btnGuardarIntegracion =
+        Crear<QPushButton>(gc, "btnGuardarIntegracion", QString::fromUtf8("Guardar Configuración"));
+    rc->addWidget(btnGuardarIntegracion, 6, 0, 1, 3);
+
+    // The local API.
+    auto [ga, ra] = grupo("gbApi", QStringLiteral("API local (HTTP y WebSocket)"));
+    gbApi = ga;
+    chkApi = Crear<QCheckBox>(ga, "chkApi", QStringLiteral("Activar la API local"));
+    edtApiPuerto = Crear<QLineEdit>(ga, "edtApiPuerto");
+    puerto(edtApiPuerto);
+    chkApiTodas =
+        Crear<QCheckBox>(ga, "chkApiTodas", QStringLiteral("Todas las interfaces (pide el token)"));
+    edtApiOrigenes = Crear<QLineEdit>(ga, "edtApiOrigenes");
+    edtApiOrigenes->setPlaceholderText(QStringLiteral("https://erp.ejemplo.com, ..."));
+    edtApiDireccion = Crear<QLineEdit>(ga, "edtApiDireccion");
+    edtApiDireccion->setReadOnly(true);
+    btnCopiarDireccion = Crear<QPushButton>(ga, "btnCopiarDireccion", QStringLiteral("Copiar"));
+    edtApiToken = Crear<QLineEdit>(ga, "edtApiToken");
+    edtApiToken->setReadOnly(true);
+    edtApiToken->setEchoMode(QLineEdit::Password);
+    btnCopiarToken = Crear<QPushButton>(ga, "btnCopiarToken", QStringLiteral("Copiar"));
+    btnRenovarToken = Crear<QPushButton>(ga, "btnRenovarToken", QStringLiteral("Renovar"));
+    lblEstadoApi = Estado(ga, "lblEstadoApi");
+    ra->addWidget(chkApi, 0, 0, 1, 4);
+    ra->addWidget(Rotulo(ga, QStringLiteral("Puerto:")), 1, 0);
+    ra->addWidget(edtApiPuerto, 1, 1, 1, 3, Qt::AlignLeft);
+    ra->addWidget(chkApiTodas, 2, 0, 1, 4);
+    ra->addWidget(Rotulo(ga, QStringLiteral("Orígenes web permitidos (separados por comas):")), 3,
+                  0, 1, 4);
+    ra->addWidget(edtApiOrigenes, 4, 0, 1, 4);
+    ra->addWidget(Rotulo(ga, QString::fromUtf8("Dirección:")), 5, 0);
+    ra->addWidget(edtApiDireccion, 5, 1, 1, 2);
+    ra->addWidget(btnCopiarDireccion, 5, 3);
+    ra->addWidget(Rotulo(ga, QStringLiteral("Token:")), 6, 0);
+    ra->addWidget(edtApiToken, 6, 1);
+    ra->addWidget(btnCopiarToken, 6, 2);
+    ra->addWidget(btnRenovarToken, 6, 3);
+    ra->addWidget(lblEstadoApi, 7, 0, 1, 4);
+    ra->setRowStretch(8, 1);
+
+    // MQTT.
+    auto [gm, rm] = grupo("gbMqtt", QStringLiteral("MQTT"));
+    gbMqtt = gm;
+    chkMqtt = Crear<QCheckBox>(gm, "chkMqtt", QStringLiteral("Publicar en un broker MQTT"));
+    edtMqttHost = Crear<QLineEdit>(gm, "edtMqttHost");
+    edtMqttPuerto = Crear<QLineEdit>(gm, "edtMqttPuerto");
+    puerto(edtMqttPuerto);
+    edtMqttTema = Crear<QLineEdit>(gm, "edtMqttTema");
+    edtMqttTema->setPlaceholderText(TemaPorDefecto());
+    edtMqttUsuario = Crear<QLineEdit>(gm, "edtMqttUsuario");
+    edtMqttClave = Crear<QLineEdit>(gm, "edtMqttClave");
+    edtMqttClave->setEchoMode(QLineEdit::Password);
+    chkMqttTls = Crear<QCheckBox>(gm, "chkMqttTls", QStringLiteral("Usar TLS"));
+    lblEstadoMqtt = Estado(gm, "lblEstadoMqtt");
+    rm->addWidget(chkMqtt, 0, 0, 1, 2);
+    rm->addWidget(Rotulo(gm, QStringLiteral("Servidor:")), 1, 0);
+    rm->addWidget(edtMqttHost, 1, 1);
+    rm->addWidget(Rotulo(gm, QStringLiteral("Puerto:")), 2, 0);
+    rm->addWidget(edtMqttPuerto, 2, 1, Qt::AlignLeft);
+    rm->addWidget(Rotulo(gm, QStringLiteral("Tema:")), 3, 0);
+    rm->addWidget(edtMqttTema, 3, 1);
+    rm->addWidget(Rotulo(gm, QStringLiteral("Usuario:")), 4, 0);
+    rm->addWidget(edtMqttUsuario, 4, 1);
+    rm->addWidget(Rotulo(gm, QString::fromUtf8("Contraseña:")), 5, 0);
+    rm->addWidget(edtMqttClave, 5, 1);
+    rm->addWidget(chkMqttTls, 6, 0, 1, 2);
+    rm->addWidget(lblEstadoMqtt, 7, 0, 1, 2);
+    rm->setRowStretch(8, 1);
+
+    connect(btnElegirCarpeta, &QPushButton::clicked, this,
+            &TPaginaIntegracion::btnElegirCarpetaClick);
+    connect(btnCopiarDireccion, &QPushButton::clicked, this,
+            &TPaginaIntegracion::btnCopiarDireccionClick);
+    connect(btnCopiarToken, &QPushButton::clicked, this, &TPaginaIntegracion::btnCopiarTokenClick);
+    connect(btnRenovarToken, &QPushButton::clicked, this,
+            &TPaginaIntegracion::btnRenovarTokenClick);
+    connect(btnGuardarIntegracion, &QPushButton::clicked, this, [this] { FVentana.Guardar(); });
+}
+
+void TPaginaIntegracion::CargarEnPantalla(const TAjustesIntegracion& A) {
+    chkAutoCaptura->setChecked(A.AutoCapture);
+    edtAutoCapturaMin->setText(QLocale().toString(A.AutoCaptureMin, 'g', 15));
+    edtCarpetaRegistro->setText(A.CaptureLogFolder);
+    chkApi->setChecked(A.ApiEnabled);
+    edtApiPuerto->setText(QString::number(A.ApiPort));
+    chkApiTodas->setChecked(A.ApiAllInterfaces);
+    edtApiOrigenes->setText(A.ApiOrigins);
+    FToken = A.ApiToken;
+    edtApiToken->setText(FToken);
+    chkMqtt->setChecked(A.MqttEnabled);
+    edtMqttHost->setText(A.MqttHost);
+    edtMqttPuerto->setText(QString::number(A.MqttPort));
+    edtMqttTema->setText(A.MqttTopic);
+    edtMqttUsuario->setText(A.MqttUser);
+    edtMqttClave->setText(A.MqttPassword);
+    chkMqttTls->setChecked(A.MqttTls);
+    ActualizarEstado();
+}
+
+TAjustesIntegracion TPaginaIntegracion::DesdePantalla(const TAjustesIntegracion& Base) const {
+    TAjustesIntegracion A = Base;
+    A.AutoCapture = chkAutoCaptura->isChecked();
+    // The operator's separator or a point; anything else keeps the last value.
+    QString minimo = edtAutoCapturaMin->text().trimmed();
+    bool ok = false;
+    double v = QLocale().toDouble(minimo, &ok);
+    if (!ok)
+        v = minimo.replace(u',', u'.').toDouble(&ok);
+    if (ok)
+        A.AutoCaptureMin = v;
+    A.CaptureLogFolder = edtCarpetaRegistro->text().trimmed();
+    A.ApiEnabled = chkApi->isChecked();
+    A.ApiPort = EnteroO(edtApiPuerto, TAjustesIntegracion::ApiPortPorDefecto);
+    A.ApiAllInterfaces = chkApiTodas->isChecked();
+    A.ApiOrigins = edtApiOrigenes->text().trimmed();
+    A.ApiToken = FToken;
+    A.MqttEnabled = chkMqtt->isChecked();
+    A.MqttHost = edtMqttHost->text().trimmed();
+    A.MqttPort = EnteroO(edtMqttPuerto, TAjustesIntegracion::MqttPortPorDefecto);
+    A.MqttTopic = edtMqttTema->text().trimmed();
+    A.MqttUser = edtMqttUsuario->text();
+    A.MqttPassword = edtMqttClave->text();
+    A.MqttTls = chkMqttTls->isChecked();
+    return A;
+}
+
+void TPaginaIntegracion::ActualizarEstado() {
+    edtApiDireccion->setText(FIntegracion.DireccionApi());
+    lblEstadoApi->setText(FIntegracion.EstadoApi());
+    lblEstadoMqtt->setText(FIntegracion.Ajustes().MqttEnabled ? FIntegracion.EstadoMqtt()
+                                                              : QStringLiteral("Desactivado."));
+    lblEstadoRegistro->setText(FIntegracion.EstadoRegistro());
+}
+
+void TPaginaIntegracion::btnElegirCarpetaClick() {
+    if (const auto carpeta = FVentana.ElegirCarpeta(edtCarpetaRegistro->text()))
+        edtCarpetaRegistro->setText(*carpeta);
+}
+
+void TPaginaIntegracion::btnCopiarDireccionClick() {
+    QApplication::clipboard()->setText(edtApiDireccion->text());
+}
+
+void TPaginaIntegracion::btnCopiarTokenClick() {
+    QApplication::clipboard()->setText(FToken);
+}
+
+void TPaginaIntegracion::btnRenovarTokenClick() {
+    if (!FToken.isEmpty() &&
+        !FVentana.Pregunta(QString::fromUtf8(
+            "¿Crear un token nuevo? Los programas que usan el actual dejarán de tener "
+            "acceso cuando guardes la configuración.")))
+        return;
+    FToken = NuevoTokenApi();
+    edtApiToken->setText(FToken);
+}
