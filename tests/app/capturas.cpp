@@ -1,6 +1,7 @@
 // Draws the window on a real X server (Xvfb) and saves one PNG per page, to
 // compare with the layout. Usage: pesalink_capturas <folder>
 #include <QDir>
+#include <QFile>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,7 +35,18 @@ int main(int argc, char** argv) {
     // A settings file of its own, so the picture never depends on the machine's.
     QTemporaryDir dir;
     TfrmOpciones o;
-    o.ConfigFile = dir.filePath(QStringLiteral("bascula_config.ini")).toStdString();
+    const QString ini = dir.filePath(QStringLiteral("bascula_config.ini"));
+    o.ConfigFile = ini.toStdString();
+    // The integration page as a station that uses it would show it.
+    {
+        QFile f(ini);
+        if (!f.open(QIODevice::WriteOnly))
+            return 4;
+        f.write("[Integracion]\r\nAutoCapture=1\r\nAutoCaptureMin=5\r\n"
+                "CaptureLogFolder=/srv/pesadas\r\nApiEnabled=1\r\nApiPort=8787\r\n"
+                "ApiOrigins=https://erp.ejemplo.com\r\nMqttHost=broker.planta.local\r\n"
+                "MqttTopic=pesalink/bascula-1\r\n");
+    }
     o.Dialogos = std::make_shared<TSinDialogos>();
     o.ListarPuertos = [](std::vector<String>& l) { l = {u"COM3 [Bluetooth SPP]", u"COM1"}; };
     o.ListarBluetooth = [](std::vector<String>& l) { l.clear(); };
@@ -45,8 +57,8 @@ int main(int argc, char** argv) {
     // One stable reading, as a scale would send it.
     f.FParser->FeedData(u"ST,GS,+  12.450kg\r\n");
 
-    const char* nombres[] = {"diagnostico", "terminal", "historial", "ajustes"};
-    for (int i = 0; i < 4; ++i) {
+    const char* nombres[] = {"diagnostico", "terminal", "historial", "ajustes", "integracion"};
+    for (int i = 0; i < 5; ++i) {
         f.pgcDiagnostico->SetActivePageIndex(i);
         QTest::qWait(200);
         const QString ruta = QDir(carpeta).filePath(
