@@ -19,12 +19,13 @@
 class TDialogosFalsos : public IDialogos {
   public:
     struct Caja {
-        QString Tipo; // "Mensaje", "Pregunta", "Guardar", "Error"
+        QString Tipo; // "Mensaje", "Pregunta", "Guardar", "Error", "Carpeta"
         QString Texto;
     };
     std::vector<Caja> Cajas;
     bool RespuestaPregunta = false;
     std::optional<QString> RespuestaGuardar;
+    std::optional<QString> RespuestaCarpeta;
     // Runs when a box opens, so a test can look at the window "behind" it.
     std::function<void(const Caja&)> AlAbrir;
 
@@ -38,6 +39,10 @@ class TDialogosFalsos : public IDialogos {
         return RespuestaGuardar;
     }
     void Error(const QString& t) override { Registrar("Error", t); }
+    std::optional<QString> ElegirCarpeta(const QString& Titulo, const QString& Inicial) override {
+        Registrar("Carpeta", Titulo + u'|' + Inicial);
+        return RespuestaCarpeta;
+    }
 
     QStringList Textos(const QString& tipo) const {
         QStringList r;

@@ -1,0 +1,274 @@
+// The page "Integración" and what the window hands the integration: settings saved
+// beside the rest, captures into the log, hands-free capture, and commands from
+// another program carried out by the window's own handlers.
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTcpServer>
+
+#include "AppTest.h"
+#include "Controles.h"
+#include "PaginaIntegracion.h"
+#include "uBasculaParser.h"
+#include "uSerialComm.h"
+
+namespace {
+
+struct TRespuesta {
+    int Estado = 0;
+    QByteArray Cuerpo;
+};
+
+// One request to the window's API, answered while the window's event loop runs.
+TRespuesta Pedir(const QByteArray& Metodo, quint16 Puerto, const QString& Ruta,
+                 const QString& Token = {}) {
+    static QNetworkAccessManager red;
+    QNetworkRequest r(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(Puerto).arg(Ruta)));
+    if (!Token.isEmpty())
+        r.setRawHeader("Authorization", "Bearer " + Token.toUtf8());
+    QNetworkReply* reply = red.sendCustomRequest(r, Metodo);
+    EsperarQue([&] { return reply->isFinished(); }, 5000);
+    TRespuesta res{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                   reply->readAll()};
+    reply->deleteLater();
+    return res;
+}
+
+quint16 PuertoLibre() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost);
+    return s.serverPort();
+}
+
+int LineasCon(QPlainTextEdit* m, const QString& Texto) {
+    return int(m->toPlainText().split(u'\n').filter(Texto).size());
+}
+
+QByteArray Leer(const QString& Ruta) {
+    QFile f(Ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TstIntegracion : public QObject {
+    Q_OBJECT
+  private slots:
+    void cleanup() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void quinta_pagina_tras_las_cuatro() {
+        TEntorno e;
+        auto f = e.Crear();
+        QCOMPARE(f->pgcDiagnostico->PageCount(), 5);
+        QCOMPARE(f->pgcDiagnostico->Page(3), f->tsAjustes);
+        QCOMPARE(f->pgcDiagnostico->Page(4), f->tsIntegracion);
+        QCOMPARE(f->pgcDiagnostico->Tabs()->tabText(4), QString::fromUtf8("Integración"));
+        // The window starts on the first page, as before.
+        QCOMPARE(f->pgcDiagnostico->ActivePageIndex(), 0);
+    }
+
+    void guardado_junto_al_resto_sin_secretos_en_claro() {
+        TEntorno e;
+        e.EscribirIni("; notas del taller\r\n[Comunicacion]\r\nPort=COM1\r\n"
+                      "[Etiquetas]\r\nLinea1=Almacén\r\n");
+        auto f = e.Crear();
+        TPaginaIntegracion& p = *f->FPaginaIntegracion;
+        p.chkAutoCaptura->setChecked(true);
+        p.edtAutoCapturaMin->setText("2.5");
+        p.edtCarpetaRegistro->setText(e.Dir.filePath("registro"));
+        p.chkApi->setChecked(true);
+        p.edtApiPuerto->setText(QString::number(PuertoLibre()));
+        p.edtApiOrigenes->setText("https://erp.ejemplo.com, http://localhost:3000");
+        p.chkMqtt->setChecked(false);
+        p.edtMqttHost->setText("broker.planta.local");
+        p.edtMqttClave->setText("clave-secreta-mqtt");
+        f->btnGuardarAjustesClick();
+        QCOMPARE(e.Dialogos->Textos("Mensaje").last(),
+                 QString::fromUtf8("Configuración guardada correctamente."));
+
+        const QByteArray ini = e.LeerIni();
+        QVERIFY(ini.startsWith("; notas del taller\r\n"));
+        QVERIFY(ini.contains("[Etiquetas]\r\nLinea1=Almac\xE9n\r\n"));
+        QCOMPARE(ValorIni(ini, "AutoCapture"), QStringLiteral("1"));
+        QCOMPARE(ValorIni(ini, "AutoCaptureMin"), QStringLiteral("2.5"));
+        QCOMPARE(ValorIni(ini, "ApiEnabled"), QStringLiteral("1"));
+        QCOMPARE(ValorIni(ini, "ApiOrigins"),
+                 QStringLiteral("https://erp.ejemplo.com, http://localhost:3000"));
+        QCOMPARE(ValorIni(ini, "MqttHost"), QStringLiteral("broker.planta.local"));
+        // A token was made for the API and shown masked; neither secret is in the file.
+        const QString token = p.edtApiToken->text();
+        QVERIFY(token.size() >= 22);
+        QCOMPARE(p.edtApiToken->echoMode(), QLineEdit::Password);
+        QVERIFY(!ValorIni(ini, "ApiToken").isEmpty());
+        QVERIFY(!ini.contains(token.toUtf8()));
+        QVERIFY(!ini.contains("clave-secreta-mqtt"));
+
+        // Read back by a new window: the same settings, the same token.
+        f.reset();
+        auto g = e.Crear();
+        const TAjustesIntegracion a = g->FIntegracion->Ajustes();
+        QVERIFY(a.AutoCapture);
+        QCOMPARE(a.AutoCaptureMin, 2.5);
+        QCOMPARE(a.ApiToken, token);
+        QCOMPARE(a.MqttPassword, QStringLiteral("clave-secreta-mqtt"));
+        QCOMPARE(g->FPaginaIntegracion->edtApiToken->text(), token);
+    }
+
+    void carpeta_elegida_o_cancelada() {
+        TEntorno e;
+        auto f = e.Crear();
+        TPaginaIntegracion& p = *f->FPaginaIntegracion;
+        p.edtCarpetaRegistro->setText("/antes");
+        e.Dialogos->RespuestaCarpeta = std::nullopt;
+        p.btnElegirCarpeta->click();
+        QCOMPARE(p.edtCarpetaRegistro->text(), QStringLiteral("/antes"));
+        QCOMPARE(e.Dialogos->Textos("Carpeta").last(),
+                 QStringLiteral("Carpeta del registro de pesadas|/antes"));
+        e.Dialogos->RespuestaCarpeta = QStringLiteral("/srv/pesadas");
+        p.btnElegirCarpeta->click();
+        QCOMPARE(p.edtCarpetaRegistro->text(), QStringLiteral("/srv/pesadas"));
+    }
+
+    void renovar_token_pregunta_antes() {
+        TEntorno e;
+        auto f = e.Crear();
+        TPaginaIntegracion& p = *f->FPaginaIntegracion;
+        p.chkApi->setChecked(true);
+        p.edtApiPuerto->setText(QString::number(PuertoLibre()));
+        f->btnGuardarAjustesClick();
+        const QString antes = p.edtApiToken->text();
+        e.Dialogos->RespuestaPregunta = false;
+        p.btnRenovarToken->click();
+        QCOMPARE(p.edtApiToken->text(), antes);
+        e.Dialogos->RespuestaPregunta = true;
+        p.btnRenovarToken->click();
+        QVERIFY(p.edtApiToken->text() != antes);
+        f->btnGuardarAjustesClick();
+        QCOMPARE(f->FIntegracion->Ajustes().ApiToken, p.edtApiToken->text());
+    }
+
+    void cada_captura_al_registro_como_en_la_lista() {
+        TEntorno e;
+        auto f = e.Crear();
+        f->FPaginaIntegracion->edtCarpetaRegistro->setText(e.Dir.path());
+        f->btnGuardarAjustesClick();
+        f->FParser->FeedData(u"ST,GS,+  12.450kg\r\n");
+        f->btnCapturarClick();
+        f->FParser->FeedData(u"US,GS,+   3.100kg\r\n");
+        f->btnCapturarClick();
+
+        QByteArray esperado("\xEF\xBB\xBFNum;Fecha;Hora;PesoNeto;Tara;PesoBruto;Unidad;Estado\r\n");
+        for (int fila = 0; fila < 2; ++fila) {
+            QStringList celdas;
+            for (int c = 0; c < f->lvHistorial->columnCount(); ++c)
+                celdas << f->lvHistorial->item(fila, c)->text();
+            esperado += celdas.join(u';').toUtf8() + "\r\n";
+        }
+        const QString dia = f->lvHistorial->item(0, 1)->text().remove(u'-');
+        QCOMPARE(Leer(e.Dir.filePath("pesadas_" + dia + ".csv")), esperado);
+    }
+
+    void registro_imposible_avisa_una_vez_y_sigue() {
+        TEntorno e;
+        auto f = e.Crear();
+        f->FPaginaIntegracion->edtCarpetaRegistro->setText(e.Dir.filePath("no/existe"));
+        f->btnGuardarAjustesClick();
+        f->FParser->FeedData(u"ST,GS,+  12.450kg\r\n");
+        f->btnCapturarClick();
+        f->btnCapturarClick();
+        QCOMPARE(f->lvHistorial->rowCount(), 2);
+        QCOMPARE(LineasCon(f->memTerminal, "[REGISTRO]"), 1);
+        QVERIFY(f->FPaginaIntegracion->lblEstadoRegistro->text().startsWith(
+            "No se pudo escribir el registro de pesadas"));
+        QVERIFY(e.Dialogos->Textos("Error").isEmpty());
+    }
+
+    void captura_sola_una_por_carga() {
+        TEntorno e;
+        auto f = e.Crear();
+        f->FPaginaIntegracion->chkAutoCaptura->setChecked(true);
+        f->FPaginaIntegracion->edtAutoCapturaMin->setText("5");
+        f->btnGuardarAjustesClick();
+        // Settling: moving readings over the minimum are not captured.
+        for (const char16_t* t : {u"US,GS,+   2.000kg\r\n", u"US,GS,+   7.900kg\r\n",
+                                  u"US,GS,+   8.050kg\r\n"})
+            f->FParser->FeedData(t);
+        QCOMPARE(f->lvHistorial->rowCount(), 0);
+        for (int i = 0; i < 5; ++i)
+            f->FParser->FeedData(u"ST,GS,+   8.000kg\r\n");
+        QCOMPARE(f->lvHistorial->rowCount(), 1);
+        QCOMPARE(f->lvHistorial->item(0, 3)->text(), QStringLiteral("8.000"));
+        QCOMPARE(LineasCon(f->memTerminal, "[CAPTURA]"), 1);
+        // Taken off, a new load is captured once it settles.
+        f->FParser->FeedData(u"ST,GS,+   0.000kg\r\n");
+        f->FParser->FeedData(u"US,GS,+  11.000kg\r\n");
+        f->FParser->FeedData(u"ST,GS,+  12.000kg\r\n");
+        f->FParser->FeedData(u"ST,GS,+  12.000kg\r\n");
+        QCOMPARE(f->lvHistorial->rowCount(), 2);
+        QCOMPARE(f->lvHistorial->item(1, 3)->text(), QStringLiteral("12.000"));
+    }
+
+    void ordenes_de_otro_programa_como_las_teclas() {
+        TPty pty;
+        TEntorno e;
+        e.Puertos = {pty.SlavePath().toStdU16String()};
+        auto f = e.Crear();
+        const quint16 puerto = PuertoLibre();
+        f->FPaginaIntegracion->chkApi->setChecked(true);
+        f->FPaginaIntegracion->edtApiPuerto->setText(QString::number(puerto));
+        f->btnGuardarAjustesClick();
+        const QString token = f->FIntegracion->Ajustes().ApiToken;
+
+        // No token, a wrong one: refused before anything happens.
+        QCOMPARE(Pedir("POST", puerto, "/api/tara").Estado, 401);
+        QCOMPARE(Pedir("POST", puerto, "/api/tara", token + "x").Estado, 401);
+        // Not connected: refused with the window's reason.
+        const TRespuesta r = Pedir("POST", puerto, "/api/capturar", token);
+        QCOMPARE(r.Estado, 409);
+        QCOMPARE(QJsonDocument::fromJson(r.Cuerpo).object().value("error").toString(),
+                 QString::fromUtf8("El puerto serie no está conectado."));
+        QCOMPARE(f->lvHistorial->rowCount(), 0);
+
+        f->btnConectarClick();
+        QVERIFY(f->FSerial->Connected());
+        pty.Escribir("ST,GS,+  12.450kg\r\n");
+        QVERIFY(EsperarQue([&] { return f->lblPesoDigital->text() == "12.450"; }));
+        const QJsonObject peso =
+            QJsonDocument::fromJson(Pedir("GET", puerto, "/api/peso").Cuerpo).object();
+        QCOMPARE(peso.value("neto").toDouble(), 12.45);
+        QCOMPARE(peso.value("conectado").toBool(), true);
+        QCOMPARE(peso.value("puerto").toString(), pty.SlavePath());
+
+        // Tare: the window's handler, so the scale is sent "T" as with F3.
+        QCOMPARE(Pedir("POST", puerto, "/api/tara", token).Estado, 200);
+        QCOMPARE(f->FParser->TaraManual(), 12.45);
+        QVERIFY(pty.Leer().contains("T\r\n"));
+        QCOMPARE(Pedir("POST", puerto, "/api/capturar", token).Estado, 200);
+        QCOMPARE(f->lvHistorial->rowCount(), 1);
+        const QJsonArray capturas =
+            QJsonDocument::fromJson(Pedir("GET", puerto, "/api/capturas").Cuerpo).array();
+        QCOMPARE(capturas.size(), 1);
+        QCOMPARE(capturas[0].toObject().value("numero").toInt(), 1);
+        QCOMPARE(capturas[0].toObject().value("tara").toDouble(), 12.45);
+
+        // The list emptied by the operator is empty for other programs too.
+        e.Dialogos->RespuestaPregunta = true;
+        f->btnLimpiarHistorialClick();
+        QCOMPARE(QJsonDocument::fromJson(Pedir("GET", puerto, "/api/capturas").Cuerpo)
+                     .array()
+                     .size(),
+                 0);
+        QCOMPARE(Pedir("POST", puerto, "/api/borrar-tara", token).Estado, 200);
+        QCOMPARE(f->FParser->TaraManual(), 0.0);
+    }
+};
+
+PESALINK_APP_TEST_MAIN(TstIntegracion)
+#include "tst_integracion.moc"
