@@ -3,20 +3,22 @@
 # Wine's COM1; the program starts on a private X server with the windows platform
 # plugin, connects by itself from the settings file beside it, shows the weight
 # (read back through the clipboard after F5 and "Copiar al Portapapeles"), and
-# writes its settings in the ANSI code page when it is closed.
+# serves the weight through its API, capture log and MQTT, and writes its
+# settings in the ANSI code page when it is closed.
 # Usage: pesalink_exe.sh <wine-run> <prefix> <Pesalink.exe> <vscale> [screenshot.png]
 set -euo pipefail
 wine_run=$1 prefix=$2 exe=$3 vscale=$4 shot=${5:-}
 title='Comunicación de Báscula RS232 / Bluetooth - DSD TECH SH-B35'
 
 dir=$(mktemp -d)
-xvfb_pid= vscale_pid= exe_pid=
+xvfb_pid= vscale_pid= exe_pid= broker_pid= sub_pid=
 cleanup() {
-  for p in $exe_pid $vscale_pid $xvfb_pid; do kill "$p" 2>/dev/null || true; done
+  for p in $exe_pid $vscale_pid $xvfb_pid $sub_pid $broker_pid; do kill "$p" 2>/dev/null || true; done
   WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
   rm -rf "$dir"
 }
 trap cleanup EXIT
+free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 fail() {
   echo "FAIL: $*" >&2
   for f in "$dir"/*.log; do [ -s "$f" ] && { echo "--- $f" >&2; tail -20 "$f" >&2; }; done
@@ -56,6 +58,19 @@ mkdir "$dir/app"
 cp "$exe" "$dir/app/Pesalink.exe"
 printf '[Comunicacion]\r\nPort=COM1\r\nBluetoothDeviceName=B\xe1scula \xd1and\xfa\r\nBaudRate=9600\r\nAutoConnect=1\r\n' \
   >"$dir/app/bascula_config.ini"
+# The weight served to other programs: the local API, read from Linux with curl
+# (Wine's sockets are the host's), the capture log, and MQTT through a broker here.
+api=$(free_port)
+mqtt=$(free_port)
+mkdir "$dir/registro"
+printf '[Integracion]\r\nApiEnabled=1\r\nApiPort=%s\r\nCaptureLogFolder=Z:%s\r\nMqttEnabled=1\r\nMqttHost=127.0.0.1\r\nMqttPort=%s\r\nMqttTopic=pesalink/wine\r\n' \
+  "$api" "$dir/registro" "$mqtt" >>"$dir/app/bascula_config.ini"
+printf 'listener %s 127.0.0.1\nallow_anonymous true\n' "$mqtt" >"$dir/mosquitto.conf"
+/usr/sbin/mosquitto -c "$dir/mosquitto.conf" >"$dir/mosquitto.log" 2>&1 &
+broker_pid=$!
+until_ok 10 bash -c "exec 9<>/dev/tcp/127.0.0.1/$mqtt" 2>/dev/null || fail "the broker did not start"
+mosquitto_sub -h 127.0.0.1 -p "$mqtt" -q 1 -v -t 'pesalink/wine/#' >"$dir/sub.log" 2>&1 &
+sub_pid=$!
 
 started=$(date +%s.%N)
 WINE_DISPLAY=$DISPLAY "$wine_run" "$dir/app/Pesalink.exe" >"$dir/exe.log" 2>&1 &
@@ -88,6 +103,20 @@ echo "clipboard: \"$(clipboard)\""
 # The box that confirms the copy takes the focus; Enter closes it.
 xdotool key Return
 sleep 0.5
+
+# The API answers from the Windows program with the live weight and the capture,
+# the capture is in the day's log, and the broker got the reading and the capture.
+peso() { curl -sf "http://127.0.0.1:$api/api/peso" || true; }
+until_ok 10 bash -c "curl -sf http://127.0.0.1:$api/api/peso | grep -q '\"neto\": *12.5[,}]'" ||
+  fail "the API answered \"$(peso)\""
+curl -sf "http://127.0.0.1:$api/api/capturas" | grep -q '"numero": *1[,}]' || fail "the API has no capture"
+echo "API: $(peso)"
+registro=$(ls "$dir"/registro/pesadas_*.csv 2>/dev/null | head -1)
+[ -n "$registro" ] && grep -qa $'^1;.*;12[.,]500;' "$registro" || fail "no capture in the log"
+until_ok 10 grep -q '^pesalink/wine/captura {' "$dir/sub.log" || fail "no capture over MQTT: $(cat "$dir/sub.log")"
+grep -q '^pesalink/wine/peso {' "$dir/sub.log" || fail "no reading over MQTT"
+# The token is kept by the system's data protection, not in the clear.
+grep -qa $'^ApiToken=dpapi:' "$dir/app/bascula_config.ini" || fail "the token is not protected: $(grep -a ApiToken "$dir/app/bascula_config.ini")"
 
 # Closing asks the window to close (WM_CLOSE), as the title bar's button does.
 "$wine_run" taskkill /im Pesalink.exe >/dev/null 2>&1 || true
