@@ -4,8 +4,9 @@
 #include "Secretos.h"
 
 #include <QByteArray>
-#include <dpapi.h>
 #include <windows.h>
+
+#include <wincrypt.h> // DPAPI, which WIN32_LEAN_AND_MEAN leaves out of windows.h
 
 namespace {
 
