@@ -27,7 +27,7 @@ bool TEspoolCapturas::Cargar(QString& Error) {
     FConfirmadas = 0;
     QFile f(Nombre(FArchivo));
     if (!f.exists())
-        return Abrir(Error);
+        return true;
     if (!f.open(QIODevice::ReadOnly)) {
         Error = QStringLiteral("No se puede leer la cola de capturas %1: %2")
                     .arg(Nombre(FArchivo), f.errorString());
@@ -102,12 +102,14 @@ bool TEspoolCapturas::Escribir(const QByteArray& Linea, QString& Error) {
 bool TEspoolCapturas::Reescribir(QString& Error) {
     FFile.close();
     FConfirmadas = 0;
+    if (FPendientes.empty() && FFile.remove())
+        return true;
     QSaveFile f(Nombre(FArchivo));
     if (f.open(QIODevice::WriteOnly)) {
         for (const TCapturaPendiente& p : FPendientes)
             f.write(p.Carga + '\n');
         if (f.commit())
-            return Abrir(Error);
+            return true;
     }
     Error = QStringLiteral("No se puede escribir la cola de capturas %1: %2")
                 .arg(Nombre(FArchivo), f.errorString());

@@ -166,6 +166,13 @@ class TestCapturasMqtt : public QObject {
     // appended afterwards reads back whole.
     void EspoolTrasUnCorte() {
         {
+            TEspoolCapturas nueva(Spool().toStdString());
+            QString error;
+            QVERIFY(nueva.Cargar(error));
+            QVERIFY(nueva.Pendientes().empty());
+            QVERIFY(!QFile::exists(Spool())); // nothing pending, no file made
+        }
+        {
             QFile f(Spool());
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("{\"id\":\"a\",\"numero\":1}\n"

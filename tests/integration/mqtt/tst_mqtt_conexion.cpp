@@ -132,6 +132,77 @@ class TestConexionMqtt : public QObject {
             QVERIFY2(Clave.isEmpty() || !l.contains(Clave), qPrintable(l));
     }
 
+    // TLS verifies the broker: its certificate must chain to a CA the system trusts
+    // (here SSL_CERT_FILE stands for the system's store) and name the host.
+    void Tls_data() {
+        QTest::addColumn<QString>("Nombre");
+        QTest::addColumn<bool>("CaDeConfianza");
+        QTest::addColumn<QString>("Estado");
+        QTest::newRow("válido") << "IP:127.0.0.1" << true << "Conectado a";
+        QTest::newRow("CA desconocida") << "IP:127.0.0.1" << false << "fallo de TLS";
+        QTest::newRow("otro nombre") << "DNS:otro.example" << true << "fallo de TLS";
+    }
+    void Tls() {
+        QFETCH(QString, Nombre);
+        QFETCH(bool, CaDeConfianza);
+        QFETCH(QString, Estado);
+        const QString c = Carpeta(QStringLiteral("tls"));
+        QFile ext(c + QStringLiteral("/ext"));
+        QVERIFY(ext.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ext.write("subjectAltName=" + Nombre.toUtf8() + '\n');
+        ext.close();
+        const QStringList ec{
+            QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+        const auto openssl = [&](const QStringList& Args) {
+            QProcess o;
+            o.setWorkingDirectory(c);
+            o.start(QStringLiteral("openssl"), Args);
+            return o.waitForFinished(20000) && o.exitCode() == 0;
+        };
+        QVERIFY(openssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                        QStringList{QStringLiteral("-days"), QStringLiteral("2"),
+                                    QStringLiteral("-subj"), QStringLiteral("/CN=Prueba CA"),
+                                    QStringLiteral("-keyout"), QStringLiteral("ca.key"),
+                                    QStringLiteral("-out"), QStringLiteral("ca.pem")}));
+        QVERIFY(openssl(QStringList{QStringLiteral("req"), QStringLiteral("-new")} + ec +
+                        QStringList{QStringLiteral("-subj"), QStringLiteral("/CN=broker"),
+                                    QStringLiteral("-keyout"), QStringLiteral("srv.key"),
+                                    QStringLiteral("-out"), QStringLiteral("srv.csr")}));
+        QVERIFY(openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                         QStringLiteral("srv.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
+                         QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                         QStringLiteral("-CAcreateserial"), QStringLiteral("-days"),
+                         QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("ext"),
+                         QStringLiteral("-out"), QStringLiteral("srv.pem")}));
+        TBrokerPrueba broker(c, {QStringLiteral("cafile %1/ca.pem").arg(c),
+                                 QStringLiteral("certfile %1/srv.pem").arg(c),
+                                 QStringLiteral("keyfile %1/srv.key").arg(c)});
+        QVERIFY(broker.Arrancar());
+        // A CA of another test run stands for one the system does not know.
+        const QString otra = Carpeta(QStringLiteral("otra-ca"));
+        if (!CaDeConfianza)
+            QVERIFY(QProcess::execute(
+                        QStringLiteral("openssl"),
+                        QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                            QStringList{QStringLiteral("-subj"), QStringLiteral("/CN=Otra"),
+                                        QStringLiteral("-keyout"), otra + QStringLiteral("/k"),
+                                        QStringLiteral("-out"),
+                                        otra + QStringLiteral("/ca.pem")}) == 0);
+        qputenv("SSL_CERT_FILE",
+                QFile::encodeName((CaDeConfianza ? c : otra) + QStringLiteral("/ca.pem")));
+        TPublicadorMqtt p((c + QStringLiteral("/spool")).toStdString());
+        TAjustesMqtt a;
+        a.Host = QStringLiteral("127.0.0.1");
+        a.Puerto = broker.Puerto();
+        a.Tema = Tema;
+        a.Tls = true;
+        p.Iniciar(a);
+        const bool llego = EsperarQue([&] { return p.Estado().contains(Estado); }, 10000);
+        qunsetenv("SSL_CERT_FILE");
+        QVERIFY2(llego, qPrintable(p.Estado()));
+    }
+
     void AjustesNoValidos_data() {
         QTest::addColumn<QString>("Host");
         QTest::addColumn<QString>("Tema");
