@@ -1,0 +1,270 @@
+#include "ClienteMqtt.h"
+
+#include <QMetaObject>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mosquitto.h>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "PublicadorMqtt.h"
+
+namespace {
+
+constexpr int KeepAliveSegundos = 15;
+constexpr int EsperaMaxima = 30; // back-off: 1 s doubling up to this
+constexpr auto EsperaCierre = std::chrono::seconds(1);
+
+// Socket errors arrive as errno values, or as Winsock codes on Windows.
+QString MotivoSistema(int Err) {
+    switch (Err) {
+    case ECONNREFUSED:
+    case 10061:
+        return QStringLiteral("conexión rechazada");
+    case ETIMEDOUT:
+    case 10060:
+        return QStringLiteral("el servidor no responde");
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case 10065:
+    case 10051:
+        return QStringLiteral("no hay ruta hasta el servidor");
+    case ECONNRESET:
+    case EPIPE:
+    case 10054:
+        return QStringLiteral("conexión perdida");
+    default:
+        return QStringLiteral("error del sistema %1").arg(Err);
+    }
+}
+
+QString MotivoRechazo(int Codigo) {
+    switch (Codigo) {
+    case 1:
+        return QStringLiteral("el servidor no admite la versión del protocolo");
+    case 2:
+        return QStringLiteral("el servidor rechaza el identificador de cliente");
+    case 3:
+        return QStringLiteral("el servidor MQTT no está disponible");
+    case 4:
+        return QStringLiteral("usuario o contraseña incorrectos");
+    case 5:
+        // What Mosquitto answers to a wrong or missing user or password.
+        return QStringLiteral("usuario o contraseña no autorizados");
+    default:
+        return QStringLiteral("el servidor rechaza la conexión (código %1)").arg(Codigo);
+    }
+}
+
+QString Motivo(int Rc, int Err, int Rechazo) {
+    if (Rechazo > 0)
+        return MotivoRechazo(Rechazo);
+    switch (Rc) {
+    case MOSQ_ERR_EAI:
+        return QStringLiteral("no se encuentra el servidor");
+    case MOSQ_ERR_TLS:
+    case MOSQ_ERR_TLS_HANDSHAKE:
+        return QStringLiteral("fallo de TLS (certificado del servidor no válido o no verificado)");
+    case MOSQ_ERR_ERRNO:
+        return MotivoSistema(Err);
+    case MOSQ_ERR_KEEPALIVE:
+        return QStringLiteral("el servidor no responde");
+    case MOSQ_ERR_NOMEM:
+        return QStringLiteral("sin memoria");
+    case MOSQ_ERR_INVAL:
+        return QStringLiteral("ajustes no válidos");
+    default:
+        return QStringLiteral("conexión perdida");
+    }
+}
+
+std::once_flag IniciarLibreria;
+
+} // namespace
+
+struct TNucleoMqtt {
+    std::string Host, Usuario, Clave, TemaEstado;
+    int Puerto = 1883;
+    bool Tls = false;
+    TEventosClienteMqtt Eventos;
+
+    // The current handle and the stop request, shared with the GUI thread.
+    std::mutex M;
+    std::condition_variable Cv;
+    mosquitto* Mosq = nullptr;
+    int Gen = 0;
+    bool Parar = false;
+    bool Despedido = false;
+    bool Terminado = false;
+
+    // Where reports go; null once the client is gone. A mutex of its own, as the
+    // library calls back while it holds its locks.
+    std::mutex MContexto;
+    QObject* Contexto = nullptr;
+    std::shared_ptr<bool> Vigente;
+
+    // Worker only: what the current connection attempt learnt.
+    int Rechazo = 0;
+    bool Conecto = false;
+
+    void Avisar(std::function<void(const TEventosClienteMqtt&)> F) {
+        std::lock_guard l(MContexto);
+        if (!Contexto)
+            return;
+        QMetaObject::invokeMethod(
+            Contexto,
+            [F = std::move(F), V = Vigente, this] {
+                if (*V)
+                    F(Eventos);
+            },
+            Qt::QueuedConnection);
+    }
+
+    mosquitto* Crear() {
+        mosquitto* m = mosquitto_new(nullptr, true, this);
+        if (!m)
+            return nullptr;
+        mosquitto_threaded_set(m, true);
+        mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+        mosquitto_will_set(m, TemaEstado.c_str(), 12, "desconectado", 1, true);
+        if (!Usuario.empty())
+            mosquitto_username_pw_set(m, Usuario.c_str(), Clave.empty() ? nullptr : Clave.c_str());
+        if (Tls) {
+            // The CA store OpenSSL is built to trust (on Debian /etc/ssl/certs; the
+            // SSL_CERT_FILE and SSL_CERT_DIR variables override it); the name in the
+            // certificate must match the host.
+            mosquitto_int_option(m, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+            mosquitto_tls_insecure_set(m, false);
+        }
+        mosquitto_connect_callback_set(m, [](mosquitto*, void* N, int Rc) {
+            auto* n = static_cast<TNucleoMqtt*>(N);
+            if (Rc != 0) {
+                n->Rechazo = Rc;
+                return;
+            }
+            n->Conecto = true;
+            const int gen = n->Gen;
+            n->Avisar([gen](const TEventosClienteMqtt& E) { E.Conectado(gen); });
+        });
+        mosquitto_publish_callback_set(m, [](mosquitto*, void* N, int Mid) {
+            auto* n = static_cast<TNucleoMqtt*>(N);
+            const int gen = n->Gen;
+            n->Avisar([gen, Mid](const TEventosClienteMqtt& E) { E.Acuse(gen, Mid); });
+        });
+        return m;
+    }
+
+    void Trabajar() {
+        int espera = 1;
+        while (true) {
+            mosquitto* m = Crear();
+            int gen;
+            {
+                std::lock_guard l(M);
+                if (Parar) {
+                    mosquitto_destroy(m);
+                    break;
+                }
+                Mosq = m;
+                gen = ++Gen;
+            }
+            Rechazo = 0;
+            Conecto = false;
+            int rc = m ? mosquitto_connect_async(m, Host.c_str(), Puerto, KeepAliveSegundos)
+                       : MOSQ_ERR_NOMEM;
+            int err = errno;
+            if (rc == MOSQ_ERR_SUCCESS) {
+                std::chrono::steady_clock::time_point limite{};
+                while (true) {
+                    rc = mosquitto_loop(m, 500, 1);
+                    err = errno;
+                    if (rc != MOSQ_ERR_SUCCESS || Rechazo)
+                        break;
+                    std::lock_guard l(M);
+                    if (Parar) {
+                        // Let the goodbye go out, but do not hang on a dead link.
+                        const auto ahora = std::chrono::steady_clock::now();
+                        if (limite == decltype(limite){})
+                            limite = ahora + EsperaCierre;
+                        else if (ahora > limite)
+                            break;
+                    }
+                }
+            }
+            {
+                std::lock_guard l(M);
+                Mosq = nullptr;
+            }
+            if (m)
+                mosquitto_destroy(m);
+            std::unique_lock l(M);
+            if (Parar)
+                break;
+            const QString motivo = Motivo(rc, err, Rechazo);
+            Avisar([gen, motivo](const TEventosClienteMqtt& E) { E.Caida(gen, motivo); });
+            if (Conecto)
+                espera = 1;
+            Cv.wait_for(l, std::chrono::seconds(espera), [this] { return Parar; });
+            espera = std::min(espera * 2, EsperaMaxima);
+        }
+        std::lock_guard l(M);
+        Terminado = true;
+        Cv.notify_all();
+    }
+};
+
+TClienteMqtt::TClienteMqtt(const TAjustesMqtt& A, const QString& TemaEstado, QObject* Contexto,
+                           TEventosClienteMqtt Eventos)
+    : FNucleo(std::make_shared<TNucleoMqtt>()), FVigente(std::make_shared<bool>(true)) {
+    std::call_once(IniciarLibreria, [] { mosquitto_lib_init(); });
+    FNucleo->Host = A.Host.toStdString();
+    FNucleo->Puerto = A.Puerto;
+    FNucleo->Usuario = A.Usuario.toStdString();
+    FNucleo->Clave = A.Clave.toStdString();
+    FNucleo->Tls = A.Tls;
+    FNucleo->TemaEstado = TemaEstado.toStdString();
+    FNucleo->Eventos = std::move(Eventos);
+    FNucleo->Contexto = Contexto;
+    FNucleo->Vigente = FVigente;
+    std::thread([N = FNucleo] { N->Trabajar(); }).detach();
+}
+
+TClienteMqtt::~TClienteMqtt() {
+    *FVigente = false;
+    {
+        std::lock_guard l(FNucleo->MContexto);
+        FNucleo->Contexto = nullptr;
+    }
+    Despedir({}, {});
+    std::unique_lock l(FNucleo->M);
+    FNucleo->Cv.wait_for(l, EsperaCierre + std::chrono::milliseconds(500),
+                         [this] { return FNucleo->Terminado; });
+}
+
+bool TClienteMqtt::Publicar(int Gen, const QString& Tema, const QByteArray& Carga, int Qos,
+                            bool Retener, int* Mid) {
+    std::lock_guard l(FNucleo->M);
+    if (!FNucleo->Mosq || FNucleo->Gen != Gen || FNucleo->Parar)
+        return false;
+    return mosquitto_publish(FNucleo->Mosq, Mid, Tema.toUtf8().constData(),
+                             static_cast<int>(Carga.size()), Carga.constData(), Qos,
+                             Retener) == MOSQ_ERR_SUCCESS;
+}
+
+void TClienteMqtt::Despedir(const QString& Tema, const QByteArray& Carga) {
+    std::lock_guard l(FNucleo->M);
+    if (FNucleo->Despedido)
+        return;
+    FNucleo->Despedido = true;
+    if (FNucleo->Mosq) {
+        if (!Tema.isEmpty())
+            mosquitto_publish(FNucleo->Mosq, nullptr, Tema.toUtf8().constData(),
+                              static_cast<int>(Carga.size()), Carga.constData(), 0, true);
+        mosquitto_disconnect(FNucleo->Mosq);
+    }
+    FNucleo->Parar = true;
+    FNucleo->Cv.notify_all();
+}

@@ -1,0 +1,199 @@
+#include "PublicadorMqtt.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSysInfo>
+#include <QUuid>
+
+#include "ClienteMqtt.h"
+
+namespace {
+
+constexpr int PeriodoPesoMs = 100; // at most 10 weights a second
+
+QByteArray Compacto(const QJsonObject& O) {
+    return QJsonDocument(O).toJson(QJsonDocument::Compact);
+}
+
+// '+' and '#' are wildcards and '/' would add levels; control characters have no
+// place in a name either.
+QString LimpiarNivel(QString Nivel) {
+    for (QChar& c : Nivel)
+        if (c == u'+' || c == u'#' || c == u'/' || c.category() == QChar::Other_Control)
+            c = u'_';
+    return Nivel;
+}
+
+} // namespace
+
+QString TemaPorDefecto() {
+    QString equipo = LimpiarNivel(QSysInfo::machineHostName());
+    if (equipo.isEmpty())
+        equipo = QStringLiteral("equipo");
+    return QStringLiteral("pesalink/") + equipo;
+}
+
+TPublicadorMqtt::TPublicadorMqtt(std::filesystem::path Spool, QObject* Padre)
+    : QObject(Padre), FEspool(std::move(Spool)), FEstado(QStringLiteral("Desactivado")) {
+    FRelojPeso.setSingleShot(true);
+    FRelojPeso.setInterval(PeriodoPesoMs);
+    connect(&FRelojPeso, &QTimer::timeout, this, [this] {
+        if (FPesoPendiente)
+            EnviarPeso();
+    });
+    QString error;
+    if (!FEspool.Cargar(error))
+        FErrorEspool = error;
+}
+
+TPublicadorMqtt::~TPublicadorMqtt() {
+    // The window may be half gone: no words back to it while stopping.
+    OnEstado = nullptr;
+    OnLinea = nullptr;
+    Detener();
+}
+
+void TPublicadorMqtt::Iniciar(const TAjustesMqtt& A) {
+    if (FCliente)
+        Detener();
+    if (!FErrorEspool.isEmpty())
+        Linea(FErrorEspool);
+    FTema = A.Tema.trimmed();
+    while (FTema.endsWith(u'/'))
+        FTema.chop(1);
+    if (FTema.isEmpty())
+        FTema = TemaPorDefecto();
+    FDireccion = QStringLiteral("%1:%2").arg(A.Host.trimmed()).arg(A.Puerto);
+    if (A.Host.trimmed().isEmpty()) {
+        PonerEstado(QStringLiteral("Falta el servidor MQTT"));
+        return;
+    }
+    if (FTema.contains(u'+') || FTema.contains(u'#')) {
+        PonerEstado(QStringLiteral("El tema MQTT no puede contener + ni #"));
+        return;
+    }
+    TAjustesMqtt a = A;
+    a.Host = A.Host.trimmed();
+    TEventosClienteMqtt e;
+    e.Conectado = [this](int Gen) { AlConectar(Gen); };
+    e.Acuse = [this](int Gen, int Mid) { AlAcusar(Gen, Mid); };
+    // Connections end in order: whichever ended, none is left.
+    e.Caida = [this](int, const QString& Motivo) { AlCaer(Motivo); };
+    PonerEstado(QStringLiteral("Conectando a %1").arg(FDireccion));
+    FCliente =
+        std::make_unique<TClienteMqtt>(a, FTema + QStringLiteral("/estado"), this, std::move(e));
+}
+
+void TPublicadorMqtt::Detener() {
+    if (FCliente) {
+        FCliente->Despedir(FTema + QStringLiteral("/estado"), QByteArrayLiteral("desconectado"));
+        FCliente.reset();
+    }
+    FGen = -1;
+    for (TCapturaPendiente& p : FEspool.Pendientes())
+        p.Mid = -1;
+    PonerEstado(QStringLiteral("Desactivado"));
+}
+
+void TPublicadorMqtt::Lectura(const TLectura& L) {
+    QJsonObject o = LecturaJson(L);
+    const QByteArray carga = Compacto(o);
+    o.remove(u"hora");
+    QByteArray clave = Compacto(o);
+    if (clave == FClavePeso)
+        return;
+    FClavePeso = std::move(clave);
+    FPeso = carga;
+    FPesoPendiente = true;
+    if (!FRelojPeso.isActive())
+        EnviarPeso();
+}
+
+void TPublicadorMqtt::EnviarPeso() {
+    FPesoPendiente = false;
+    Publicar(QStringLiteral("/peso"), FPeso, 0, true);
+    FRelojPeso.start();
+}
+
+void TPublicadorMqtt::Captura(const TCaptura& C) {
+    if (!FCliente)
+        return;
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QJsonObject o = CapturaJson(C);
+    o[u"id"] = id;
+    QString error;
+    if (!FEspool.Agregar(id, Compacto(o), error)) {
+        if (error != FErrorEspool)
+            Linea(error);
+        FErrorEspool = error;
+    } else {
+        FErrorEspool.clear();
+    }
+    EnviarCaptura(FEspool.Pendientes().back());
+}
+
+void TPublicadorMqtt::EnviarCaptura(TCapturaPendiente& P) {
+    int mid = -1;
+    if (Publicar(QStringLiteral("/captura"), P.Carga, 1, false, &mid))
+        P.Mid = mid;
+}
+
+void TPublicadorMqtt::Conexion(bool Conectado) {
+    FEnlace = Conectado;
+    Publicar(QStringLiteral("/estado"),
+             Conectado ? QByteArrayLiteral("conectado") : QByteArrayLiteral("desconectado"), 0,
+             true);
+}
+
+bool TPublicadorMqtt::Publicar(const QString& Subtema, const QByteArray& Carga, int Qos,
+                               bool Retener, int* Mid) {
+    return FCliente && FGen >= 0 &&
+           FCliente->Publicar(FGen, FTema + Subtema, Carga, Qos, Retener, Mid);
+}
+
+void TPublicadorMqtt::AlConectar(int Gen) {
+    FGen = Gen;
+    PonerEstado(QStringLiteral("Conectado a %1").arg(FDireccion));
+    Conexion(FEnlace);
+    if (!FPeso.isEmpty())
+        Publicar(QStringLiteral("/peso"), FPeso, 0, true);
+    // Everything still pending, in the order it was taken.
+    for (TCapturaPendiente& p : FEspool.Pendientes())
+        EnviarCaptura(p);
+}
+
+void TPublicadorMqtt::AlAcusar(int Gen, int Mid) {
+    if (Gen != FGen)
+        return;
+    for (const TCapturaPendiente& p : FEspool.Pendientes()) {
+        if (p.Mid != Mid)
+            continue;
+        QString error;
+        if (!FEspool.Confirmar(p.Id, error) && error != FErrorEspool) {
+            FErrorEspool = error;
+            Linea(error);
+        }
+        return;
+    }
+}
+
+void TPublicadorMqtt::AlCaer(const QString& Motivo) {
+    FGen = -1;
+    for (TCapturaPendiente& p : FEspool.Pendientes())
+        p.Mid = -1;
+    PonerEstado(QStringLiteral("Sin conexión con %1: %2; se reintentará").arg(FDireccion, Motivo));
+}
+
+void TPublicadorMqtt::PonerEstado(const QString& Texto) {
+    if (Texto == FEstado)
+        return;
+    FEstado = Texto;
+    Linea(Texto);
+    if (OnEstado)
+        OnEstado(FEstado);
+}
+
+void TPublicadorMqtt::Linea(const QString& Texto) {
+    if (OnLinea)
+        OnLinea(QStringLiteral("[MQTT] ") + Texto);
+}

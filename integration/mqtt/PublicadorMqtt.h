@@ -1,0 +1,69 @@
+// Publishes what the window sees to an MQTT broker: the live weight, each capture
+// (kept on disk until the broker has it) and the scale's link state.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "EspoolCapturas.h"
+#include "Lectura.h"
+
+struct TAjustesMqtt {
+    QString Host;
+    quint16 Puerto = 1883;
+    QString Tema; // base topic; empty means TemaPorDefecto()
+    QString Usuario;
+    QString Clave;    // the password in memory only
+    bool Tls = false; // TLS with the system's CA store, peer verified
+};
+
+// "pesalink/<computer name>", the name with the characters a topic cannot hold
+// replaced by '_'.
+QString TemaPorDefecto();
+
+class TClienteMqtt;
+
+class TPublicadorMqtt : public QObject {
+  public:
+    // Spool: the file that holds captures the broker has not yet acknowledged.
+    explicit TPublicadorMqtt(std::filesystem::path Spool, QObject* Padre = nullptr);
+    ~TPublicadorMqtt() override;
+
+    void Iniciar(const TAjustesMqtt& A); // (re)starts; never blocks on the network
+    void Detener();                      // says "desconectado" if it can, disconnects
+    void Lectura(const TLectura& L);     // <tema>/peso, retained, on change, at most 10 a second
+    void Captura(const TCaptura& C);     // <tema>/captura, QoS 1, kept until acknowledged
+    void Conexion(bool Conectado);       // <tema>/estado, retained
+    QString Estado() const { return FEstado; }
+
+    std::function<void(const QString&)> OnEstado;
+    std::function<void(const QString&)> OnLinea;
+
+  private:
+    void AlConectar(int Gen);
+    void AlAcusar(int Gen, int Mid);
+    void AlCaer(const QString& Motivo);
+    void EnviarPeso();
+    void EnviarCaptura(TCapturaPendiente& P);
+    bool Publicar(const QString& Subtema, const QByteArray& Carga, int Qos, bool Retener,
+                  int* Mid = nullptr);
+    void PonerEstado(const QString& Texto);
+    void Linea(const QString& Texto);
+
+    TEspoolCapturas FEspool;
+    std::unique_ptr<TClienteMqtt> FCliente;
+    QString FTema;
+    QString FDireccion;    // host:puerto, for the words
+    int FGen = -1;         // the connection the broker has acknowledged, -1 while none
+    bool FEnlace = false;  // the scale's link
+    QByteArray FPeso;      // newest reading payload accepted
+    QByteArray FClavePeso; // the same without the time, to see a change
+    bool FPesoPendiente = false;
+    QTimer FRelojPeso; // the 100 ms window of the weight throttle
+    QString FEstado;
+    QString FErrorEspool;
+};

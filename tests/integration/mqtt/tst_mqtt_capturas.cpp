@@ -1,0 +1,205 @@
+// Captures reach the broker once each and in order, through a broker restart and a
+// restart (or a crash) of the publisher, thanks to the spool.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+
+#include "BrokerPrueba.h"
+#include "EspoolCapturas.h"
+#include "Fixturas.h"
+#include "PublicadorMqtt.h"
+
+namespace {
+
+const QString Tema = QStringLiteral("prueba/bascula1");
+
+TAjustesMqtt Ajustes(quint16 Puerto) {
+    TAjustesMqtt a;
+    a.Host = QStringLiteral("127.0.0.1");
+    a.Puerto = Puerto;
+    a.Tema = Tema;
+    return a;
+}
+
+QList<int> Numeros(const QStringList& Cargas) {
+    QList<int> r;
+    for (const QString& c : Cargas)
+        r << Objeto(c).value(u"numero").toInt();
+    return r;
+}
+
+QList<int> Secuencia(int Desde, int Hasta) {
+    QList<int> r;
+    for (int i = Desde; i <= Hasta; ++i)
+        r << i;
+    return r;
+}
+
+bool Conectado(const TPublicadorMqtt& P) {
+    return EsperarQue([&] { return P.Estado().startsWith(QStringLiteral("Conectado a")); }, 10000);
+}
+
+QByteArray Contenido(const QString& Archivo) {
+    QFile f(Archivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestCapturasMqtt : public QObject {
+    Q_OBJECT
+    QTemporaryDir FDir;
+    QString Spool() const { return FDir.filePath(QStringLiteral("capturas.spool")); }
+
+  private slots:
+    void init() { QFile::remove(Spool()); }
+
+    void LleganUnaVezYEnOrden() {
+        TBrokerPrueba broker(FDir.path());
+        QVERIFY(broker.Arrancar());
+        TSuscriptor sub(broker.Puerto(), Tema, QStringLiteral("orden"));
+        QVERIFY(sub.Arrancar());
+        TPublicadorMqtt p(Spool().toStdString());
+        p.Iniciar(Ajustes(broker.Puerto()));
+        QVERIFY(Conectado(p));
+        for (int i = 1; i <= 30; ++i)
+            p.Captura(UnaCaptura(i));
+        QVERIFY(sub.Esperar([&] { return sub.Cargas(QStringLiteral("captura")).size() >= 30; }));
+        QVERIFY(EsperarQue([&] { return Contenido(Spool()).isEmpty(); }, 5000));
+        // Nothing more trails behind.
+        QTest::qWait(300);
+        const QStringList cargas = sub.Cargas(QStringLiteral("captura"));
+        QCOMPARE(Numeros(cargas), Secuencia(1, 30));
+        const QJsonObject primera = Objeto(cargas.first());
+        QCOMPARE(primera.value(u"fecha").toString(), QStringLiteral("2026-03-01"));
+        QCOMPARE(primera.value(u"neto").toDouble(), 11.0);
+        QCOMPARE(primera.value(u"estado").toString(), QStringLiteral("Estable"));
+        QVERIFY(!primera.value(u"id").toString().isEmpty());
+    }
+
+    // The broker goes away in the middle of a run of captures and comes back: the
+    // subscriber's kept session receives every one, exactly once, in order.
+    void ReinicioDelBrokerEnMedio() {
+        TBrokerPrueba broker(FDir.path());
+        QVERIFY(broker.Arrancar());
+        TSuscriptor sub(broker.Puerto(), Tema, QStringLiteral("reinicio"));
+        QVERIFY(sub.Arrancar());
+        TPublicadorMqtt p(Spool().toStdString());
+        p.Iniciar(Ajustes(broker.Puerto()));
+        QVERIFY(Conectado(p));
+
+        const int total = 150;
+        int hechas = 0;
+        QTimer reloj;
+        QObject::connect(&reloj, &QTimer::timeout, [&] {
+            if (hechas < total)
+                p.Captura(UnaCaptura(++hechas));
+        });
+        reloj.start(10);
+        QVERIFY(EsperarQue([&] { return hechas >= 50; }, 10000));
+        broker.Parar();
+        QVERIFY(
+            EsperarQue([&] { return !p.Estado().startsWith(QStringLiteral("Conectado")); }, 5000));
+        QTest::qWait(500);
+        QVERIFY(broker.Arrancar());
+        QVERIFY(EsperarQue([&] { return hechas >= total; }, 20000));
+        QVERIFY2(sub.Esperar([&] { return sub.Cargas(QStringLiteral("captura")).size() >= total; },
+                             20000),
+                 qPrintable(QString::number(sub.Cargas(QStringLiteral("captura")).size())));
+        QVERIFY(EsperarQue([&] { return Contenido(Spool()).isEmpty(); }, 5000));
+        QTest::qWait(500);
+        QCOMPARE(Numeros(sub.Cargas(QStringLiteral("captura"))), Secuencia(1, total));
+    }
+
+    // Captures taken while the broker is down outlive the publisher, stopped
+    // cleanly or killed, and reach the broker from the next one.
+    void LaColaSobreviveAlReinicioDelPrograma_data() {
+        QTest::addColumn<bool>("Matar");
+        QTest::newRow("Detener") << false;
+        QTest::newRow("SIGKILL") << true;
+    }
+    void LaColaSobreviveAlReinicioDelPrograma() {
+        QFETCH(bool, Matar);
+        TBrokerPrueba broker(FDir.path());
+        QVERIFY(broker.Arrancar());
+        const QString id = QStringLiteral("cola-%1").arg(Matar);
+        {
+            TSuscriptor registro(broker.Puerto(), Tema, id);
+            QVERIFY(registro.Arrancar()); // leaves its session on the broker
+        }
+        broker.Parar();
+
+        if (Matar) {
+            QProcess anfitrion;
+            anfitrion.start(QStringLiteral(ANFITRION_MQTT),
+                            {Spool(), QString::number(broker.Puerto()), Tema, QStringLiteral("5")});
+            QVERIFY(anfitrion.waitForStarted());
+            QVERIFY(EsperarQue([&] { return anfitrion.readAllStandardOutput().contains("listo"); },
+                               5000));
+            ::kill(static_cast<pid_t>(anfitrion.processId()), SIGKILL);
+            QVERIFY(anfitrion.waitForFinished());
+        } else {
+            TPublicadorMqtt p(Spool().toStdString());
+            p.Iniciar(Ajustes(broker.Puerto()));
+            for (int i = 1; i <= 5; ++i)
+                p.Captura(UnaCaptura(i));
+            QTest::qWait(200);
+        }
+        QCOMPARE(Contenido(Spool()).count('\n'), 5);
+
+        QVERIFY(broker.Arrancar());
+        TSuscriptor sub(broker.Puerto(), Tema, id);
+        QVERIFY(sub.Arrancar());
+        TPublicadorMqtt p(Spool().toStdString());
+        p.Iniciar(Ajustes(broker.Puerto()));
+        QVERIFY(sub.Esperar([&] { return sub.Cargas(QStringLiteral("captura")).size() >= 5; }));
+        QVERIFY(EsperarQue([&] { return Contenido(Spool()).isEmpty(); }, 5000));
+        QTest::qWait(300);
+        QCOMPARE(Numeros(sub.Cargas(QStringLiteral("captura"))), Secuencia(1, 5));
+    }
+
+    // The spool file as a crash can leave it: acknowledgements behind captures and a
+    // last line cut short. Loading keeps exactly the unacknowledged ones, and what is
+    // appended afterwards reads back whole.
+    void EspoolTrasUnCorte() {
+        {
+            TEspoolCapturas nueva(Spool().toStdString());
+            QString error;
+            QVERIFY(nueva.Cargar(error));
+            QVERIFY(nueva.Pendientes().empty());
+            QVERIFY(!QFile::exists(Spool())); // nothing pending, no file made
+        }
+        {
+            QFile f(Spool());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{\"id\":\"a\",\"numero\":1}\n"
+                    "{\"id\":\"b\",\"numero\":2}\n"
+                    "{\"confirmada\":\"a\"}\n"
+                    "{\"id\":\"c\",\"numero\":3}\n"
+                    "{\"id\":\"d\",\"num");
+        }
+        TEspoolCapturas e(Spool().toStdString());
+        QString error;
+        QVERIFY(e.Cargar(error));
+        QCOMPARE(e.Pendientes().size(), 2u);
+        QCOMPARE(e.Pendientes()[0].Id, QStringLiteral("b"));
+        QCOMPARE(e.Pendientes()[1].Id, QStringLiteral("c"));
+        QVERIFY(e.Agregar(QStringLiteral("e"), "{\"id\":\"e\",\"numero\":5}", error));
+        QVERIFY(e.Confirmar(QStringLiteral("c"), error));
+
+        TEspoolCapturas otra(Spool().toStdString());
+        QVERIFY(otra.Cargar(error));
+        QCOMPARE(otra.Pendientes().size(), 2u);
+        QCOMPARE(otra.Pendientes()[0].Id, QStringLiteral("b"));
+        QCOMPARE(otra.Pendientes()[1].Id, QStringLiteral("e"));
+        QVERIFY(otra.Confirmar(QStringLiteral("b"), error));
+        QVERIFY(otra.Confirmar(QStringLiteral("e"), error));
+        QCOMPARE(Contenido(Spool()), QByteArray());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCapturasMqtt)
+#include "tst_mqtt_capturas.moc"

@@ -1,0 +1,167 @@
+// The live weight and the link state on the broker: retained, the weight only on
+// change and at most 10 a second, the state "desconectado" when the publisher
+// stops or dies (its last will).
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "BrokerPrueba.h"
+#include "Fixturas.h"
+#include "PublicadorMqtt.h"
+
+namespace {
+
+const QString Tema = QStringLiteral("prueba/bascula2");
+
+TAjustesMqtt Ajustes(quint16 Puerto) {
+    TAjustesMqtt a;
+    a.Host = QStringLiteral("127.0.0.1");
+    a.Puerto = Puerto;
+    a.Tema = Tema;
+    return a;
+}
+
+bool Conectado(const TPublicadorMqtt& P) {
+    return EsperarQue([&] { return P.Estado().startsWith(QStringLiteral("Conectado a")); }, 10000);
+}
+
+} // namespace
+
+class TestPesoEstadoMqtt : public QObject {
+    Q_OBJECT
+    QTemporaryDir FDir;
+    int FCarpetas = 0;
+    std::unique_ptr<TBrokerPrueba> FBroker;
+    std::unique_ptr<TPublicadorMqtt> FPub;
+
+    // A broker of its own for each test, so no retained message crosses over.
+    bool Preparar() {
+        const QString carpeta = FDir.filePath(QString::number(++FCarpetas));
+        QDir().mkpath(carpeta);
+        FBroker = std::make_unique<TBrokerPrueba>(carpeta);
+        if (!FBroker->Arrancar())
+            return false;
+        FPub = std::make_unique<TPublicadorMqtt>(
+            (carpeta + QStringLiteral("/capturas.spool")).toStdString());
+        FPub->Iniciar(Ajustes(FBroker->Puerto()));
+        return Conectado(*FPub);
+    }
+
+  private slots:
+    void cleanup() {
+        FPub.reset();
+        FBroker.reset();
+    }
+
+    // A subscriber that arrives later still finds the newest weight and the state.
+    void PesoYEstadoRetenidos() {
+        QVERIFY(Preparar());
+        TSuscriptor primero(FBroker->Puerto(), Tema, QStringLiteral("primero"));
+        QVERIFY(primero.Arrancar());
+        FPub->Conexion(true);
+        FPub->Lectura(UnaLectura(12.345));
+        QVERIFY(primero.Esperar([&] { return !primero.Cargas(QStringLiteral("peso")).isEmpty(); }));
+
+        TSuscriptor tarde(FBroker->Puerto(), Tema, QStringLiteral("tarde"));
+        QVERIFY(tarde.Arrancar());
+        QVERIFY(tarde.Esperar([&] {
+            return !tarde.Cargas(QStringLiteral("peso")).isEmpty() &&
+                   tarde.Cargas(QStringLiteral("estado")).contains(QStringLiteral("conectado"));
+        }));
+        const QJsonObject peso = Objeto(tarde.Cargas(QStringLiteral("peso")).last());
+        QCOMPARE(peso.value(u"neto").toDouble(), 12.345);
+        QCOMPARE(peso.value(u"unidad").toString(), QStringLiteral("kg"));
+        QCOMPARE(peso.value(u"estable").toBool(), true);
+        QVERIFY(!peso.value(u"hora").toString().isEmpty());
+    }
+
+    // The same reading again (a new frame, a new time) is no change.
+    void SoloAlCambiar() {
+        QVERIFY(Preparar());
+        TSuscriptor sub(FBroker->Puerto(), Tema, QStringLiteral("cambios"));
+        QVERIFY(sub.Arrancar());
+        const auto pesos = [&] { return sub.Cargas(QStringLiteral("peso")).size(); };
+        FPub->Lectura(UnaLectura(5));
+        QVERIFY(sub.Esperar([&] { return pesos() == 1; }));
+        for (int i = 0; i < 20; ++i) {
+            FPub->Lectura(UnaLectura(5));
+            QTest::qWait(15);
+        }
+        FPub->Lectura(UnaLectura(5, false));
+        QVERIFY(sub.Esperar([&] { return pesos() == 2; }));
+        QTest::qWait(300);
+        QCOMPARE(pesos(), 2);
+        QCOMPARE(Objeto(sub.Cargas(QStringLiteral("peso")).last()).value(u"estable").toBool(),
+                 false);
+    }
+
+    // A scale streaming 600 frames a second, each a new weight: about ten a second
+    // reach the broker, and the last one is the newest.
+    void PesoLimitadoADiezPorSegundo() {
+        QVERIFY(Preparar());
+        TSuscriptor sub(FBroker->Puerto(), Tema, QStringLiteral("ritmo"));
+        QVERIFY(sub.Arrancar());
+        QElapsedTimer t;
+        t.start();
+        int tramas = 0;
+        while (t.elapsed() < 1000) {
+            ++tramas;
+            FPub->Lectura(UnaLectura(tramas * 0.001));
+            if (tramas % 6 == 0)
+                QTest::qWait(10);
+        }
+        const double ultimo = tramas * 0.001;
+        QVERIFY(sub.Esperar([&] {
+            const QStringList p = sub.Cargas(QStringLiteral("peso"));
+            return !p.isEmpty() &&
+                   qFuzzyCompare(Objeto(p.last()).value(u"neto").toDouble(), ultimo);
+        }));
+        const qsizetype recibidos = sub.Cargas(QStringLiteral("peso")).size();
+        QVERIFY2(tramas > 300, qPrintable(QString::number(tramas)));
+        // One at the start of each 100 ms window over a second, plus the newest at
+        // the end of the last one.
+        QVERIFY2(recibidos >= 5 && recibidos <= 12, qPrintable(QString::number(recibidos)));
+    }
+
+    void EstadoSigueAlEnlaceYAlDetener() {
+        QVERIFY(Preparar());
+        TSuscriptor sub(FBroker->Puerto(), Tema, QStringLiteral("enlace"));
+        QVERIFY(sub.Arrancar());
+        const auto estados = [&] { return sub.Cargas(QStringLiteral("estado")); };
+        FPub->Conexion(true);
+        QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("conectado")); }));
+        FPub->Conexion(false);
+        QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("desconectado")); }));
+        FPub->Conexion(true);
+        QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("conectado")); }));
+        FPub->Detener();
+        QCOMPARE(FPub->Estado(), QStringLiteral("Desactivado"));
+        QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("desconectado")); }));
+    }
+
+    // Killed outright, the publisher cannot say goodbye: the broker's last will does.
+    void UltimaVoluntadAlMorir() {
+        const QString carpeta = FDir.filePath(QStringLiteral("voluntad"));
+        QDir().mkpath(carpeta);
+        TBrokerPrueba broker(carpeta);
+        QVERIFY(broker.Arrancar());
+        TSuscriptor sub(broker.Puerto(), Tema, QStringLiteral("voluntad"));
+        QVERIFY(sub.Arrancar());
+        QProcess anfitrion;
+        anfitrion.start(QStringLiteral(ANFITRION_MQTT),
+                        {carpeta + QStringLiteral("/spool"), QString::number(broker.Puerto()), Tema,
+                         QStringLiteral("0")});
+        QVERIFY(anfitrion.waitForStarted());
+        const auto estados = [&] { return sub.Cargas(QStringLiteral("estado")); };
+        QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("conectado")); }));
+        ::kill(static_cast<pid_t>(anfitrion.processId()), SIGKILL);
+        QVERIFY(anfitrion.waitForFinished());
+        QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("desconectado")); }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPesoEstadoMqtt)
+#include "tst_mqtt_peso_estado.moc"
