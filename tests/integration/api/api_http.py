@@ -182,6 +182,8 @@ if a.propio:
 if a.propio:
     a.alimentar("eco fin")
     a.esperar("ECO fin")
+    import time
+    time.sleep(1.1)  # the refusals above made their line; the burst makes a new one
     antes = len(a.todas)
     enchufes = []
     for _ in range(30):
@@ -196,6 +198,7 @@ if a.propio:
     a.esperar("ECO fin")
     rechazos = [l for l in a.todas[antes:] if "(400)" in l]
     c.que(1 <= len(rechazos) <= 2, "thirty refusals make a line a second, not thirty", str(rechazos))
+    c.que(any("más omitidas" in l for l in a.todas), "the next line tells how many were left out")
     c.que(any("Host no local" in l for l in a.todas), "a foreign Host is told in the terminal")
 a.cerrar()
 c.fin()

@@ -11,6 +11,7 @@ need something the target cannot do are skipped with a message."""
 import argparse
 import os
 import queue
+import re
 import socket
 import subprocess
 import sys
@@ -114,18 +115,29 @@ def curl(url, *args, timeout=5):
     return estado, cab, cuerpo.decode("utf-8")
 
 
+def _ultima_completa(datos):
+    """True when datos ends with a whole response that closes the connection."""
+    i = datos.rfind(b"HTTP/1.1 ")
+    cabeza, sep, cuerpo = datos[i:].partition(b"\r\n\r\n")
+    if not sep or b"Connection: close" not in cabeza:
+        return False
+    m = re.search(rb"Content-Length: (\d+)", cabeza)
+    return m is None or len(cuerpo) >= int(m.group(1))
+
+
 def crudo(puerto, datos, plazo=3.0, host="127.0.0.1"):
-    """Sends raw bytes and reads until the server closes or goes quiet."""
+    """Sends raw bytes and reads until the server closes, goes quiet, or has sent
+    a whole response that closes the connection."""
     s = socket.create_connection((host, puerto), timeout=plazo)
-    s.sendall(datos)
     recibido = b""
     try:
-        while True:
+        s.sendall(datos)
+        while not _ultima_completa(recibido):
             b = s.recv(65536)
             if not b:
                 break
             recibido += b
-    except (socket.timeout, ConnectionResetError):
+    except (socket.timeout, ConnectionResetError, BrokenPipeError):
         pass
     s.close()
     return recibido

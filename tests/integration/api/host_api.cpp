@@ -4,6 +4,7 @@
 //   lectura NETO [ESTABLE [UNIDAD]]   a reading on display
 //   rafaga N MS                       N readings 1..N, one every MS ms
 //   captura NETO                      a capture (numbered in order)
+//   lote N                            N captures at once
 //   conexion 0|1 PUERTO               the line connected or not
 //   motivo [TEXTO]                    what commands answer: nothing = done
 //   eco TEXTO                         prints "ECO TEXTO" (the loop is alive)
@@ -84,6 +85,18 @@ int main(int argc, char** argv) {
         servidor.Lectura(lectura);
     };
 
+    auto capturar = [&](double neto) {
+        TCaptura c;
+        c.Numero = historial.size() + 1;
+        c.Momento = QDateTime::currentDateTime();
+        c.Neto = neto;
+        c.Bruto = neto;
+        c.Unidad = lectura.Unidad;
+        c.Estable = true;
+        historial.append(c);
+        servidor.Captura(c);
+    };
+
     QTimer rafaga;
     int rafagaN = 0, rafagaI = 0;
     QObject::connect(&rafaga, &QTimer::timeout, [&] {
@@ -119,15 +132,10 @@ int main(int argc, char** argv) {
                 rafagaI = 0;
                 rafaga.start(p[2].toInt());
             } else if (p[0] == u"captura" && p.size() == 2) {
-                TCaptura c;
-                c.Numero = historial.size() + 1;
-                c.Momento = QDateTime::currentDateTime();
-                c.Neto = p[1].toDouble();
-                c.Bruto = c.Neto;
-                c.Unidad = lectura.Unidad;
-                c.Estable = true;
-                historial.append(c);
-                servidor.Captura(c);
+                capturar(p[1].toDouble());
+            } else if (p[0] == u"lote" && p.size() == 2) {
+                for (int i = p[1].toInt(); i > 0; --i)
+                    capturar(i);
             } else if (p[0] == u"conexion" && p.size() == 3) {
                 lectura.Conectado = p[1] == u"1";
                 lectura.Puerto = p[2];
