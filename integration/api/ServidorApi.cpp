@@ -31,6 +31,20 @@ const TRuta Rutas[] = {
     {"/ws", "GET"},
 };
 
+// Counts a socket while it lives. A child, not a connection to destroyed: Qt
+// WebSockets drops every connection of the socket it takes over.
+class TTestigo : public QObject {
+  public:
+    TTestigo(QObject* Socket, std::shared_ptr<int> Cuenta)
+        : QObject(Socket), Cuenta_(std::move(Cuenta)) {
+        ++*Cuenta_;
+    }
+    ~TTestigo() override { --*Cuenta_; }
+
+  private:
+    std::shared_ptr<int> Cuenta_;
+};
+
 const TRuta* BuscarRuta(QByteArrayView Camino) {
     for (const TRuta& r : Rutas)
         if (r.Camino == Camino)
@@ -154,15 +168,13 @@ void TServidorApi::Aviso(const QString& Clase, const QString& Texto) {
 
 void TServidorApi::Aceptar() {
     while (QTcpSocket* s = Escucha_->nextPendingConnection()) {
-        if (Sockets_ >= MaxClientesApi && Rehusados_ >= MaxRehusados) {
+        if (*Sockets_ >= MaxClientesApi && *Rehusados_ >= MaxRehusados) {
             s->abort();
             s->deleteLater();
             continue;
         }
-        const bool lleno = Sockets_ >= MaxClientesApi;
-        int& cuenta = lleno ? Rehusados_ : Sockets_;
-        ++cuenta;
-        connect(s, &QObject::destroyed, this, [&cuenta] { --cuenta; });
+        const bool lleno = *Sockets_ >= MaxClientesApi;
+        new TTestigo(s, lleno ? Rehusados_ : Sockets_);
         TConexionHttp::TEnlace e;
         e.Atender = [this](const TPeticionHttp& P, TConexionHttp& C) { return Atender(P, C); };
         e.Ceder = [this](QTcpSocket* S) { Difusion_->Recibir(S); };

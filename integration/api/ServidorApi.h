@@ -64,9 +64,9 @@ class TServidorApi : public QObject {
     TDifusionWs* Difusion_;
     QString Error_;
     TLectura Lectura_;
-    QByteArray PesoJson_; // cached until the reading changes
-    int Sockets_ = 0;     // HTTP and WebSocket clients alive
-    int Rehusados_ = 0;   // connections being told 503
+    QByteArray PesoJson_;                                       // cached until the reading changes
+    std::shared_ptr<int> Sockets_ = std::make_shared<int>(0);   // HTTP and WebSocket clients alive
+    std::shared_ptr<int> Rehusados_ = std::make_shared<int>(0); // connections being told 503
 };
 
 // Clients at once; one more is told 503 and let go.
