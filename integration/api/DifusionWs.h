@@ -1,0 +1,50 @@
+// The WebSocket clients of /ws and what they are sent: the weight no faster than
+// the display, each capture and each connection change.
+#pragma once
+
+#include "AvisosApi.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <QWebSocketServer>
+
+class QTcpSocket;
+class QWebSocket;
+
+class TDifusionWs : public QObject {
+    Q_OBJECT
+  public:
+    TDifusionWs(TAvisosApi& Avisos, QObject* Padre = nullptr);
+    ~TDifusionWs() override;
+    // A socket whose unread upgrade request asks for /ws, already allowed.
+    void Recibir(QTcpSocket* Socket);
+    // The reading now on display (its JSON, "tipo" added here).
+    void Peso(const QJsonObject& Lectura);
+    // Sets what a new client is sent first, without sending it to anyone.
+    void Actual(const QJsonObject& Lectura) { Ultimo_ = Lectura; }
+    void Evento(const QJsonObject& Mensaje); // sent at once to every client
+    void CerrarTodos();
+    int Clientes() const { return Clientes_.size(); }
+
+  private:
+    void Nuevo();
+    void EnviarPeso();
+    void Enviar(const QByteArray& Texto);
+    void Quitar(QWebSocket* Cliente);
+
+    TAvisosApi& Avisos_;
+    QWebSocketServer Servidor_;
+    QList<QWebSocket*> Clientes_;
+    QJsonObject Ultimo_;
+    QElapsedTimer Reloj_;
+    qint64 UltimoEnvio_ = -1; // ms on Reloj_, -1: nothing sent yet
+    QTimer Periodo_;          // sends the newest reading at the end of a period
+};
+
+// One display period: readings reach WebSocket clients at most this often.
+constexpr int PeriodoPesoMs = 33;
+// A client that leaves this much unread is gone or stuck: it is dropped.
+constexpr qint64 MaxPendienteWs = 1024 * 1024;

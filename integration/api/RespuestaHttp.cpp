@@ -1,0 +1,106 @@
+#include "RespuestaHttp.h"
+
+#include <QJsonObject>
+
+namespace {
+
+QByteArray Frase(int Codigo) {
+    switch (Codigo) {
+    case 101:
+        return "Switching Protocols";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Content Too Large";
+    case 426:
+        return "Upgrade Required";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 501:
+        return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return "Error";
+    }
+}
+
+} // namespace
+
+TRespuestaHttp RespuestaJson(int Codigo, const QJsonDocument& Documento) {
+    TRespuestaHttp r;
+    r.Codigo = Codigo;
+    r.Tipo = "application/json; charset=utf-8";
+    r.Cuerpo = Documento.toJson(QJsonDocument::Compact);
+    return r;
+}
+
+TRespuestaHttp RespuestaError(int Codigo, const QString& Mensaje) {
+    return RespuestaJson(Codigo, QJsonDocument(QJsonObject{{QStringLiteral("error"), Mensaje}}));
+}
+
+QString MotivoEstado(int Codigo) {
+    switch (Codigo) {
+    case 400:
+        return QStringLiteral("Petición mal formada.");
+    case 401:
+        return QStringLiteral("Falta el token o no es válido.");
+    case 404:
+        return QStringLiteral("No existe.");
+    case 405:
+        return QStringLiteral("Método no permitido.");
+    case 408:
+        return QStringLiteral("La petición no llegó completa a tiempo.");
+    case 413:
+        return QStringLiteral("Cuerpo de la petición demasiado grande.");
+    case 426:
+        return "Upgrade Required";
+    case 431:
+        return QStringLiteral("Cabeceras de la petición demasiado grandes.");
+    case 501:
+        return QStringLiteral("Transfer-Encoding no admitido.");
+    case 503:
+        return QStringLiteral("Demasiadas conexiones.");
+    case 505:
+        return QStringLiteral("Versión de HTTP no admitida.");
+    default:
+        return QStringLiteral("Error.");
+    }
+}
+
+QByteArray Serializar(const TRespuestaHttp& R, bool SinCuerpo) {
+    QByteArray s;
+    s.reserve(256 + R.Cuerpo.size());
+    s += "HTTP/1.1 " + QByteArray::number(R.Codigo) + ' ' + Frase(R.Codigo) + "\r\n";
+    if (!R.Tipo.isEmpty())
+        s += "Content-Type: " + R.Tipo + "\r\n";
+    if (R.Codigo != 204)
+        s += "Content-Length: " + QByteArray::number(R.Cuerpo.size()) + "\r\n";
+    s += "Cache-Control: no-store\r\n";
+    for (const auto& c : R.Cabeceras)
+        s += c.first + ": " + c.second + "\r\n";
+    if (R.Cerrar)
+        s += "Connection: close\r\n";
+    s += "\r\n";
+    if (!SinCuerpo && R.Codigo != 204)
+        s += R.Cuerpo;
+    return s;
+}

@@ -1,0 +1,321 @@
+#include "ServidorApi.h"
+
+#include "Acceso.h"
+#include "ConexionHttp.h"
+#include "DifusionWs.h"
+#include "PaginaApi.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+// Connections told 503 at once; beyond that a flood is cut without an answer.
+constexpr int MaxRehusados = 64;
+
+struct TRuta {
+    QByteArrayView Camino;
+    QByteArrayView Metodos;
+};
+
+const TRuta Rutas[] = {
+    {"/", "GET, HEAD"},
+    {"/api/peso", "GET, HEAD"},
+    {"/api/capturas", "GET, HEAD"},
+    {"/api/cero", "POST"},
+    {"/api/tara", "POST"},
+    {"/api/borrar-tara", "POST"},
+    {"/api/capturar", "POST"},
+    {"/ws", "GET"},
+};
+
+// Counts a socket while it lives. A child, not a connection to destroyed: Qt
+// WebSockets drops every connection of the socket it takes over.
+class TTestigo : public QObject {
+  public:
+    TTestigo(QObject* Socket, std::shared_ptr<int> Cuenta)
+        : QObject(Socket), Cuenta_(std::move(Cuenta)) {
+        ++*Cuenta_;
+    }
+    ~TTestigo() override { --*Cuenta_; }
+
+  private:
+    std::shared_ptr<int> Cuenta_;
+};
+
+const TRuta* BuscarRuta(QByteArrayView Camino) {
+    for (const TRuta& r : Rutas)
+        if (r.Camino == Camino)
+            return &r;
+    return nullptr;
+}
+
+bool Admite(const TRuta& R, QByteArrayView Metodo) {
+    for (const QByteArray& m : R.Metodos.toByteArray().split(','))
+        if (m.trimmed() == Metodo)
+            return true;
+    return false;
+}
+
+bool Orden(QByteArrayView Camino, TOrdenApi& Orden, QString& Nombre) {
+    if (Camino == "/api/cero")
+        Orden = TOrdenApi::Cero;
+    else if (Camino == "/api/tara")
+        Orden = TOrdenApi::Tara;
+    else if (Camino == "/api/borrar-tara")
+        Orden = TOrdenApi::BorrarTara;
+    else if (Camino == "/api/capturar")
+        Orden = TOrdenApi::Capturar;
+    else
+        return false;
+    Nombre = QString::fromLatin1(Camino.sliced(5));
+    return true;
+}
+
+} // namespace
+
+TServidorApi::TServidorApi(TEnlace Enlace, QObject* Padre)
+    : QObject(Padre), Enlace_(std::move(Enlace)), Avisos_(Enlace_.Linea),
+      Escucha_(new QTcpServer(this)), Conexiones_(new QObject(this)),
+      Difusion_(new TDifusionWs(Avisos_, this)) {
+    Reloj_.start();
+    Difusion_->Actual(LecturaJson(Lectura_));
+    connect(Escucha_, &QTcpServer::newConnection, this, &TServidorApi::Aceptar);
+}
+
+TServidorApi::~TServidorApi() {
+    Detener();
+}
+
+bool TServidorApi::Iniciar(const TAjustesApi& Ajustes) {
+    Detener();
+    Ajustes_ = Ajustes;
+    const QHostAddress direccion = Ajustes.TodasInterfaces ? QHostAddress(QHostAddress::Any)
+                                                           : QHostAddress(QHostAddress::LocalHost);
+    if (!Escucha_->listen(direccion, Ajustes.Puerto)) {
+        Error_ = Escucha_->errorString();
+        Avisos_.Siempre(QStringLiteral("No se pudo escuchar en el puerto %1: %2")
+                            .arg(Ajustes.Puerto)
+                            .arg(Error_));
+        return false;
+    }
+    Error_.clear();
+    if (Ajustes.TodasInterfaces)
+        Avisos_.Siempre(
+            QStringLiteral("Escuchando en todas las interfaces, puerto %1 (token obligatorio).")
+                .arg(PuertoEscucha()));
+    else
+        Avisos_.Siempre(QStringLiteral("Escuchando en http://127.0.0.1:%1/").arg(PuertoEscucha()));
+    return true;
+}
+
+void TServidorApi::Detener() {
+    const bool escuchaba = Escucha_->isListening();
+    Escucha_->close();
+    // Clients of the old settings (another token, other origins) go too.
+    qDeleteAll(Conexiones_->children());
+    Difusion_->CerrarTodos();
+    if (escuchaba)
+        Avisos_.Siempre(QStringLiteral("Detenida."));
+}
+
+bool TServidorApi::Escuchando() const {
+    return Escucha_->isListening();
+}
+
+quint16 TServidorApi::PuertoEscucha() const {
+    return Escucha_->isListening() ? Escucha_->serverPort() : 0;
+}
+
+QString TServidorApi::Error() const {
+    return Error_;
+}
+
+void TServidorApi::Lectura(const TLectura& L) {
+    Lectura_ = L;
+    PesoJson_.clear();
+    Difusion_->Peso(LecturaJson(Lectura_));
+}
+
+void TServidorApi::Captura(const TCaptura& C) {
+    QJsonObject o = CapturaJson(C);
+    o.insert(QStringLiteral("tipo"), QStringLiteral("captura"));
+    Difusion_->Evento(o);
+}
+
+void TServidorApi::Conexion(bool Conectado, const QString& Puerto) {
+    // /api/peso and new WebSocket clients see the change too.
+    Lectura_.Conectado = Conectado;
+    Lectura_.Puerto = Puerto;
+    PesoJson_.clear();
+    Difusion_->Actual(LecturaJson(Lectura_));
+    Difusion_->Evento(QJsonObject{{QStringLiteral("tipo"), QStringLiteral("conexion")},
+                                  {QStringLiteral("conectado"), Conectado},
+                                  {QStringLiteral("puerto"), Puerto}});
+}
+
+QByteArray TServidorApi::PesoJson() {
+    if (PesoJson_.isEmpty())
+        PesoJson_ = QJsonDocument(LecturaJson(Lectura_)).toJson(QJsonDocument::Compact);
+    return PesoJson_;
+}
+
+void TServidorApi::Aviso(const QString& Clase, const QString& Texto) {
+    Avisos_.Aviso(Clase, Texto, Reloj_.elapsed());
+}
+
+void TServidorApi::Aceptar() {
+    while (QTcpSocket* s = Escucha_->nextPendingConnection()) {
+        if (*Sockets_ >= MaxClientesApi && *Rehusados_ >= MaxRehusados) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
+        const bool lleno = *Sockets_ >= MaxClientesApi;
+        new TTestigo(s, lleno ? Rehusados_ : Sockets_);
+        TConexionHttp::TEnlace e;
+        e.Atender = [this](const TPeticionHttp& P, TConexionHttp& C) { return Atender(P, C); };
+        e.Ceder = [this](QTcpSocket* S) { Difusion_->Recibir(S); };
+        e.Rechazo = [this](int Codigo, const QString& Cliente) {
+            Aviso(QStringLiteral("rechazo-%1").arg(Codigo),
+                  QStringLiteral("Petición rechazada de %1: %2 (%3)")
+                      .arg(Cliente, MotivoEstado(Codigo))
+                      .arg(Codigo));
+        };
+        auto* c = new TConexionHttp(s, std::move(e), Conexiones_);
+        if (lleno) {
+            Aviso(QStringLiteral("lleno"),
+                  QStringLiteral("Conexión de %1 rechazada: ya hay %2 clientes.")
+                      .arg(c->Cliente())
+                      .arg(MaxClientesApi));
+            c->Rehusar(RespuestaError(503, MotivoEstado(503)));
+        }
+    }
+}
+
+TDecisionHttp TServidorApi::Atender(const TPeticionHttp& P, TConexionHttp& C) {
+    TDecisionHttp d;
+    TRespuestaHttp& r = d.Respuesta;
+    const QByteArray host = P.Cabecera("host");
+    const QByteArray origen = P.Cabecera("origin");
+    const bool permitido = OrigenPermitido(origen, Ajustes_.Origenes, host);
+    // Every answer below carries the CORS headers an allowed origin needs to read it.
+    auto cors = [&](TRespuestaHttp R) {
+        R.Anadir("Vary", "Origin");
+        if (permitido)
+            R.Anadir("Access-Control-Allow-Origin", origen);
+        return R;
+    };
+
+    if (!Ajustes_.TodasInterfaces && !HostLocal(host, PuertoEscucha())) {
+        Aviso(QStringLiteral("host"),
+              QStringLiteral("Petición de %1 con Host no local (%2) rechazada.")
+                  .arg(C.Cliente(), QString::fromLatin1(host.left(100))));
+        r = RespuestaError(403, QStringLiteral("Host no permitido."));
+        return d;
+    }
+    const TRuta* ruta = BuscarRuta(P.Ruta);
+    if (!ruta) {
+        r = cors(RespuestaError(404, MotivoEstado(404)));
+        return d;
+    }
+
+    if (P.Metodo == "OPTIONS") {
+        const bool preflight = !origen.isEmpty() && P.Tiene("access-control-request-method");
+        if (!preflight) {
+            r.Codigo = 204;
+            r.Anadir("Allow", ruta->Metodos.toByteArray() + ", OPTIONS");
+            return d;
+        }
+        if (!permitido) {
+            Aviso(QStringLiteral("origen"), QStringLiteral("Origen no permitido: %1")
+                                                .arg(QString::fromLatin1(origen.left(100))));
+            r = RespuestaError(403, QStringLiteral("Origen no permitido."));
+            r.Anadir("Vary", "Origin");
+            return d;
+        }
+        r.Codigo = 204;
+        r = cors(r);
+        r.Anadir("Access-Control-Allow-Methods", ruta->Metodos.toByteArray() + ", OPTIONS");
+        r.Anadir("Access-Control-Allow-Headers", "Authorization, Content-Type");
+        r.Anadir("Access-Control-Max-Age", "600");
+        if (P.Cabecera("access-control-request-private-network").toLower() == "true")
+            r.Anadir("Access-Control-Allow-Private-Network", "true");
+        return d;
+    }
+    if (!Admite(*ruta, P.Metodo)) {
+        r = cors(RespuestaError(405, MotivoEstado(405)));
+        r.Anadir("Allow", ruta->Metodos.toByteArray() + ", OPTIONS");
+        return d;
+    }
+
+    TOrdenApi orden{};
+    QString nombre;
+    const bool esOrden = Orden(P.Ruta, orden, nombre);
+    if (esOrden || Ajustes_.TodasInterfaces) {
+        // Browsers cannot set headers on a WebSocket: reading may bring the token in the query.
+        QByteArray token = TokenBearer(P.Cabecera("authorization"));
+        if (token.isEmpty() && !esOrden)
+            token = P.Parametro("token");
+        if (!TokenValido(token, Ajustes_.Token.toUtf8())) {
+            Aviso(QStringLiteral("token"), QStringLiteral("Petición de %1 a %2 sin token válido.")
+                                               .arg(C.Cliente(), QString::fromLatin1(P.Ruta)));
+            r = cors(RespuestaError(401, MotivoEstado(401)));
+            r.Anadir("WWW-Authenticate", "Bearer");
+            return d;
+        }
+    }
+
+    if (esOrden) {
+        const QString motivo =
+            Enlace_.Ejecutar ? Enlace_.Ejecutar(orden) : QStringLiteral("No disponible.");
+        if (motivo.isEmpty()) {
+            Aviso(QStringLiteral("orden"),
+                  QStringLiteral("Orden %1 desde %2.").arg(nombre, C.Cliente()));
+            r = cors(RespuestaJson(200, QJsonDocument(QJsonObject{{QStringLiteral("ok"), true}})));
+        } else {
+            Aviso(
+                QStringLiteral("orden"),
+                QStringLiteral("Orden %1 desde %2 no hecha: %3").arg(nombre, C.Cliente(), motivo));
+            r = cors(RespuestaError(409, motivo));
+        }
+        return d;
+    }
+    if (P.Ruta == "/ws") {
+        if (!P.EsWebSocket()) {
+            r = cors(RespuestaError(426, QStringLiteral("Aquí se espera una conexión WebSocket.")));
+            r.Anadir("Upgrade", "websocket");
+            return d;
+        }
+        // WebSockets have no CORS: the origin check here is the only guard.
+        if (!origen.isEmpty() && !permitido) {
+            Aviso(QStringLiteral("origen"),
+                  QStringLiteral("WebSocket de un origen no permitido: %1")
+                      .arg(QString::fromLatin1(origen.left(100))));
+            r = RespuestaError(403, QStringLiteral("Origen no permitido."));
+            return d;
+        }
+        d.Ceder = true;
+        return d;
+    }
+    if (P.Ruta == "/api/peso") {
+        r = cors(TRespuestaHttp{});
+        r.Tipo = "application/json; charset=utf-8";
+        r.Cuerpo = PesoJson();
+        return d;
+    }
+    if (P.Ruta == "/api/capturas") {
+        QJsonArray lista;
+        if (Enlace_.Capturas)
+            for (const TCaptura& c : Enlace_.Capturas())
+                lista.append(CapturaJson(c));
+        r = cors(RespuestaJson(200, QJsonDocument(lista)));
+        return d;
+    }
+    r = cors(TRespuestaHttp{});
+    r.Tipo = "text/html; charset=utf-8";
+    r.Cuerpo = PaginaApi();
+    return d;
+}
