@@ -88,9 +88,8 @@ void GuardarAjustesIntegracion(const std::filesystem::path& Archivo, const TAjus
     }
 
     // The protected values first: what the file holds for them depends on where they went.
+    // An empty one is forgotten where it was kept.
     const auto secreto = [&](const QString& Nombre, const QString& Valor) {
-        if (Valor.isEmpty())
-            return QString();
         QString enIni, motivo;
         if (!GuardarSecreto(Archivo, Nombre, Valor, enIni, motivo))
             ErrorEscritura(Archivo, motivo.toStdString());
