@@ -2,6 +2,7 @@
 
 #include <QJsonValue>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -9,6 +10,17 @@ namespace {
 QJsonValue Redondeado(double Valor, int Decimales) {
     const double escala = std::pow(10.0, Decimales);
     return std::round(Valor * escala) / escala;
+}
+
+// Local time with its offset spelled out ("+01:00", "+00:00"): Qt writes "Z" for a
+// zero offset, which reads as "this is UTC" rather than "the PC's clock said so".
+QString HoraIso(const QDateTime& Hora) {
+    const int offset = Hora.offsetFromUtc();
+    const int minutos = std::abs(offset) / 60;
+    return Hora.toString(u"yyyy-MM-ddTHH:mm:ss.zzz") + (offset < 0 ? u'-' : u'+') +
+           QStringLiteral("%1:%2")
+               .arg(minutos / 60, 2, 10, QChar(u'0'))
+               .arg(minutos % 60, 2, 10, QChar(u'0'));
 }
 
 } // namespace
@@ -22,10 +34,7 @@ QJsonObject LecturaJson(const TLectura& L) {
     o[u"unidad"] = L.Unidad;
     o[u"estable"] = L.Estable;
     o[u"trama"] = L.Trama;
-    o[u"hora"] =
-        L.HayPeso
-            ? QJsonValue(L.Hora.toOffsetFromUtc(L.Hora.offsetFromUtc()).toString(Qt::ISODateWithMs))
-            : nulo;
+    o[u"hora"] = L.HayPeso ? QJsonValue(HoraIso(L.Hora)) : nulo;
     o[u"conectado"] = L.Conectado;
     o[u"puerto"] = L.Puerto;
     return o;

@@ -49,7 +49,7 @@ void TConexionHttp::Procesar() {
         const qint64 disponibles = Socket_->bytesAvailable();
         if (disponibles == 0)
             return;
-        // Peek, not read: a WebSocket upgrade must reach its new owner untouched.
+        // Peek, then skip what a whole request took: a partial one stays in the socket.
         const QByteArray datos = Socket_->peek(qMin(disponibles, MaxLecturaPendiente));
         const TAnalisisHttp a = AnalizarPeticionHttp(datos);
         if (a.Estado == TAnalisisHttp::Incompleta) {
@@ -67,11 +67,11 @@ void TConexionHttp::Procesar() {
         if (d.Ceder) {
             Plazo_.stop();
             disconnect(Socket_, nullptr, this, nullptr);
-            Socket_->setReadBufferSize(0);
+            Socket_->skip(a.Consumidos);
             Socket_->setParent(nullptr);
             QTcpSocket* s = Socket_;
             Socket_ = nullptr;
-            Enlace_.Ceder(s);
+            Enlace_.Ceder(s, a.Peticion);
             deleteLater();
             return;
         }

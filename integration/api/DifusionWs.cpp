@@ -2,7 +2,8 @@
 
 #include <QJsonDocument>
 #include <QTcpSocket>
-#include <QWebSocket>
+
+#include "ConexionWebSocket.h"
 
 namespace {
 
@@ -13,39 +14,32 @@ QByteArray ConTipo(QJsonObject o, const QString& Tipo) {
 
 } // namespace
 
-TDifusionWs::TDifusionWs(TAvisosApi& Avisos, QObject* Padre)
-    : QObject(Padre), Avisos_(Avisos),
-      Servidor_(QStringLiteral("Pesalink"), QWebSocketServer::NonSecureMode) {
+TDifusionWs::TDifusionWs(TAvisosApi& Avisos, QObject* Padre) : QObject(Padre), Avisos_(Avisos) {
     Reloj_.start();
     Periodo_.setSingleShot(true);
     Periodo_.setTimerType(Qt::PreciseTimer);
     connect(&Periodo_, &QTimer::timeout, this, &TDifusionWs::EnviarPeso);
-    connect(&Servidor_, &QWebSocketServer::newConnection, this, &TDifusionWs::Nuevo);
 }
 
 TDifusionWs::~TDifusionWs() {
     CerrarTodos();
 }
 
-void TDifusionWs::Recibir(QTcpSocket* Socket) {
-    Servidor_.handleConnection(Socket);
-}
-
-void TDifusionWs::Nuevo() {
-    while (QWebSocket* c = Servidor_.nextPendingConnection()) {
-        // Clients only listen; anything they send beyond a control frame is noise.
-        c->setParent(this);
-        c->setMaxAllowedIncomingFrameSize(1024);
-        c->setMaxAllowedIncomingMessageSize(1024);
-        Clientes_.append(c);
-        connect(c, &QWebSocket::disconnected, this, [this, c] { Quitar(c); });
-        c->sendTextMessage(QString::fromUtf8(ConTipo(Ultimo_, QStringLiteral("peso"))));
+void TDifusionWs::Recibir(QTcpSocket* Socket, const TPeticionHttp& Peticion) {
+    const QByteArray clave = Peticion.Cabecera("sec-websocket-key").trimmed();
+    // Version 13 is the only one there is; a client without a key is not speaking it.
+    if (clave.isEmpty() || Peticion.Cabecera("sec-websocket-version").trimmed() != "13") {
+        Socket->write("HTTP/1.1 400 Bad Request\r\nSec-WebSocket-Version: 13\r\n"
+                      "Content-Length: 0\r\nConnection: close\r\n\r\n");
+        Socket->disconnectFromHost();
+        connect(Socket, &QTcpSocket::disconnected, Socket, &QObject::deleteLater);
+        return;
     }
-}
-
-void TDifusionWs::Quitar(QWebSocket* Cliente) {
-    if (Clientes_.removeOne(Cliente))
-        Cliente->deleteLater();
+    Socket->write(WebSocket::RespuestaApertura(clave));
+    auto* c = new TConexionWebSocket(Socket, Socket->readAll(), this);
+    Clientes_.append(c);
+    connect(c, &TConexionWebSocket::Terminada, this, [this, c] { Clientes_.removeOne(c); });
+    c->EnviarTexto(ConTipo(Ultimo_, QStringLiteral("peso")));
 }
 
 void TDifusionWs::Peso(const QJsonObject& Lectura) {
@@ -72,30 +66,26 @@ void TDifusionWs::Evento(const QJsonObject& Mensaje) {
 }
 
 void TDifusionWs::Enviar(const QByteArray& Texto) {
-    const QString mensaje = QString::fromUtf8(Texto);
-    const QList<QWebSocket*> clientes = Clientes_;
-    for (QWebSocket* c : clientes) {
-        if (c->bytesToWrite() > MaxPendienteWs) {
-            Avisos_.Aviso(
-                QStringLiteral("ws-lento"),
-                QStringLiteral("Cliente WebSocket %1 desconectado: no lee lo que se le envía.")
-                    .arg(c->peerAddress().toString()),
-                Reloj_.elapsed());
-            Clientes_.removeOne(c);
-            c->abort();
-            c->deleteLater();
-            continue;
-        }
-        c->sendTextMessage(mensaje);
+    const QList<TConexionWebSocket*> clientes = Clientes_;
+    for (TConexionWebSocket* c : clientes) {
+        if (!c->Abierta())
+            continue; // closing: it goes when its client answers
+        if (!c->EnviarTexto(Texto))
+            Avisos_.Aviso(QStringLiteral("ws-lento"),
+                          QStringLiteral("Cliente WebSocket desconectado: no lee lo que se le "
+                                         "envía."),
+                          Reloj_.elapsed());
     }
 }
 
 void TDifusionWs::CerrarTodos() {
     Periodo_.stop();
-    const QList<QWebSocket*> clientes = Clientes_;
+    const QList<TConexionWebSocket*> clientes = Clientes_;
     Clientes_.clear();
-    for (QWebSocket* c : clientes) {
-        c->abort();
-        c->deleteLater();
+    for (TConexionWebSocket* c : clientes) {
+        disconnect(c, nullptr, this, nullptr);
+        c->Cerrar(1001);
+        // Owned by no one now: it goes by itself once its client answers or leaves.
+        c->setParent(nullptr);
     }
 }

@@ -3,24 +3,24 @@
 #pragma once
 
 #include "AvisosApi.h"
+#include "PeticionHttp.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QTimer>
-#include <QWebSocketServer>
 
 class QTcpSocket;
-class QWebSocket;
+class TConexionWebSocket;
 
 class TDifusionWs : public QObject {
     Q_OBJECT
   public:
     TDifusionWs(TAvisosApi& Avisos, QObject* Padre = nullptr);
     ~TDifusionWs() override;
-    // A socket whose unread upgrade request asks for /ws, already allowed.
-    void Recibir(QTcpSocket* Socket);
+    // A socket whose upgrade request to /ws, already allowed, was read off it.
+    void Recibir(QTcpSocket* Socket, const TPeticionHttp& Peticion);
     // The reading now on display (its JSON, "tipo" added here).
     void Peso(const QJsonObject& Lectura);
     // Sets what a new client is sent first, without sending it to anyone.
@@ -30,14 +30,11 @@ class TDifusionWs : public QObject {
     int Clientes() const { return Clientes_.size(); }
 
   private:
-    void Nuevo();
     void EnviarPeso();
     void Enviar(const QByteArray& Texto);
-    void Quitar(QWebSocket* Cliente);
 
     TAvisosApi& Avisos_;
-    QWebSocketServer Servidor_;
-    QList<QWebSocket*> Clientes_;
+    QList<TConexionWebSocket*> Clientes_;
     QJsonObject Ultimo_;
     QElapsedTimer Reloj_;
     qint64 UltimoEnvio_ = -1; // ms on Reloj_, -1: nothing sent yet
@@ -46,5 +43,3 @@ class TDifusionWs : public QObject {
 
 // One display period: readings reach WebSocket clients at most this often.
 constexpr int PeriodoPesoMs = 33;
-// A client that leaves this much unread is gone or stuck: it is dropped.
-constexpr qint64 MaxPendienteWs = 1024 * 1024;

@@ -31,8 +31,7 @@ const TRuta Rutas[] = {
     {"/ws", "GET"},
 };
 
-// Counts a socket while it lives. A child, not a connection to destroyed: Qt
-// WebSockets drops every connection of the socket it takes over.
+// Counts a socket while it lives, whoever owns it by then.
 class TTestigo : public QObject {
   public:
     TTestigo(QObject* Socket, std::shared_ptr<int> Cuenta)
@@ -177,7 +176,7 @@ void TServidorApi::Aceptar() {
         new TTestigo(s, lleno ? Rehusados_ : Sockets_);
         TConexionHttp::TEnlace e;
         e.Atender = [this](const TPeticionHttp& P, TConexionHttp& C) { return Atender(P, C); };
-        e.Ceder = [this](QTcpSocket* S) { Difusion_->Recibir(S); };
+        e.Ceder = [this](QTcpSocket* S, const TPeticionHttp& P) { Difusion_->Recibir(S, P); };
         e.Rechazo = [this](int Codigo, const QString& Cliente) {
             Aviso(QStringLiteral("rechazo-%1").arg(Codigo),
                   QStringLiteral("Petición rechazada de %1: %2 (%3)")

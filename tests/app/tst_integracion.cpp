@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -15,6 +16,7 @@
 
 #include "AppTest.h"
 #include "Controles.h"
+#include "Integracion.h"
 #include "PaginaIntegracion.h"
 #include "uBasculaParser.h"
 #include "uSerialComm.h"
@@ -77,7 +79,7 @@ class TstIntegracion : public QObject {
     void guardado_junto_al_resto_sin_secretos_en_claro() {
         TEntorno e;
         e.EscribirIni("; notas del taller\r\n[Comunicacion]\r\nPort=COM1\r\n"
-                      "[Etiquetas]\r\nLinea1=Almacén\r\n");
+                      "[Etiquetas]\r\nLinea1=Almac\xE9n\r\n");
         auto f = e.Crear();
         TPaginaIntegracion& p = *f->FPaginaIntegracion;
         p.chkAutoCaptura->setChecked(true);
@@ -197,8 +199,8 @@ class TstIntegracion : public QObject {
         f->FPaginaIntegracion->edtAutoCapturaMin->setText("5");
         f->btnGuardarAjustesClick();
         // Settling: moving readings over the minimum are not captured.
-        for (const char16_t* t : {u"US,GS,+   2.000kg\r\n", u"US,GS,+   7.900kg\r\n",
-                                  u"US,GS,+   8.050kg\r\n"})
+        for (const char16_t* t :
+             {u"US,GS,+   2.000kg\r\n", u"US,GS,+   7.900kg\r\n", u"US,GS,+   8.050kg\r\n"})
             f->FParser->FeedData(t);
         QCOMPARE(f->lvHistorial->rowCount(), 0);
         for (int i = 0; i < 5; ++i)
@@ -261,10 +263,9 @@ class TstIntegracion : public QObject {
         // The list emptied by the operator is empty for other programs too.
         e.Dialogos->RespuestaPregunta = true;
         f->btnLimpiarHistorialClick();
-        QCOMPARE(QJsonDocument::fromJson(Pedir("GET", puerto, "/api/capturas").Cuerpo)
-                     .array()
-                     .size(),
-                 0);
+        QCOMPARE(
+            QJsonDocument::fromJson(Pedir("GET", puerto, "/api/capturas").Cuerpo).array().size(),
+            0);
         QCOMPARE(Pedir("POST", puerto, "/api/borrar-tara", token).Estado, 200);
         QCOMPARE(f->FParser->TaraManual(), 0.0);
     }

@@ -26,18 +26,27 @@ esperar() {
   done
 }
 puerto_libre() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-filas() { [ -f "$1" ] && grep -c $'^[0-9]\+;' "$1" || echo 0; }
+filas() { [ -f "$registro" ] && grep -c '^[0-9][0-9]*;' "$registro" || echo 0; }
+filas_son() { [ "$(filas)" = "$1" ]; }
 
 api=$(puerto_libre)
 mqtt=$(puerto_libre)
 
+# The program lists serial ports, and links in /dev to pseudo-terminals, so the
+# scale's port needs such a link, which only root can make.
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIP: needs root for a /dev link to the virtual scale's port"
+  exit 77
+fi
+enlace=/dev/ttyVSCALE$$
+
 # The scale, with operator commands through a fifo.
 mkfifo "$tmp/vscale.in"
-"$vscale" --seed 7 --drift 0 --settle 0.5 --rate 10 < "$tmp/vscale.in" > "$tmp/vscale.out" 2> "$tmp/vscale.log" &
+"$vscale" --seed 7 --drift 0 --settle 0.5 --rate 10 --link "$enlace" < "$tmp/vscale.in" > "$tmp/vscale.out" 2> "$tmp/vscale.log" &
 pids+=($!)
 exec 3> "$tmp/vscale.in"
-esperar 10 grep -q '^/' "$tmp/vscale.out" || fail "vscale printed no port"
-pty=$(head -1 "$tmp/vscale.out")
+esperar 10 test -L "$enlace" || fail "vscale made no link"
+pty=$enlace
 
 # The broker, and a subscriber that prints every message with its topic.
 printf 'listener %s 127.0.0.1\nallow_anonymous true\n' "$mqtt" > "$tmp/mosquitto.conf"
@@ -91,24 +100,24 @@ grep -q '^ApiToken=.' "$tmp/bin/bascula_config.ini" || fail "no token entry in t
 # Nothing under the minimum is captured; each load once it settles, once.
 registro="$tmp/registro/pesadas_$(date +%Y%m%d).csv"
 sleep 1
-[ "$(filas "$registro")" = 0 ] || fail "a capture with no load on the scale"
+filas_son 0 || fail "a capture with no load on the scale"
 echo "load 8" >&3
-esperar 15 test "$(filas "$registro")" = 1 || fail "the first load was not captured"
+esperar 15 filas_son 1 || fail "the first load was not captured"
 sleep 1.5
-[ "$(filas "$registro")" = 1 ] || fail "the same load was captured twice"
+filas_son 1 || fail "the same load was captured twice"
 echo "unload" >&3
 esperar 15 bash -c "curl -sf http://127.0.0.1:$api/api/peso | grep -q '\"neto\": *0[,}]'" || fail "the load never came off"
 echo "load 12" >&3
 # Killed the moment the second row is on disk: nothing the program still held
 # back may be missing.
-esperar 15 test "$(filas "$registro")" = 2 || fail "the second load was not captured"
+esperar 15 filas_son 2 || fail "the second load was not captured"
 kill -KILL "$programa"
 wait "$programa" 2>/dev/null || true
 
 grep -q $'^1;.*;8[.,]000;0[.,]000;8[.,]000;kg;Estable\r$' "$registro" || fail "first row: $(cat "$registro")"
 grep -q $'^2;.*;12[.,]000;0[.,]000;12[.,]000;kg;Estable\r$' "$registro" || fail "second row: $(cat "$registro")"
 head -c 3 "$registro" | cmp -s - <(printf '\xEF\xBB\xBF') || fail "no byte-order mark"
-[ "$(grep -c '^Num;' "$registro")" = 1 ] || fail "header missing or repeated"
+[ "$(grep -c 'Num;Fecha;Hora' "$registro")" = 1 ] || fail "header missing or repeated"
 
 # The WebSocket saw both captures; MQTT got both, the readings, the state and,
 # once the program was killed, its last will.

@@ -1,0 +1,74 @@
+// The JSON other programs read: names, rounding, nulls before the first reading,
+// and the time with its offset.
+#include <QJsonObject>
+#include <QTest>
+#include <QTimeZone>
+
+#include "Lectura.h"
+
+class TestLectura : public QObject {
+    Q_OBJECT
+  private slots:
+    void antes_de_la_primera_lectura_pesos_nulos() {
+        TLectura l;
+        l.Conectado = true;
+        l.Puerto = "COM3";
+        const QJsonObject o = LecturaJson(l);
+        for (const char* k : {"neto", "bruto", "tara", "hora"})
+            QVERIFY2(o.value(QLatin1String(k)).isNull(), k);
+        QCOMPARE(o.value("conectado").toBool(), true);
+        QCOMPARE(o.value("puerto").toString(), QStringLiteral("COM3"));
+        QCOMPARE(o.keys().size(), 9);
+    }
+
+    void pesos_redondeados_como_en_pantalla() {
+        TLectura l;
+        l.HayPeso = true;
+        l.Neto = 12.450000000001;
+        l.Bruto = 13.4499999999;
+        l.Tara = 1.0;
+        l.Decimales = 2;
+        l.Hora = QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC);
+        const QJsonObject o = LecturaJson(l);
+        QCOMPARE(o.value("neto").toDouble(), 12.45);
+        QCOMPARE(o.value("bruto").toDouble(), 13.45);
+        QCOMPARE(o.value("tara").toDouble(), 1.0);
+    }
+
+    void hora_con_su_desfase_data() {
+        QTest::addColumn<int>("segundos");
+        QTest::addColumn<QString>("esperada");
+        QTest::newRow("cero se escribe +00:00") << 0 << "2026-12-15T10:30:05.250+00:00";
+        QTest::newRow("Madrid en invierno") << 3600 << "2026-12-15T10:30:05.250+01:00";
+        QTest::newRow("Bogotá") << -5 * 3600 << "2026-12-15T10:30:05.250-05:00";
+        QTest::newRow("media hora") << -(3 * 3600 + 1800) << "2026-12-15T10:30:05.250-03:30";
+    }
+    void hora_con_su_desfase() {
+        QFETCH(int, segundos);
+        QFETCH(QString, esperada);
+        TLectura l;
+        l.HayPeso = true;
+        l.Hora = QDateTime(QDate(2026, 12, 15), QTime(10, 30, 5, 250), Qt::OffsetFromUTC, segundos);
+        QCOMPARE(LecturaJson(l).value("hora").toString(), esperada);
+    }
+
+    void captura_numerada_y_con_estado() {
+        TCaptura c;
+        c.Numero = 7;
+        c.Momento = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+        c.Neto = 5.5;
+        c.Tara = 0.5;
+        c.Bruto = 6.0;
+        c.Unidad = "kg";
+        const QJsonObject o = CapturaJson(c);
+        QCOMPARE(o.value("numero").toInt(), 7);
+        QCOMPARE(o.value("fecha").toString(), QStringLiteral("2026-01-02"));
+        QCOMPARE(o.value("hora").toString(), QStringLiteral("03:04:05"));
+        QCOMPARE(o.value("estado").toString(), QStringLiteral("Inestable"));
+        QCOMPARE(o.value("estable").toBool(), false);
+        QCOMPARE(o.value("bruto").toDouble(), 6.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLectura)
+#include "tst_lectura.moc"
