@@ -36,6 +36,12 @@ QString TConexionHttp::Cliente() const {
     return Socket_->peerAddress().toString();
 }
 
+void TConexionHttp::Terminar() {
+    if (Socket_)
+        Socket_->abort();
+    deleteLater();
+}
+
 void TConexionHttp::Rehusar(const TRespuestaHttp& R) {
     Cerrar(R);
 }

@@ -31,6 +31,7 @@ class TConexionHttp : public QObject {
     // Refuses the connection at once (too many clients) with this response.
     void Rehusar(const TRespuestaHttp& R);
     QString Cliente() const; // the peer's address, for the terminal
+    void Terminar();         // drops the client now (the server stops)
 
   private:
     void Procesar();

@@ -28,6 +28,8 @@ TDifusionWs::~TDifusionWs() {
 }
 
 void TDifusionWs::Recibir(QTcpSocket* Socket) {
+    Entregados_.removeAll(nullptr);
+    Entregados_.append(Socket);
     Servidor_.handleConnection(Socket);
 }
 
@@ -92,6 +94,11 @@ void TDifusionWs::Enviar(const QByteArray& Texto) {
 
 void TDifusionWs::CerrarTodos() {
     Periodo_.stop();
+    // A handshake under way would finish under settings that no longer hold.
+    for (const QPointer<QTcpSocket>& s : std::as_const(Entregados_))
+        if (s)
+            s->abort();
+    Entregados_.clear();
     const QList<QWebSocket*> clientes = Clientes_;
     Clientes_.clear();
     for (QWebSocket* c : clientes) {

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QWebSocketServer>
 
@@ -38,6 +39,7 @@ class TDifusionWs : public QObject {
     TAvisosApi& Avisos_;
     QWebSocketServer Servidor_;
     QList<QWebSocket*> Clientes_;
+    QList<QPointer<QTcpSocket>> Entregados_; // handshake under way
     QJsonObject Ultimo_;
     QElapsedTimer Reloj_;
     qint64 UltimoEnvio_ = -1; // ms on Reloj_, -1: nothing sent yet

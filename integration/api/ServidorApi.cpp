@@ -115,7 +115,9 @@ void TServidorApi::Detener() {
     const bool escuchaba = Escucha_->isListening();
     Escucha_->close();
     // Clients of the old settings (another token, other origins) go too.
-    qDeleteAll(Conexiones_->children());
+    // Not deleted here: Detener may be reached from inside a request's handling.
+    for (TConexionHttp* c : Conexiones_->findChildren<TConexionHttp*>(Qt::FindDirectChildrenOnly))
+        c->Terminar();
     Difusion_->CerrarTodos();
     if (escuchaba)
         Avisos_.Siempre(QStringLiteral("Detenida."));
