@@ -175,6 +175,9 @@ void TServidorApi::Aceptar() {
             s->deleteLater();
             continue;
         }
+        // Each message is one small write: Nagle would hold it behind the client's
+        // delayed acknowledgement, tens of milliseconds.
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         const bool lleno = *Sockets_ >= MaxClientesApi;
         new TTestigo(s, lleno ? Rehusados_ : Sockets_);
         TConexionHttp::TEnlace e;
