@@ -87,6 +87,21 @@ async def principal():
     r = crudo(a.puerto, UPGRADE % b"evil.example")
     c.que(r.startswith(b"HTTP/1.1 403"), "a rebound Host cannot open the WebSocket", repr(r[:60]))
 
+    # Beyond loopback every request needs the token; a browser's WebSocket can
+    # only bring it in the query.
+    if a.propio:
+        t = Anfitrion(args.host, extra=["--todas"])
+        url = "ws://127.0.0.1:%d/ws" % t.puerto
+        for sufijo, acepta in [("", False), ("?token=x" + t.token, False), ("?token=" + t.token, True)]:
+            try:
+                async with websockets.connect(url + sufijo) as ws:
+                    abierto = json.loads(await asyncio.wait_for(ws.recv(), 5))["tipo"] == "peso"
+            except websockets.exceptions.InvalidStatusCode as e:
+                abierto = False
+                c.que(e.status_code == 401, "refused with 401", str(e))
+            c.que(abierto == acepta, "all interfaces: /ws%s %s" % (sufijo, "opens" if acepta else "refused"))
+        t.cerrar()
+
     # A client that never reads is dropped; a reading one keeps getting everything.
     if a.propio:
         mudo = socket.socket()
