@@ -71,6 +71,11 @@ void TConexionHttp::Procesar() {
         }
         TDecisionHttp d = Enlace_.Atender(a.Peticion, *this);
         if (d.Ceder) {
+            // The new owner reads the request line first: blank lines before it go.
+            qsizetype blancos = 0;
+            while (blancos < datos.size() && (datos[blancos] == '\r' || datos[blancos] == '\n'))
+                ++blancos;
+            Socket_->skip(blancos);
             Plazo_.stop();
             disconnect(Socket_, nullptr, this, nullptr);
             Socket_->setReadBufferSize(0);

@@ -1,8 +1,8 @@
 #include "DifusionWs.h"
 
+#include "ClienteWs.h"
+
 #include <QJsonDocument>
-#include <QTcpSocket>
-#include <QWebSocket>
 
 namespace {
 
@@ -13,14 +13,11 @@ QByteArray ConTipo(QJsonObject o, const QString& Tipo) {
 
 } // namespace
 
-TDifusionWs::TDifusionWs(TAvisosApi& Avisos, QObject* Padre)
-    : QObject(Padre), Avisos_(Avisos),
-      Servidor_(QStringLiteral("Pesalink"), QWebSocketServer::NonSecureMode) {
+TDifusionWs::TDifusionWs(TAvisosApi& Avisos, QObject* Padre) : QObject(Padre), Avisos_(Avisos) {
     Reloj_.start();
     Periodo_.setSingleShot(true);
     Periodo_.setTimerType(Qt::PreciseTimer);
     connect(&Periodo_, &QTimer::timeout, this, &TDifusionWs::EnviarPeso);
-    connect(&Servidor_, &QWebSocketServer::newConnection, this, &TDifusionWs::Nuevo);
 }
 
 TDifusionWs::~TDifusionWs() {
@@ -28,26 +25,17 @@ TDifusionWs::~TDifusionWs() {
 }
 
 void TDifusionWs::Recibir(QTcpSocket* Socket) {
-    Entregados_.removeAll(nullptr);
-    Entregados_.append(Socket);
-    Servidor_.handleConnection(Socket);
-}
-
-void TDifusionWs::Nuevo() {
-    while (QWebSocket* c = Servidor_.nextPendingConnection()) {
-        // Clients only listen; anything they send beyond a control frame is noise.
-        c->setParent(this);
-        c->setMaxAllowedIncomingFrameSize(1024);
-        c->setMaxAllowedIncomingMessageSize(1024);
+    auto* c = new TClienteWs(Socket, this);
+    connect(c, &TClienteWs::Abierto, this, [this, c] {
         Clientes_.append(c);
-        connect(c, &QWebSocket::disconnected, this, [this, c] { Quitar(c); });
-        c->sendTextMessage(QString::fromUtf8(ConTipo(Ultimo_, QStringLiteral("peso"))));
-    }
+        c->EnviarTexto(ConTipo(Ultimo_, QStringLiteral("peso")));
+    });
+    connect(c, &TClienteWs::Cerrado, this, [this, c] { Quitar(c); });
 }
 
-void TDifusionWs::Quitar(QWebSocket* Cliente) {
-    if (Clientes_.removeOne(Cliente))
-        Cliente->deleteLater();
+void TDifusionWs::Quitar(TClienteWs* Cliente) {
+    Clientes_.removeOne(Cliente);
+    Cliente->deleteLater();
 }
 
 void TDifusionWs::Peso(const QJsonObject& Lectura) {
@@ -74,35 +62,24 @@ void TDifusionWs::Evento(const QJsonObject& Mensaje) {
 }
 
 void TDifusionWs::Enviar(const QByteArray& Texto) {
-    const QString mensaje = QString::fromUtf8(Texto);
-    const QList<QWebSocket*> clientes = Clientes_;
-    for (QWebSocket* c : clientes) {
-        if (c->bytesToWrite() > MaxPendienteWs) {
+    const QList<TClienteWs*> clientes = Clientes_;
+    for (TClienteWs* c : clientes) {
+        if (c->Pendiente() > MaxPendienteWs) {
             Avisos_.Aviso(
                 QStringLiteral("ws-lento"),
                 QStringLiteral("Cliente WebSocket %1 desconectado: no lee lo que se le envía.")
-                    .arg(c->peerAddress().toString()),
+                    .arg(c->Cliente()),
                 Reloj_.elapsed());
-            Clientes_.removeOne(c);
-            c->abort();
-            c->deleteLater();
+            c->Abortar();
             continue;
         }
-        c->sendTextMessage(mensaje);
+        c->EnviarTexto(Texto);
     }
 }
 
 void TDifusionWs::CerrarTodos() {
     Periodo_.stop();
-    // A handshake under way would finish under settings that no longer hold.
-    for (const QPointer<QTcpSocket>& s : std::as_const(Entregados_))
-        if (s)
-            s->abort();
-    Entregados_.clear();
-    const QList<QWebSocket*> clientes = Clientes_;
-    Clientes_.clear();
-    for (QWebSocket* c : clientes) {
-        c->abort();
-        c->deleteLater();
-    }
+    // Handshakes under way too: they would finish under settings that no longer hold.
+    for (TClienteWs* c : findChildren<TClienteWs*>(Qt::FindDirectChildrenOnly))
+        c->Abortar();
 }

@@ -8,12 +8,10 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
-#include <QWebSocketServer>
 
 class QTcpSocket;
-class QWebSocket;
+class TClienteWs;
 
 class TDifusionWs : public QObject {
     Q_OBJECT
@@ -28,18 +26,14 @@ class TDifusionWs : public QObject {
     void Actual(const QJsonObject& Lectura) { Ultimo_ = Lectura; }
     void Evento(const QJsonObject& Mensaje); // sent at once to every client
     void CerrarTodos();
-    int Clientes() const { return Clientes_.size(); }
 
   private:
-    void Nuevo();
     void EnviarPeso();
     void Enviar(const QByteArray& Texto);
-    void Quitar(QWebSocket* Cliente);
+    void Quitar(TClienteWs* Cliente);
 
     TAvisosApi& Avisos_;
-    QWebSocketServer Servidor_;
-    QList<QWebSocket*> Clientes_;
-    QList<QPointer<QTcpSocket>> Entregados_; // handshake under way
+    QList<TClienteWs*> Clientes_; // handshake answered: they get messages
     QJsonObject Ultimo_;
     QElapsedTimer Reloj_;
     qint64 UltimoEnvio_ = -1; // ms on Reloj_, -1: nothing sent yet

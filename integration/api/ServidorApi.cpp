@@ -302,6 +302,15 @@ TDecisionHttp TServidorApi::Atender(const TPeticionHttp& P, TConexionHttp& C) {
             r = RespuestaError(403, QStringLiteral("Origen no permitido."));
             return d;
         }
+        if (P.Cabecera("sec-websocket-key").isEmpty()) {
+            r = cors(RespuestaError(400, QStringLiteral("Falta Sec-WebSocket-Key.")));
+            return d;
+        }
+        if (P.Cabecera("sec-websocket-version") != "13") {
+            r = cors(RespuestaError(426, QStringLiteral("Versión de WebSocket no admitida.")));
+            r.Anadir("Sec-WebSocket-Version", "13");
+            return d;
+        }
         d.Ceder = true;
         return d;
     }

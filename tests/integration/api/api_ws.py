@@ -84,6 +84,13 @@ async def principal():
             abierto = False
             c.que(e.status_code == 403, "refused with 403", str(e))
         c.que(abierto == acepta, "origin %s %s" % (origen, "accepted" if acepta else "refused"))
+    r = crudo(a.puerto, b"\r\n" + UPGRADE % b"127.0.0.1", plazo=1)
+    c.que(r.startswith(b"HTTP/1.1 101"), "an upgrade after a stray blank line", repr(r[:60]))
+    r = crudo(a.puerto, (UPGRADE % b"127.0.0.1").replace(b"Version: 13", b"Version: 8"), plazo=1)
+    c.que(r.startswith(b"HTTP/1.1 426") and b"Sec-WebSocket-Version: 13" in r,
+          "another WebSocket version: 426 naming 13", repr(r[:60]))
+    r = crudo(a.puerto, (UPGRADE % b"127.0.0.1").replace(b"Sec-WebSocket-Key", b"X-Key"), plazo=1)
+    c.que(r.startswith(b"HTTP/1.1 400"), "no Sec-WebSocket-Key: 400", repr(r[:60]))
     r = crudo(a.puerto, UPGRADE % b"evil.example")
     c.que(r.startswith(b"HTTP/1.1 403"), "a rebound Host cannot open the WebSocket", repr(r[:60]))
 
