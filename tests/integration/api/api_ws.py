@@ -121,13 +121,16 @@ async def principal():
             antes = len(a.todas)
             # Batches the size of a long history, each read before the next: the
             # stuck client falls behind by megabytes, the reading one by none.
-            lotes, capturas = 30, 0
-            for _ in range(lotes):
+            lotes, capturas = 0, 0
+            caido = lambda: any("no lee lo que se le envía" in l for l in a.todas[antes:])
+            while lotes < 40 and not caido():
                 a.alimentar("lote 2000")
+                lotes += 1
                 objetivo = capturas + 2000
                 while capturas < objetivo:
                     m = json.loads(await asyncio.wait_for(ws.recv(), 10))
                     capturas += m["tipo"] == "captura"
+            print("# dropped after %d batches of 2000 captures" % lotes)
             c.que(capturas == lotes * 2000, "the reading client got every capture")
             a.alimentar("eco lote")
             c.que(a.esperar("ECO lote", 10) is not None, "the host kept running")
