@@ -36,6 +36,12 @@ QString TConexionHttp::Cliente() const {
     return Socket_->peerAddress().toString();
 }
 
+void TConexionHttp::Terminar() {
+    if (Socket_)
+        Socket_->abort();
+    deleteLater();
+}
+
 void TConexionHttp::Rehusar(const TRespuestaHttp& R) {
     Cerrar(R);
 }
@@ -49,7 +55,7 @@ void TConexionHttp::Procesar() {
         const qint64 disponibles = Socket_->bytesAvailable();
         if (disponibles == 0)
             return;
-        // Peek, then skip what a whole request took: a partial one stays in the socket.
+        // Peek, not read: a WebSocket upgrade must reach its new owner untouched.
         const QByteArray datos = Socket_->peek(qMin(disponibles, MaxLecturaPendiente));
         const TAnalisisHttp a = AnalizarPeticionHttp(datos);
         if (a.Estado == TAnalisisHttp::Incompleta) {
@@ -65,13 +71,18 @@ void TConexionHttp::Procesar() {
         }
         TDecisionHttp d = Enlace_.Atender(a.Peticion, *this);
         if (d.Ceder) {
+            // The new owner reads the request line first: blank lines before it go.
+            qsizetype blancos = 0;
+            while (blancos < datos.size() && (datos[blancos] == '\r' || datos[blancos] == '\n'))
+                ++blancos;
+            Socket_->skip(blancos);
             Plazo_.stop();
             disconnect(Socket_, nullptr, this, nullptr);
-            Socket_->skip(a.Consumidos);
+            Socket_->setReadBufferSize(0);
             Socket_->setParent(nullptr);
             QTcpSocket* s = Socket_;
             Socket_ = nullptr;
-            Enlace_.Ceder(s, a.Peticion);
+            Enlace_.Ceder(s);
             deleteLater();
             return;
         }

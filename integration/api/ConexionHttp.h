@@ -13,7 +13,7 @@
 class QTcpSocket;
 
 // What the server does with a complete request: answer it, or take the socket
-// (the request read off it) for a WebSocket.
+// (the request still unread in it) for a WebSocket.
 struct TDecisionHttp {
     TRespuestaHttp Respuesta;
     bool Ceder = false;
@@ -24,14 +24,14 @@ class TConexionHttp : public QObject {
   public:
     struct TEnlace {
         std::function<TDecisionHttp(const TPeticionHttp&, TConexionHttp&)> Atender;
-        // The socket, no longer ours, and the upgrade request read off it.
-        std::function<void(QTcpSocket*, const TPeticionHttp&)> Ceder;
+        std::function<void(QTcpSocket*)> Ceder; // the socket, no longer ours
         std::function<void(int Codigo, const QString& Cliente)> Rechazo; // 400, 408, 413, ...
     };
     TConexionHttp(QTcpSocket* Socket, TEnlace Enlace, QObject* Padre);
     // Refuses the connection at once (too many clients) with this response.
     void Rehusar(const TRespuestaHttp& R);
     QString Cliente() const; // the peer's address, for the terminal
+    void Terminar();         // drops the client now (the server stops)
 
   private:
     void Procesar();

@@ -1,9 +1,8 @@
 #include "DifusionWs.h"
 
-#include <QJsonDocument>
-#include <QTcpSocket>
+#include "ClienteWs.h"
 
-#include "ConexionWebSocket.h"
+#include <QJsonDocument>
 
 namespace {
 
@@ -25,21 +24,18 @@ TDifusionWs::~TDifusionWs() {
     CerrarTodos();
 }
 
-void TDifusionWs::Recibir(QTcpSocket* Socket, const TPeticionHttp& Peticion) {
-    const QByteArray clave = Peticion.Cabecera("sec-websocket-key").trimmed();
-    // Version 13 is the only one there is; a client without a key is not speaking it.
-    if (clave.isEmpty() || Peticion.Cabecera("sec-websocket-version").trimmed() != "13") {
-        Socket->write("HTTP/1.1 400 Bad Request\r\nSec-WebSocket-Version: 13\r\n"
-                      "Content-Length: 0\r\nConnection: close\r\n\r\n");
-        Socket->disconnectFromHost();
-        connect(Socket, &QTcpSocket::disconnected, Socket, &QObject::deleteLater);
-        return;
-    }
-    Socket->write(WebSocket::RespuestaApertura(clave));
-    auto* c = new TConexionWebSocket(Socket, Socket->readAll(), this);
-    Clientes_.append(c);
-    connect(c, &TConexionWebSocket::Terminada, this, [this, c] { Clientes_.removeOne(c); });
-    c->EnviarTexto(ConTipo(Ultimo_, QStringLiteral("peso")));
+void TDifusionWs::Recibir(QTcpSocket* Socket) {
+    auto* c = new TClienteWs(Socket, this);
+    connect(c, &TClienteWs::Abierto, this, [this, c] {
+        Clientes_.append(c);
+        c->EnviarTexto(ConTipo(Ultimo_, QStringLiteral("peso")));
+    });
+    connect(c, &TClienteWs::Cerrado, this, [this, c] { Quitar(c); });
+}
+
+void TDifusionWs::Quitar(TClienteWs* Cliente) {
+    Clientes_.removeOne(Cliente);
+    Cliente->deleteLater();
 }
 
 void TDifusionWs::Peso(const QJsonObject& Lectura) {
@@ -66,26 +62,24 @@ void TDifusionWs::Evento(const QJsonObject& Mensaje) {
 }
 
 void TDifusionWs::Enviar(const QByteArray& Texto) {
-    const QList<TConexionWebSocket*> clientes = Clientes_;
-    for (TConexionWebSocket* c : clientes) {
-        if (!c->Abierta())
-            continue; // closing: it goes when its client answers
-        if (!c->EnviarTexto(Texto))
-            Avisos_.Aviso(QStringLiteral("ws-lento"),
-                          QStringLiteral("Cliente WebSocket desconectado: no lee lo que se le "
-                                         "envía."),
-                          Reloj_.elapsed());
+    const QList<TClienteWs*> clientes = Clientes_;
+    for (TClienteWs* c : clientes) {
+        if (c->Pendiente() > MaxPendienteWs) {
+            Avisos_.Aviso(
+                QStringLiteral("ws-lento"),
+                QStringLiteral("Cliente WebSocket %1 desconectado: no lee lo que se le envía.")
+                    .arg(c->Cliente()),
+                Reloj_.elapsed());
+            c->Abortar();
+            continue;
+        }
+        c->EnviarTexto(Texto);
     }
 }
 
 void TDifusionWs::CerrarTodos() {
     Periodo_.stop();
-    const QList<TConexionWebSocket*> clientes = Clientes_;
-    Clientes_.clear();
-    for (TConexionWebSocket* c : clientes) {
-        disconnect(c, nullptr, this, nullptr);
-        c->Cerrar(1001);
-        // Owned by no one now: it goes by itself once its client answers or leaves.
-        c->setParent(nullptr);
-    }
+    // Handshakes under way too: they would finish under settings that no longer hold.
+    for (TClienteWs* c : findChildren<TClienteWs*>(Qt::FindDirectChildrenOnly))
+        c->Abortar();
 }

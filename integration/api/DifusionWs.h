@@ -3,7 +3,6 @@
 #pragma once
 
 #include "AvisosApi.h"
-#include "PeticionHttp.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -12,29 +11,29 @@
 #include <QTimer>
 
 class QTcpSocket;
-class TConexionWebSocket;
+class TClienteWs;
 
 class TDifusionWs : public QObject {
     Q_OBJECT
   public:
     TDifusionWs(TAvisosApi& Avisos, QObject* Padre = nullptr);
     ~TDifusionWs() override;
-    // A socket whose upgrade request to /ws, already allowed, was read off it.
-    void Recibir(QTcpSocket* Socket, const TPeticionHttp& Peticion);
+    // A socket whose unread upgrade request asks for /ws, already allowed.
+    void Recibir(QTcpSocket* Socket);
     // The reading now on display (its JSON, "tipo" added here).
     void Peso(const QJsonObject& Lectura);
     // Sets what a new client is sent first, without sending it to anyone.
     void Actual(const QJsonObject& Lectura) { Ultimo_ = Lectura; }
     void Evento(const QJsonObject& Mensaje); // sent at once to every client
     void CerrarTodos();
-    int Clientes() const { return Clientes_.size(); }
 
   private:
     void EnviarPeso();
     void Enviar(const QByteArray& Texto);
+    void Quitar(TClienteWs* Cliente);
 
     TAvisosApi& Avisos_;
-    QList<TConexionWebSocket*> Clientes_;
+    QList<TClienteWs*> Clientes_; // handshake answered: they get messages
     QJsonObject Ultimo_;
     QElapsedTimer Reloj_;
     qint64 UltimoEnvio_ = -1; // ms on Reloj_, -1: nothing sent yet
@@ -43,3 +42,5 @@ class TDifusionWs : public QObject {
 
 // One display period: readings reach WebSocket clients at most this often.
 constexpr int PeriodoPesoMs = 33;
+// A client that leaves this much unread is gone or stuck: it is dropped.
+constexpr qint64 MaxPendienteWs = 1024 * 1024;

@@ -31,7 +31,8 @@ const TRuta Rutas[] = {
     {"/ws", "GET"},
 };
 
-// Counts a socket while it lives, whoever owns it by then.
+// Counts a socket while it lives. A child, not a connection to destroyed: Qt
+// WebSockets drops every connection of the socket it takes over.
 class TTestigo : public QObject {
   public:
     TTestigo(QObject* Socket, std::shared_ptr<int> Cuenta)
@@ -114,7 +115,9 @@ void TServidorApi::Detener() {
     const bool escuchaba = Escucha_->isListening();
     Escucha_->close();
     // Clients of the old settings (another token, other origins) go too.
-    qDeleteAll(Conexiones_->children());
+    // Not deleted here: Detener may be reached from inside a request's handling.
+    for (TConexionHttp* c : Conexiones_->findChildren<TConexionHttp*>(Qt::FindDirectChildrenOnly))
+        c->Terminar();
     Difusion_->CerrarTodos();
     if (escuchaba)
         Avisos_.Siempre(QStringLiteral("Detenida."));
@@ -172,11 +175,14 @@ void TServidorApi::Aceptar() {
             s->deleteLater();
             continue;
         }
+        // Each message is one small write: Nagle would hold it behind the client's
+        // delayed acknowledgement, tens of milliseconds.
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         const bool lleno = *Sockets_ >= MaxClientesApi;
         new TTestigo(s, lleno ? Rehusados_ : Sockets_);
         TConexionHttp::TEnlace e;
         e.Atender = [this](const TPeticionHttp& P, TConexionHttp& C) { return Atender(P, C); };
-        e.Ceder = [this](QTcpSocket* S, const TPeticionHttp& P) { Difusion_->Recibir(S, P); };
+        e.Ceder = [this](QTcpSocket* S) { Difusion_->Recibir(S); };
         e.Rechazo = [this](int Codigo, const QString& Cliente) {
             Aviso(QStringLiteral("rechazo-%1").arg(Codigo),
                   QStringLiteral("Petición rechazada de %1: %2 (%3)")
@@ -294,6 +300,15 @@ TDecisionHttp TServidorApi::Atender(const TPeticionHttp& P, TConexionHttp& C) {
                   QStringLiteral("WebSocket de un origen no permitido: %1")
                       .arg(QString::fromLatin1(origen.left(100))));
             r = RespuestaError(403, QStringLiteral("Origen no permitido."));
+            return d;
+        }
+        if (P.Cabecera("sec-websocket-key").isEmpty()) {
+            r = cors(RespuestaError(400, QStringLiteral("Falta Sec-WebSocket-Key.")));
+            return d;
+        }
+        if (P.Cabecera("sec-websocket-version") != "13") {
+            r = cors(RespuestaError(426, QStringLiteral("Versión de WebSocket no admitida.")));
+            r.Anadir("Sec-WebSocket-Version", "13");
             return d;
         }
         d.Ceder = true;

@@ -69,7 +69,7 @@ qint64 TConexionWebSocket::Pendiente() const {
 bool TConexionWebSocket::EnviarTexto(const QByteArray& Utf8) {
     if (!FAbierta)
         return false;
-    if (FSocket->bytesToWrite() + Utf8.size() > MaxPendiente) {
+    if (FSocket->bytesToWrite() > MaxPendiente) {
         Abortar();
         return false;
     }

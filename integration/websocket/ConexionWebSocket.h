@@ -39,6 +39,8 @@ class TConexionWebSocket : public QObject {
     bool EnviarTexto(const QByteArray& Utf8);
     // Starts the closing handshake; the socket goes when the client answers or leaves.
     void Cerrar(quint16 Codigo = 1000);
+    // Drops the connection at once, without the closing handshake.
+    void Abortar();
     bool Abierta() const { return FAbierta; }
     qint64 Pendiente() const;
 
@@ -49,7 +51,6 @@ class TConexionWebSocket : public QObject {
   private:
     void Leer();
     bool ProcesarTrama();
-    void Abortar();
     void Terminar();
 
     QTcpSocket* FSocket;

@@ -147,6 +147,13 @@ r = crudo(p, uno + uno + uno + cierre)
 c.que(re.findall(rb"HTTP/1.1 (\d+)", r) == [b"200"] * 4 and r.count(b'"trama"') == 3 and r.endswith(b"]"),
       "four pipelined requests, four answers in order", repr(r[:200]))
 
+# More pipelined requests than the server reads at once: it takes them as it goes.
+relleno = b"X-Relleno: " + b"r" * 200 + b"\r\n"
+muchas = (b"GET /api/peso HTTP/1.1\r\n" + h + relleno + b"\r\n") * 300
+r = crudo(p, muchas + cierre, plazo=10)
+c.que(re.findall(rb"HTTP/1.1 (\d+)", r) == [b"200"] * 301, "300 pipelined requests, 75 KiB at once",
+      str(len(re.findall(rb"HTTP/1.1 (\d+)", r))))
+
 import socket
 s = socket.create_connection(("127.0.0.1", p), timeout=3)
 respuestas = []

@@ -84,8 +84,30 @@ async def principal():
             abierto = False
             c.que(e.status_code == 403, "refused with 403", str(e))
         c.que(abierto == acepta, "origin %s %s" % (origen, "accepted" if acepta else "refused"))
+    r = crudo(a.puerto, b"\r\n" + UPGRADE % b"127.0.0.1", plazo=1)
+    c.que(r.startswith(b"HTTP/1.1 101"), "an upgrade after a stray blank line", repr(r[:60]))
+    r = crudo(a.puerto, (UPGRADE % b"127.0.0.1").replace(b"Version: 13", b"Version: 8"), plazo=1)
+    c.que(r.startswith(b"HTTP/1.1 426") and b"Sec-WebSocket-Version: 13" in r,
+          "another WebSocket version: 426 naming 13", repr(r[:60]))
+    r = crudo(a.puerto, (UPGRADE % b"127.0.0.1").replace(b"Sec-WebSocket-Key", b"X-Key"), plazo=1)
+    c.que(r.startswith(b"HTTP/1.1 400"), "no Sec-WebSocket-Key: 400", repr(r[:60]))
     r = crudo(a.puerto, UPGRADE % b"evil.example")
     c.que(r.startswith(b"HTTP/1.1 403"), "a rebound Host cannot open the WebSocket", repr(r[:60]))
+
+    # Beyond loopback every request needs the token; a browser's WebSocket can
+    # only bring it in the query.
+    if a.propio:
+        t = Anfitrion(args.host, extra=["--todas"])
+        url = "ws://127.0.0.1:%d/ws" % t.puerto
+        for sufijo, acepta in [("", False), ("?token=x" + t.token, False), ("?token=" + t.token, True)]:
+            try:
+                async with websockets.connect(url + sufijo) as ws:
+                    abierto = json.loads(await asyncio.wait_for(ws.recv(), 5))["tipo"] == "peso"
+            except websockets.exceptions.InvalidStatusCode as e:
+                abierto = False
+                c.que(e.status_code == 401, "refused with 401", str(e))
+            c.que(abierto == acepta, "all interfaces: /ws%s %s" % (sufijo, "opens" if acepta else "refused"))
+        t.cerrar()
 
     # A client that never reads is dropped; a reading one keeps getting everything.
     if a.propio:
@@ -99,13 +121,16 @@ async def principal():
             antes = len(a.todas)
             # Batches the size of a long history, each read before the next: the
             # stuck client falls behind by megabytes, the reading one by none.
-            lotes, capturas = 30, 0
-            for _ in range(lotes):
+            lotes, capturas = 0, 0
+            caido = lambda: any("no lee lo que se le envía" in l for l in a.todas[antes:])
+            while lotes < 40 and not caido():
                 a.alimentar("lote 2000")
+                lotes += 1
                 objetivo = capturas + 2000
                 while capturas < objetivo:
                     m = json.loads(await asyncio.wait_for(ws.recv(), 10))
                     capturas += m["tipo"] == "captura"
+            print("# dropped after %d batches of 2000 captures" % lotes)
             c.que(capturas == lotes * 2000, "the reading client got every capture")
             a.alimentar("eco lote")
             c.que(a.esperar("ECO lote", 10) is not None, "the host kept running")
