@@ -51,11 +51,13 @@ TPublicadorMqtt::~TPublicadorMqtt() {
     OnEstado = nullptr;
     OnLinea = nullptr;
     Detener();
+    // A moment for the goodbye to go out before the program ends; a worker stuck
+    // on the network is left to finish alone.
+    TClienteMqtt::EsperarFin(FAnterior, std::chrono::seconds(1));
 }
 
 void TPublicadorMqtt::Iniciar(const TAjustesMqtt& A) {
-    if (FCliente)
-        Detener();
+    Detener();
     if (!FErrorEspool.isEmpty())
         Linea(FErrorEspool);
     FTema = A.Tema.trimmed();
@@ -87,6 +89,7 @@ void TPublicadorMqtt::Iniciar(const TAjustesMqtt& A) {
 void TPublicadorMqtt::Detener() {
     if (FCliente) {
         FCliente->Despedir(FTema + QStringLiteral("/estado"), QByteArrayLiteral("desconectado"));
+        FAnterior = FCliente->Nucleo();
         FCliente.reset();
     }
     FGen = -1;

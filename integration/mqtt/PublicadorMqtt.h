@@ -26,6 +26,7 @@ struct TAjustesMqtt {
 QString TemaPorDefecto();
 
 class TClienteMqtt;
+struct TNucleoMqtt;
 
 class TPublicadorMqtt : public QObject {
   public:
@@ -56,6 +57,7 @@ class TPublicadorMqtt : public QObject {
 
     TEspoolCapturas FEspool;
     std::unique_ptr<TClienteMqtt> FCliente;
+    std::shared_ptr<TNucleoMqtt> FAnterior; // the worker last stopped, maybe still saying goodbye
     QString FTema;
     QString FDireccion;    // host:puerto, for the words
     int FGen = -1;         // the connection the broker has acknowledged, -1 while none

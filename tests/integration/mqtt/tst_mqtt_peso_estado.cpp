@@ -142,6 +142,32 @@ class TestPesoEstadoMqtt : public QObject {
         QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("desconectado")); }));
     }
 
+    // New settings restart the client: the old connection's goodbye must not land
+    // after the new connection's state.
+    void ReiniciarDejaElEstadoAlDia() {
+        QVERIFY(Preparar());
+        TSuscriptor sub(FBroker->Puerto(), Tema, QStringLiteral("reinicio"));
+        QVERIFY(sub.Arrancar());
+        const auto estados = [&] { return sub.Cargas(QStringLiteral("estado")); };
+        FPub->Conexion(true);
+        QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("conectado")); }));
+        for (int i = 0; i < 3; ++i) {
+            FPub->Iniciar(Ajustes(FBroker->Puerto()));
+            QVERIFY(Conectado(*FPub));
+        }
+        // At the first connection the scale was not linked yet; then each restart
+        // says goodbye before the new connection gives the state again.
+        QStringList esperados;
+        for (int i = 0; i < 4; ++i)
+            esperados << QStringLiteral("desconectado") << QStringLiteral("conectado");
+        QVERIFY(sub.Esperar([&] { return estados().size() >= esperados.size(); }));
+        QCOMPARE(estados(), esperados);
+        TSuscriptor tarde(FBroker->Puerto(), Tema, QStringLiteral("tarde"));
+        QVERIFY(tarde.Arrancar());
+        QVERIFY(tarde.Esperar([&] { return !tarde.Cargas(QStringLiteral("estado")).isEmpty(); }));
+        QCOMPARE(tarde.Cargas(QStringLiteral("estado")), QStringList{QStringLiteral("conectado")});
+    }
+
     // Killed outright, the publisher cannot say goodbye: the broker's last will does.
     void UltimaVoluntadAlMorir() {
         const QString carpeta = FDir.filePath(QStringLiteral("voluntad"));
