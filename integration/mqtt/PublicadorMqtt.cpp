@@ -58,6 +58,7 @@ TPublicadorMqtt::~TPublicadorMqtt() {
 
 void TPublicadorMqtt::Iniciar(const TAjustesMqtt& A) {
     Detener();
+    FActivo = true;
     if (!FErrorEspool.isEmpty())
         Linea(FErrorEspool);
     FTema = A.Tema.trimmed();
@@ -92,6 +93,7 @@ void TPublicadorMqtt::Detener() {
         FAnterior = FCliente->Nucleo();
         FCliente.reset();
     }
+    FActivo = false;
     FGen = -1;
     for (TCapturaPendiente& p : FEspool.Pendientes())
         p.Mid = -1;
@@ -119,7 +121,8 @@ void TPublicadorMqtt::EnviarPeso() {
 }
 
 void TPublicadorMqtt::Captura(const TCaptura& C) {
-    if (!FCliente)
+    // Off means off; but settings that cannot connect yet still keep the captures.
+    if (!FActivo)
         return;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QJsonObject o = CapturaJson(C);

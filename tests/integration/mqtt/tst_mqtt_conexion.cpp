@@ -243,12 +243,27 @@ class TestConexionMqtt : public QObject {
         QFETCH(QString, Host);
         QFETCH(QString, Tema);
         QFETCH(QString, Estado);
-        TPublicadorMqtt p(Carpeta(QStringLiteral("ajustes")).toStdString() + "/spool");
+        const QString spool = Carpeta(QStringLiteral("ajustes")) + QStringLiteral("/spool");
+        QFile::remove(spool);
+        TPublicadorMqtt p(spool.toStdString());
         TAjustesMqtt a;
         a.Host = Host;
         a.Tema = Tema;
         p.Iniciar(a);
         QCOMPARE(p.Estado(), Estado);
+        // Switched on, if not yet able to connect: a capture is kept for later.
+        p.Captura(UnaCaptura(1));
+        QFile f(spool);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().count('\n'), 1);
+    }
+
+    void DetenidoNoGuardaCapturas() {
+        const QString spool = Carpeta(QStringLiteral("detenido")) + QStringLiteral("/spool");
+        TPublicadorMqtt p(spool.toStdString());
+        p.Captura(UnaCaptura(1));
+        QCOMPARE(p.Estado(), QStringLiteral("Desactivado"));
+        QVERIFY(!QFile::exists(spool));
     }
 
     void TemaPorDefectoSinComodines() {
