@@ -57,7 +57,7 @@ TPublicadorMqtt::~TPublicadorMqtt() {
 }
 
 void TPublicadorMqtt::Iniciar(const TAjustesMqtt& A) {
-    Detener();
+    Parar();
     FActivo = true;
     if (!FErrorEspool.isEmpty())
         Linea(FErrorEspool);
@@ -83,11 +83,16 @@ void TPublicadorMqtt::Iniciar(const TAjustesMqtt& A) {
     // Connections end in order: whichever ended, none is left.
     e.Caida = [this](int, const QString& Motivo) { AlCaer(Motivo); };
     PonerEstado(QStringLiteral("Conectando a %1").arg(FDireccion));
-    FCliente =
-        std::make_unique<TClienteMqtt>(a, FTema + QStringLiteral("/estado"), this, std::move(e));
+    FCliente = std::make_unique<TClienteMqtt>(a, FTema + QStringLiteral("/estado"), this,
+                                              std::move(e), std::move(FAnterior));
 }
 
 void TPublicadorMqtt::Detener() {
+    Parar();
+    PonerEstado(QStringLiteral("Desactivado"));
+}
+
+void TPublicadorMqtt::Parar() {
     if (FCliente) {
         FCliente->Despedir(FTema + QStringLiteral("/estado"), QByteArrayLiteral("desconectado"));
         FAnterior = FCliente->Nucleo();
@@ -97,7 +102,6 @@ void TPublicadorMqtt::Detener() {
     FGen = -1;
     for (TCapturaPendiente& p : FEspool.Pendientes())
         p.Mid = -1;
-    PonerEstado(QStringLiteral("Desactivado"));
 }
 
 void TPublicadorMqtt::Lectura(const TLectura& L) {

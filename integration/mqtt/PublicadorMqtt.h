@@ -46,6 +46,7 @@ class TPublicadorMqtt : public QObject {
     std::function<void(const QString&)> OnLinea;
 
   private:
+    void Parar(); // says goodbye and lets the worker go, without a word to the page
     void AlConectar(int Gen);
     void AlAcusar(int Gen, int Mid);
     void AlCaer(const QString& Motivo);

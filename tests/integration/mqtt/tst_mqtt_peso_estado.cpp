@@ -151,10 +151,19 @@ class TestPesoEstadoMqtt : public QObject {
         const auto estados = [&] { return sub.Cargas(QStringLiteral("estado")); };
         FPub->Conexion(true);
         QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("conectado")); }));
+        QStringList lineas;
+        FPub->OnLinea = [&](const QString& l) { lineas << l; };
         for (int i = 0; i < 3; ++i) {
             FPub->Iniciar(Ajustes(FBroker->Puerto()));
             QVERIFY(Conectado(*FPub));
         }
+        // A restart is no switching off: the page never reads "Desactivado" meanwhile.
+        const QString direccion = QStringLiteral("127.0.0.1:%1").arg(FBroker->Puerto());
+        QStringList esperadas;
+        for (int i = 0; i < 3; ++i)
+            esperadas << QStringLiteral("[MQTT] Conectando a ") + direccion
+                      << QStringLiteral("[MQTT] Conectado a ") + direccion;
+        QCOMPARE(lineas, esperadas);
         // At the first connection the scale was not linked yet; then each restart
         // says goodbye before the new connection gives the state again.
         QStringList esperados;
