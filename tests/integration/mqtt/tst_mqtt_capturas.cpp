@@ -209,8 +209,13 @@ class TestCapturasMqtt : public QObject {
         QCOMPARE(otra.Pendientes().size(), 2u);
         QCOMPARE(otra.Pendientes()[0].Id, QStringLiteral("b"));
         QCOMPARE(otra.Pendientes()[1].Id, QStringLiteral("e"));
-        QVERIFY(otra.Confirmar(QStringLiteral("b"), error));
-        QVERIFY(otra.Confirmar(QStringLiteral("e"), error));
+        // The id handed in may be the very entry being forgotten.
+        QVERIFY(otra.Confirmar(otra.Pendientes().front().Id, error));
+        TEspoolCapturas tercera(Spool().toStdString());
+        QVERIFY(tercera.Cargar(error));
+        QCOMPARE(tercera.Pendientes().size(), 1u);
+        QCOMPARE(tercera.Pendientes()[0].Id, QStringLiteral("e"));
+        QVERIFY(tercera.Confirmar(QStringLiteral("e"), error));
         QCOMPARE(Contenido(Spool()), QByteArray());
     }
 };
