@@ -106,6 +106,10 @@ struct TNucleoMqtt {
     QObject* Contexto = nullptr;
     std::shared_ptr<bool> Vigente;
 
+    // The worker of the previous settings, still saying goodbye: this one waits
+    // for it (a little) so the old "desconectado" cannot land after the new state.
+    std::shared_ptr<TNucleoMqtt> Anterior;
+
     // Worker only: what the current connection attempt learnt.
     int Rechazo = 0;
     bool Conecto = false;
@@ -157,7 +161,16 @@ struct TNucleoMqtt {
         return m;
     }
 
+    bool EsperarFin(std::chrono::milliseconds Limite) {
+        std::unique_lock l(M);
+        return Cv.wait_for(l, Limite, [this] { return Terminado; });
+    }
+
     void Trabajar() {
+        if (Anterior) {
+            Anterior->EsperarFin(EsperaCierre);
+            Anterior.reset();
+        }
         int espera = 1;
         while (true) {
             mosquitto* m = Crear();
@@ -217,7 +230,7 @@ struct TNucleoMqtt {
 };
 
 TClienteMqtt::TClienteMqtt(const TAjustesMqtt& A, const QString& TemaEstado, QObject* Contexto,
-                           TEventosClienteMqtt Eventos)
+                           TEventosClienteMqtt Eventos, std::shared_ptr<TNucleoMqtt> Anterior)
     : FNucleo(std::make_shared<TNucleoMqtt>()), FVigente(std::make_shared<bool>(true)) {
     std::call_once(IniciarLibreria, [] { mosquitto_lib_init(); });
     FNucleo->Host = A.Host.toStdString();
@@ -229,6 +242,7 @@ TClienteMqtt::TClienteMqtt(const TAjustesMqtt& A, const QString& TemaEstado, QOb
     FNucleo->Eventos = std::move(Eventos);
     FNucleo->Contexto = Contexto;
     FNucleo->Vigente = FVigente;
+    FNucleo->Anterior = std::move(Anterior);
     std::thread([N = FNucleo] { N->Trabajar(); }).detach();
 }
 
@@ -239,9 +253,11 @@ TClienteMqtt::~TClienteMqtt() {
         FNucleo->Contexto = nullptr;
     }
     Despedir({}, {});
-    std::unique_lock l(FNucleo->M);
-    FNucleo->Cv.wait_for(l, EsperaCierre + std::chrono::milliseconds(500),
-                         [this] { return FNucleo->Terminado; });
+}
+
+bool TClienteMqtt::EsperarFin(const std::shared_ptr<TNucleoMqtt>& Nucleo,
+                              std::chrono::milliseconds Limite) {
+    return !Nucleo || Nucleo->EsperarFin(Limite);
 }
 
 bool TClienteMqtt::Publicar(int Gen, const QString& Tema, const QByteArray& Carga, int Qos,

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -26,11 +27,18 @@ struct TEventosClienteMqtt {
 class TClienteMqtt {
   public:
     // Starts connecting at once; the last will is "desconectado" on TemaEstado.
+    // Anterior: the worker of a client just stopped, which the new worker lets
+    // finish its goodbye first (for a second at most).
     TClienteMqtt(const TAjustesMqtt& A, const QString& TemaEstado, QObject* Contexto,
-                 TEventosClienteMqtt Eventos);
-    // Says goodbye (if not done yet), then waits for the worker at most a second;
-    // a worker stuck on the network finishes on its own later.
+                 TEventosClienteMqtt Eventos, std::shared_ptr<TNucleoMqtt> Anterior = nullptr);
+    // Stops the reports and says goodbye (if not done yet) without waiting: the
+    // worker finishes on its own.
     ~TClienteMqtt();
+
+    std::shared_ptr<TNucleoMqtt> Nucleo() const { return FNucleo; }
+    // Waits until that worker has finished, at most Limite; true when it has.
+    static bool EsperarFin(const std::shared_ptr<TNucleoMqtt>& Nucleo,
+                           std::chrono::milliseconds Limite);
 
     // Publishes on connection Gen; false when that connection is gone.
     bool Publicar(int Gen, const QString& Tema, const QByteArray& Carga, int Qos, bool Retener,

@@ -52,7 +52,7 @@ bool TEspoolCapturas::Agregar(const QString& Id, const QByteArray& Carga, QStrin
     return Escribir(Carga, Error);
 }
 
-bool TEspoolCapturas::Confirmar(const QString& Id, QString& Error) {
+bool TEspoolCapturas::Confirmar(QString Id, QString& Error) {
     const auto it = std::find_if(FPendientes.begin(), FPendientes.end(),
                                  [&](const TCapturaPendiente& p) { return p.Id == Id; });
     if (it == FPendientes.end())

@@ -28,7 +28,7 @@ class TEspoolCapturas {
     // Keeps the capture in memory and appends it to the file (flushed).
     bool Agregar(const QString& Id, const QByteArray& Carga, QString& Error);
     // The broker has it: forgets it and records that on file.
-    bool Confirmar(const QString& Id, QString& Error);
+    bool Confirmar(QString Id, QString& Error); // by value: Id may be the entry it erases
 
     std::deque<TCapturaPendiente>& Pendientes() { return FPendientes; }
     const std::filesystem::path& Archivo() const { return FArchivo; }

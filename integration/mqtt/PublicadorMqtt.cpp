@@ -51,11 +51,14 @@ TPublicadorMqtt::~TPublicadorMqtt() {
     OnEstado = nullptr;
     OnLinea = nullptr;
     Detener();
+    // A moment for the goodbye to go out before the program ends; a worker stuck
+    // on the network is left to finish alone.
+    TClienteMqtt::EsperarFin(FAnterior, std::chrono::seconds(1));
 }
 
 void TPublicadorMqtt::Iniciar(const TAjustesMqtt& A) {
-    if (FCliente)
-        Detener();
+    Parar();
+    FActivo = true;
     if (!FErrorEspool.isEmpty())
         Linea(FErrorEspool);
     FTema = A.Tema.trimmed();
@@ -80,19 +83,25 @@ void TPublicadorMqtt::Iniciar(const TAjustesMqtt& A) {
     // Connections end in order: whichever ended, none is left.
     e.Caida = [this](int, const QString& Motivo) { AlCaer(Motivo); };
     PonerEstado(QStringLiteral("Conectando a %1").arg(FDireccion));
-    FCliente =
-        std::make_unique<TClienteMqtt>(a, FTema + QStringLiteral("/estado"), this, std::move(e));
+    FCliente = std::make_unique<TClienteMqtt>(a, FTema + QStringLiteral("/estado"), this,
+                                              std::move(e), std::move(FAnterior));
 }
 
 void TPublicadorMqtt::Detener() {
+    Parar();
+    PonerEstado(QStringLiteral("Desactivado"));
+}
+
+void TPublicadorMqtt::Parar() {
     if (FCliente) {
         FCliente->Despedir(FTema + QStringLiteral("/estado"), QByteArrayLiteral("desconectado"));
+        FAnterior = FCliente->Nucleo();
         FCliente.reset();
     }
+    FActivo = false;
     FGen = -1;
     for (TCapturaPendiente& p : FEspool.Pendientes())
         p.Mid = -1;
-    PonerEstado(QStringLiteral("Desactivado"));
 }
 
 void TPublicadorMqtt::Lectura(const TLectura& L) {
@@ -116,7 +125,8 @@ void TPublicadorMqtt::EnviarPeso() {
 }
 
 void TPublicadorMqtt::Captura(const TCaptura& C) {
-    if (!FCliente)
+    // Off means off; but settings that cannot connect yet still keep the captures.
+    if (!FActivo)
         return;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QJsonObject o = CapturaJson(C);

@@ -26,6 +26,7 @@ struct TAjustesMqtt {
 QString TemaPorDefecto();
 
 class TClienteMqtt;
+struct TNucleoMqtt;
 
 class TPublicadorMqtt : public QObject {
   public:
@@ -36,14 +37,16 @@ class TPublicadorMqtt : public QObject {
     void Iniciar(const TAjustesMqtt& A); // (re)starts; never blocks on the network
     void Detener();                      // says "desconectado" if it can, disconnects
     void Lectura(const TLectura& L);     // <tema>/peso, retained, on change, at most 10 a second
-    void Captura(const TCaptura& C);     // <tema>/captura, QoS 1, kept until acknowledged
-    void Conexion(bool Conectado);       // <tema>/estado, retained
+    // <tema>/captura, QoS 1, kept until acknowledged; ignored while stopped.
+    void Captura(const TCaptura& C);
+    void Conexion(bool Conectado); // <tema>/estado, retained
     QString Estado() const { return FEstado; }
 
     std::function<void(const QString&)> OnEstado;
     std::function<void(const QString&)> OnLinea;
 
   private:
+    void Parar(); // says goodbye and lets the worker go, without a word to the page
     void AlConectar(int Gen);
     void AlAcusar(int Gen, int Mid);
     void AlCaer(const QString& Motivo);
@@ -56,6 +59,8 @@ class TPublicadorMqtt : public QObject {
 
     TEspoolCapturas FEspool;
     std::unique_ptr<TClienteMqtt> FCliente;
+    std::shared_ptr<TNucleoMqtt> FAnterior; // the worker last stopped, maybe still saying goodbye
+    bool FActivo = false;                   // between Iniciar and Detener, connected or not
     QString FTema;
     QString FDireccion;    // host:puerto, for the words
     int FGen = -1;         // the connection the broker has acknowledged, -1 while none

@@ -82,6 +82,15 @@ QString TBrokerPrueba::Log() const {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+int TBrokerPrueba::PublicacionesRecibidas(const QString& Tema) const {
+    int n = 0;
+    const QString tema = u'\'' + Tema + u'\'';
+    for (const QString& l : Log().split(u'\n'))
+        if (l.contains(QStringLiteral("Received PUBLISH from")) && l.contains(tema))
+            ++n;
+    return n;
+}
+
 TSuscriptor::TSuscriptor(quint16 Puerto, QString Tema, QString Id, QStringList Extra)
     : FPuerto(Puerto), FTema(std::move(Tema)), FId(std::move(Id)), FExtra(std::move(Extra)) {
     QObject::connect(&FProceso, &QProcess::readyReadStandardOutput, [this] { Leer(); });

@@ -19,6 +19,8 @@ class TBrokerPrueba {
     void Parar();    // SIGTERM: it saves its persistence, as on a clean shutdown
     quint16 Puerto() const { return FPuerto; }
     QString Log() const;
+    // PUBLISH packets the broker received on Tema, over all its runs (from its log).
+    int PublicacionesRecibidas(const QString& Tema) const;
 
   private:
     QString FDir;

@@ -51,14 +51,15 @@ QByteArray Contenido(const QString& Archivo) {
 
 class TestCapturasMqtt : public QObject {
     Q_OBJECT
-    QTemporaryDir FDir;
-    QString Spool() const { return FDir.filePath(QStringLiteral("capturas.spool")); }
+    // A folder of its own for each case: the broker's log and persistence, the spool.
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString Spool() const { return FDir->filePath(QStringLiteral("capturas.spool")); }
 
   private slots:
-    void init() { QFile::remove(Spool()); }
+    void init() { FDir = std::make_unique<QTemporaryDir>(); }
 
     void LleganUnaVezYEnOrden() {
-        TBrokerPrueba broker(FDir.path());
+        TBrokerPrueba broker(FDir->path());
         QVERIFY(broker.Arrancar());
         TSuscriptor sub(broker.Puerto(), Tema, QStringLiteral("orden"));
         QVERIFY(sub.Arrancar());
@@ -83,7 +84,7 @@ class TestCapturasMqtt : public QObject {
     // The broker goes away in the middle of a run of captures and comes back: the
     // subscriber's kept session receives every one, exactly once, in order.
     void ReinicioDelBrokerEnMedio() {
-        TBrokerPrueba broker(FDir.path());
+        TBrokerPrueba broker(FDir->path());
         QVERIFY(broker.Arrancar());
         TSuscriptor sub(broker.Puerto(), Tema, QStringLiteral("reinicio"));
         QVERIFY(sub.Arrancar());
@@ -100,6 +101,9 @@ class TestCapturasMqtt : public QObject {
         });
         reloj.start(10);
         QVERIFY(EsperarQue([&] { return hechas >= 50; }, 10000));
+        // A few more in one go, so that some are still on their way when it stops.
+        for (int i = 0; i < 10; ++i)
+            p.Captura(UnaCaptura(++hechas));
         broker.Parar();
         QVERIFY(
             EsperarQue([&] { return !p.Estado().startsWith(QStringLiteral("Conectado")); }, 5000));
@@ -111,7 +115,16 @@ class TestCapturasMqtt : public QObject {
                  qPrintable(QString::number(sub.Cargas(QStringLiteral("captura")).size())));
         QVERIFY(EsperarQue([&] { return Contenido(Spool()).isEmpty(); }, 5000));
         QTest::qWait(500);
-        QCOMPARE(Numeros(sub.Cargas(QStringLiteral("captura"))), Secuencia(1, total));
+        // The broker took each capture from the publisher once...
+        QCOMPARE(broker.PublicacionesRecibidas(Tema + QStringLiteral("/captura")), total);
+        // ...and the subscriber has them all, in order. It may see one again: the
+        // broker resends (QoS 1, flagged DUP) what it sent the subscriber just before
+        // stopping and never saw acknowledged, which is no fault of the publisher.
+        QList<int> primeras;
+        for (int n : Numeros(sub.Cargas(QStringLiteral("captura"))))
+            if (!primeras.contains(n))
+                primeras << n;
+        QCOMPARE(primeras, Secuencia(1, total));
     }
 
     // Captures taken while the broker is down outlive the publisher, stopped
@@ -123,7 +136,7 @@ class TestCapturasMqtt : public QObject {
     }
     void LaColaSobreviveAlReinicioDelPrograma() {
         QFETCH(bool, Matar);
-        TBrokerPrueba broker(FDir.path());
+        TBrokerPrueba broker(FDir->path());
         QVERIFY(broker.Arrancar());
         const QString id = QStringLiteral("cola-%1").arg(Matar);
         {
@@ -159,6 +172,7 @@ class TestCapturasMqtt : public QObject {
         QVERIFY(EsperarQue([&] { return Contenido(Spool()).isEmpty(); }, 5000));
         QTest::qWait(300);
         QCOMPARE(Numeros(sub.Cargas(QStringLiteral("captura"))), Secuencia(1, 5));
+        QCOMPARE(broker.PublicacionesRecibidas(Tema + QStringLiteral("/captura")), 5);
     }
 
     // The spool file as a crash can leave it: acknowledgements behind captures and a
@@ -195,8 +209,13 @@ class TestCapturasMqtt : public QObject {
         QCOMPARE(otra.Pendientes().size(), 2u);
         QCOMPARE(otra.Pendientes()[0].Id, QStringLiteral("b"));
         QCOMPARE(otra.Pendientes()[1].Id, QStringLiteral("e"));
-        QVERIFY(otra.Confirmar(QStringLiteral("b"), error));
-        QVERIFY(otra.Confirmar(QStringLiteral("e"), error));
+        // The id handed in may be the very entry being forgotten.
+        QVERIFY(otra.Confirmar(otra.Pendientes().front().Id, error));
+        TEspoolCapturas tercera(Spool().toStdString());
+        QVERIFY(tercera.Cargar(error));
+        QCOMPARE(tercera.Pendientes().size(), 1u);
+        QCOMPARE(tercera.Pendientes()[0].Id, QStringLiteral("e"));
+        QVERIFY(tercera.Confirmar(QStringLiteral("e"), error));
         QCOMPARE(Contenido(Spool()), QByteArray());
     }
 };

@@ -2,7 +2,9 @@
 // in words once (not once per retry), and is reached by itself when it comes up;
 // credentials are accepted or the refusal is shown; bad settings are named.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -75,6 +77,26 @@ class TestConexionMqtt : public QObject {
         QVERIFY(EstadoEmpieza(p, QStringLiteral("Conectado a"), 40000));
         QCOMPARE(p.Estado(), QStringLiteral("Conectado a ") + direccion);
         QVERIFY(sub.Esperar([&] { return sub.Cargas(QStringLiteral("captura")).size() == 1; }));
+    }
+
+    // A server that takes the connection and never answers: stopping or restarting
+    // the client does not wait on it.
+    void ServidorMudo() {
+        QTcpServer mudo;
+        QVERIFY(mudo.listen(QHostAddress::LocalHost, 0));
+        TPublicadorMqtt p(Carpeta(QStringLiteral("mudo")).toStdString() + "/spool");
+        TAjustesMqtt a;
+        a.Host = QStringLiteral("127.0.0.1");
+        a.Puerto = mudo.serverPort();
+        p.Iniciar(a);
+        QVERIFY(EsperarQue([&] { return mudo.hasPendingConnections(); }, 5000));
+        QElapsedTimer t;
+        t.start();
+        p.Iniciar(a);
+        p.Detener();
+        // Waiting for the goodbye to go out would take a second.
+        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(p.Estado(), QStringLiteral("Desactivado"));
     }
 
     void ServidorDesconocido() {
@@ -221,12 +243,27 @@ class TestConexionMqtt : public QObject {
         QFETCH(QString, Host);
         QFETCH(QString, Tema);
         QFETCH(QString, Estado);
-        TPublicadorMqtt p(Carpeta(QStringLiteral("ajustes")).toStdString() + "/spool");
+        const QString spool = Carpeta(QStringLiteral("ajustes")) + QStringLiteral("/spool");
+        QFile::remove(spool);
+        TPublicadorMqtt p(spool.toStdString());
         TAjustesMqtt a;
         a.Host = Host;
         a.Tema = Tema;
         p.Iniciar(a);
         QCOMPARE(p.Estado(), Estado);
+        // Switched on, if not yet able to connect: a capture is kept for later.
+        p.Captura(UnaCaptura(1));
+        QFile f(spool);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().count('\n'), 1);
+    }
+
+    void DetenidoNoGuardaCapturas() {
+        const QString spool = Carpeta(QStringLiteral("detenido")) + QStringLiteral("/spool");
+        TPublicadorMqtt p(spool.toStdString());
+        p.Captura(UnaCaptura(1));
+        QCOMPARE(p.Estado(), QStringLiteral("Desactivado"));
+        QVERIFY(!QFile::exists(spool));
     }
 
     void TemaPorDefectoSinComodines() {

@@ -142,6 +142,41 @@ class TestPesoEstadoMqtt : public QObject {
         QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("desconectado")); }));
     }
 
+    // New settings restart the client: the old connection's goodbye must not land
+    // after the new connection's state.
+    void ReiniciarDejaElEstadoAlDia() {
+        QVERIFY(Preparar());
+        TSuscriptor sub(FBroker->Puerto(), Tema, QStringLiteral("reinicio"));
+        QVERIFY(sub.Arrancar());
+        const auto estados = [&] { return sub.Cargas(QStringLiteral("estado")); };
+        FPub->Conexion(true);
+        QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("conectado")); }));
+        QStringList lineas;
+        FPub->OnLinea = [&](const QString& l) { lineas << l; };
+        for (int i = 0; i < 3; ++i) {
+            FPub->Iniciar(Ajustes(FBroker->Puerto()));
+            QVERIFY(Conectado(*FPub));
+        }
+        // A restart is no switching off: the page never reads "Desactivado" meanwhile.
+        const QString direccion = QStringLiteral("127.0.0.1:%1").arg(FBroker->Puerto());
+        QStringList esperadas;
+        for (int i = 0; i < 3; ++i)
+            esperadas << QStringLiteral("[MQTT] Conectando a ") + direccion
+                      << QStringLiteral("[MQTT] Conectado a ") + direccion;
+        QCOMPARE(lineas, esperadas);
+        // At the first connection the scale was not linked yet; then each restart
+        // says goodbye before the new connection gives the state again.
+        QStringList esperados;
+        for (int i = 0; i < 4; ++i)
+            esperados << QStringLiteral("desconectado") << QStringLiteral("conectado");
+        QVERIFY(sub.Esperar([&] { return estados().size() >= esperados.size(); }));
+        QCOMPARE(estados(), esperados);
+        TSuscriptor tarde(FBroker->Puerto(), Tema, QStringLiteral("tarde"));
+        QVERIFY(tarde.Arrancar());
+        QVERIFY(tarde.Esperar([&] { return !tarde.Cargas(QStringLiteral("estado")).isEmpty(); }));
+        QCOMPARE(tarde.Cargas(QStringLiteral("estado")), QStringList{QStringLiteral("conectado")});
+    }
+
     // Killed outright, the publisher cannot say goodbye: the broker's last will does.
     void UltimaVoluntadAlMorir() {
         const QString carpeta = FDir.filePath(QStringLiteral("voluntad"));
