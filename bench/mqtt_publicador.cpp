@@ -4,7 +4,7 @@
 //   capture to the last acknowledgement (the spool empty), and until a subscriber
 //   has them all;
 // - the CPU share of one core this process spends while a 600 frames/s stream feeds
-//   Lectura(), against the same feeding loop with MQTT stopped.
+//   Lectura(), against the same loop with MQTT stopped and with no Lectura() at all.
 // Usage: mqtt_publicador [captures=5000] [seconds=10]
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -104,7 +104,10 @@ void Rafaga(const QString& Dir, quint16 Puerto, int N, bool Atrasadas, TBrokerPr
                 static_cast<long long>(sub.Cargas(QStringLiteral("captura")).size()));
 }
 
-double CpuFlujo(quint16 Puerto, const QString& Dir, int Segundos, bool Mqtt, int& Publicados) {
+// Modo 0: the feeding loop alone (readings built, not handed over); 1: Lectura()
+// with MQTT stopped; 2: Lectura() with MQTT connected.
+double CpuFlujo(quint16 Puerto, const QString& Dir, int Segundos, int Modo, int& Publicados) {
+    const bool Mqtt = Modo == 2;
     TPublicadorMqtt p((Dir + QStringLiteral("/flujo.spool")).toStdString());
     TSuscriptor sub(Puerto, Tema, QStringLiteral("flujo-%1").arg(Mqtt));
     sub.Arrancar();
@@ -120,8 +123,11 @@ double CpuFlujo(quint16 Puerto, const QString& Dir, int Segundos, bool Mqtt, int
     // Three frames every 5 ms: 600 a second.
     QObject::connect(&reloj, &QTimer::timeout, [&] {
         const qint64 debidas = t.elapsed() * 600 / 1000;
-        while (n < debidas)
-            p.Lectura(Lectura(++n));
+        while (n < debidas) {
+            const TLectura l = Lectura(++n);
+            if (Modo > 0)
+                p.Lectura(l);
+        }
     });
     const double cpu0 = CpuSegundos();
     t.start();
@@ -133,9 +139,10 @@ double CpuFlujo(quint16 Puerto, const QString& Dir, int Segundos, bool Mqtt, int
     QTimer::singleShot(300, [] {});
     sub.Esperar([] { return false; }, 300);
     Publicados = static_cast<int>(sub.Cargas(QStringLiteral("peso")).size() - antes);
-    std::printf("600 frames/s into Lectura(), MQTT %-4s %d frames in %.1f s: CPU %.2f%% of one "
-                "core, %d weights at the broker (%.1f/s)\n",
-                Mqtt ? "on:" : "off:", n, pared, 100 * cpu / pared, Publicados, Publicados / pared);
+    const char* modos[] = {"readings only:", "Lectura(), MQTT off:", "Lectura(), MQTT on:"};
+    std::printf("600 frames/s, %-21s %d frames in %.1f s: CPU %.2f%% of one core, %d weights "
+                "at the broker (%.1f/s)\n",
+                modos[Modo], n, pared, 100 * cpu / pared, Publicados, Publicados / pared);
     return cpu / pared;
 }
 
@@ -155,7 +162,7 @@ int main(int argc, char** argv) {
     Rafaga(dir.path(), broker.Puerto(), capturas, false, broker);
     Rafaga(dir.path(), broker.Puerto(), capturas, true, broker);
     int publicados = 0;
-    CpuFlujo(broker.Puerto(), dir.path(), segundos, false, publicados);
-    CpuFlujo(broker.Puerto(), dir.path(), segundos, true, publicados);
+    for (int modo = 0; modo < 3; ++modo)
+        CpuFlujo(broker.Puerto(), dir.path(), segundos, modo, publicados);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QSysInfo>
 #include <QUuid>
+#include <cmath>
 
 #include "ClienteMqtt.h"
 
@@ -13,6 +14,22 @@ constexpr int PeriodoPesoMs = 100; // at most 10 weights a second
 
 QByteArray Compacto(const QJsonObject& O) {
     return QJsonDocument(O).toJson(QJsonDocument::Compact);
+}
+
+qint64 Redondeo(double Valor, int Decimales) {
+    return qRound64(Valor * std::pow(10.0, Decimales));
+}
+
+// The same reading as far as its JSON goes, leaving out the time: a new frame with
+// the same weight is no change.
+bool MismaLectura(const TLectura& A, const TLectura& B) {
+    const auto igual = [&](double X, double Y) {
+        return Redondeo(X, A.Decimales) == Redondeo(Y, A.Decimales);
+    };
+    return A.HayPeso == B.HayPeso && A.Decimales == B.Decimales && igual(A.Neto, B.Neto) &&
+           igual(A.Bruto, B.Bruto) && igual(A.Tara, B.Tara) && A.Unidad == B.Unidad &&
+           A.Estable == B.Estable && A.Trama == B.Trama && A.Conectado == B.Conectado &&
+           A.Puerto == B.Puerto;
 }
 
 // '+' and '#' are wildcards and '/' would add levels; control characters have no
@@ -105,20 +122,18 @@ void TPublicadorMqtt::Parar() {
 }
 
 void TPublicadorMqtt::Lectura(const TLectura& L) {
-    QJsonObject o = LecturaJson(L);
-    const QByteArray carga = Compacto(o);
-    o.remove(u"hora");
-    QByteArray clave = Compacto(o);
-    if (clave == FClavePeso)
+    if (FHayLectura && MismaLectura(L, FLectura))
         return;
-    FClavePeso = std::move(clave);
-    FPeso = carga;
+    FLectura = L;
+    FHayLectura = true;
     FPesoPendiente = true;
     if (!FRelojPeso.isActive())
         EnviarPeso();
 }
 
 void TPublicadorMqtt::EnviarPeso() {
+    // The JSON is made here, at most ten times a second, not for every frame.
+    FPeso = Compacto(LecturaJson(FLectura));
     FPesoPendiente = false;
     Publicar(QStringLiteral("/peso"), FPeso, 0, true);
     FRelojPeso.start();

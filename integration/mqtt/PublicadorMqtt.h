@@ -62,11 +62,12 @@ class TPublicadorMqtt : public QObject {
     std::shared_ptr<TNucleoMqtt> FAnterior; // the worker last stopped, maybe still saying goodbye
     bool FActivo = false;                   // between Iniciar and Detener, connected or not
     QString FTema;
-    QString FDireccion;    // host:puerto, for the words
-    int FGen = -1;         // the connection the broker has acknowledged, -1 while none
-    bool FEnlace = false;  // the scale's link
-    QByteArray FPeso;      // newest reading payload accepted
-    QByteArray FClavePeso; // the same without the time, to see a change
+    QString FDireccion;   // host:puerto, for the words
+    int FGen = -1;        // the connection the broker has acknowledged, -1 while none
+    bool FEnlace = false; // the scale's link
+    TLectura FLectura;    // the newest reading that changed something
+    bool FHayLectura = false;
+    QByteArray FPeso; // its JSON, as last sent (or due to be)
     bool FPesoPendiente = false;
     QTimer FRelojPeso; // the 100 ms window of the weight throttle
     QString FEstado;

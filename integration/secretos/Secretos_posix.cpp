@@ -81,19 +81,24 @@ bool Escribir(const std::filesystem::path& Archivo, const QJsonObject& Secretos,
         return false;
     }
     const QByteArray datos = QJsonDocument(Secretos).toJson(QJsonDocument::Compact);
-    bool ok = ::fchmod(fd, 0600) == 0;
+    int err = 0;
+    const auto paso = [&err](bool Bien) {
+        if (!Bien && err == 0)
+            err = errno;
+        return Bien;
+    };
+    bool ok = paso(::fchmod(fd, 0600) == 0);
     for (qsizetype hecho = 0; ok && hecho < datos.size();) {
         const ssize_t n = ::write(fd, datos.constData() + hecho, datos.size() - hecho);
-        ok = n > 0;
+        ok = paso(n > 0);
         hecho += n;
     }
-    ok = ok && ::fsync(fd) == 0;
-    const int err = errno;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporal.c_str(), Archivo.c_str()) == 0;
+    ok = ok && paso(::fsync(fd) == 0);
+    ok = paso(::close(fd) == 0) && ok;
+    ok = ok && paso(::rename(temporal.c_str(), Archivo.c_str()) == 0);
     if (!ok) {
         Error = QStringLiteral("No se puede escribir el archivo de secretos %1: %2")
-                    .arg(Nombre(Archivo), ErrorSistema(errno ? errno : err));
+                    .arg(Nombre(Archivo), ErrorSistema(err));
         ::unlink(temporal.c_str());
         return false;
     }

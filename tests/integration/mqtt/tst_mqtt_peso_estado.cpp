@@ -86,8 +86,9 @@ class TestPesoEstadoMqtt : public QObject {
         const auto pesos = [&] { return sub.Cargas(QStringLiteral("peso")).size(); };
         FPub->Lectura(UnaLectura(5));
         QVERIFY(sub.Esperar([&] { return pesos() == 1; }));
+        // Nor is a weight that only differs past the decimals shown.
         for (int i = 0; i < 20; ++i) {
-            FPub->Lectura(UnaLectura(5));
+            FPub->Lectura(UnaLectura(i % 2 ? 5 : 5.0000001));
             QTest::qWait(15);
         }
         FPub->Lectura(UnaLectura(5, false));
