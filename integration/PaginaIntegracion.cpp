@@ -122,6 +122,7 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
     ra->addWidget(btnRenovarToken, 6, 3);
     ra->addWidget(lblEstadoApi, 7, 0, 1, 4);
     ra->setRowStretch(8, 1);
+    ra->setColumnStretch(1, 1);
 
     // MQTT.
     auto [gm, rm] = grupo("gbMqtt", QStringLiteral("MQTT"));

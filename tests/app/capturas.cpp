@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         QFile f(ini);
         if (!f.open(QIODevice::WriteOnly))
             return 4;
-        f.write("[Integracion]\r\nAutoCapture=1\r\nAutoCaptureMin=5\r\n"
+        f.write("[Integracion]\r\nAutoCapture=1\r\nAutoCaptureMin=50\r\n"
                 "CaptureLogFolder=/srv/pesadas\r\nApiEnabled=1\r\nApiPort=8787\r\n"
                 "ApiOrigins=https://erp.ejemplo.com\r\nMqttHost=broker.planta.local\r\n"
                 "MqttTopic=pesalink/bascula-1\r\n");
