@@ -240,10 +240,11 @@ void TfrmMainBascula::FormDestroy() {
     qApp->removeEventFilter(this);
     tmrPolling->stop();
     tmrMonitorModem->stop();
-    // First: its last words to a broker go out while everything else still stands.
-    FIntegracion.reset();
+    // Closing the port may still hand over readings and the disconnection, which
+    // go to the integration: it goes after the port, while the rest still stands.
     if (FSerial)
         FSerial->Close();
+    FIntegracion.reset();
     FSerial.reset();
     FParser.reset();
     FConfig.reset();

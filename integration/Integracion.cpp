@@ -73,7 +73,8 @@ TIntegracion::TIntegracion(std::filesystem::path ConfigFile, TVentana Ventana, Q
         return QString();
     };
     enlace.Linea = [this](const QString& Texto) {
-        FVentana.Linea(Texto);
+        if (FVentana.Linea)
+            FVentana.Linea(Texto);
         AvisarEstado();
     };
     FApi = std::make_unique<TServidorApi>(std::move(enlace));
@@ -84,10 +85,22 @@ TIntegracion::TIntegracion(std::filesystem::path ConfigFile, TVentana Ventana, Q
                           std::filesystem::path("_mqtt_pendientes.jsonl").native());
     FMqtt = std::make_unique<TPublicadorMqtt>(cola);
     FMqtt->OnEstado = [this](const QString&) { AvisarEstado(); };
-    FMqtt->OnLinea = [this](const QString& Texto) { FVentana.Linea(Texto); };
+    FMqtt->OnLinea = [this](const QString& Texto) {
+        if (FVentana.Linea)
+            FVentana.Linea(Texto);
+    };
 }
 
-TIntegracion::~TIntegracion() = default;
+TIntegracion::~TIntegracion() {
+    // Their last words (a goodbye to the broker, clients let go) must not call back
+    // into a window that is going away, nor into members already destroyed.
+    OnEstado = nullptr;
+    FVentana = {};
+    FMqtt->OnEstado = nullptr;
+    FMqtt->OnLinea = nullptr;
+    FMqtt.reset();
+    FApi.reset();
+}
 
 void TIntegracion::Cargar() {
     const TAjustesIntegracion anterior = FAjustes;

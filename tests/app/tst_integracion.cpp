@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <QThread>
 
 #include "AppTest.h"
 #include "Controles.h"
@@ -215,6 +216,32 @@ class TstIntegracion : public QObject {
         f->FParser->FeedData(u"ST,GS,+  12.000kg\r\n");
         QCOMPARE(f->lvHistorial->rowCount(), 2);
         QCOMPARE(f->lvHistorial->item(1, 3)->text(), QStringLiteral("12.000"));
+    }
+
+    // Closing the port hands over what the receive thread still holds; those readings
+    // reach the integration, which must still be there.
+    void cerrar_con_lecturas_por_entregar() {
+        TPty pty;
+        TEntorno e;
+        e.Puertos = {pty.SlavePath().toStdU16String()};
+        auto f = e.Crear();
+        f->FPaginaIntegracion->chkAutoCaptura->setChecked(true);
+        f->FPaginaIntegracion->edtAutoCapturaMin->setText("1");
+        f->btnGuardarAjustesClick();
+        f->btnConectarClick();
+        QVERIFY(f->FSerial->Connected());
+        pty.Escribir("ST,GS,+  12.450kg\r\n");
+        // No events meanwhile: the batch waits in the hand-over queue.
+        QThread::msleep(100);
+        QCOMPARE(f->lvHistorial->rowCount(), 0);
+        bool entregada = false;
+        auto previo = f->FSerial->OnRxString;
+        f->FSerial->OnRxString = [&](TSerialPort* s, const String& t) {
+            entregada = true;
+            previo(s, t);
+        };
+        f.reset();
+        QVERIFY(entregada);
     }
 
     void ordenes_de_otro_programa_como_las_teclas() {
