@@ -365,15 +365,16 @@ class TstLayout : public QObject {
     }
 
     void paginas() {
-        QCOMPARE(F->pgcDiagnostico->PageCount(), 4);
+        // The four of the bench, then the integration's own.
+        QCOMPARE(F->pgcDiagnostico->PageCount(), 5);
         QCOMPARE(F->pgcDiagnostico->ActivePageIndex(), 0);
         QVERIFY(F->tsDiagnostico->isVisible());
         QVERIFY(!F->tsTerminal->isVisible());
         const QStringList titulos{
             Icono(F->pgcDiagnostico->font()) + QString::fromUtf8("Diagnóstico y Test de Báscula"),
             QStringLiteral("Terminal / Monitor RAW"), QStringLiteral("Historial de Capturas"),
-            QStringLiteral("Configuración y DSD TECH SH-B35")};
-        for (int i = 0; i < 4; ++i)
+            QStringLiteral("Configuración y DSD TECH SH-B35"), QString::fromUtf8("Integración")};
+        for (int i = 0; i < 5; ++i)
             QCOMPARE(F->pgcDiagnostico->Tabs()->tabText(i), titulos[i]);
         // Clicking a tab shows its page only.
         F->pgcDiagnostico->Tabs()->setCurrentIndex(3);
@@ -479,6 +480,10 @@ class TstLayout : public QObject {
             {F->lblTara, T("TARA: -1234.567 kg")},
             {F->lblTotalCapturas, T("Total capturas: 9999")},
         };
+        // The integration page is laid out by Qt when first shown: show it once.
+        F->pgcDiagnostico->SetActivePageIndex(4);
+        QTest::qWait(50);
+        F->pgcDiagnostico->SetActivePageIndex(0);
         QList<std::pair<QLabel*, QString>> antes;
         for (const auto& [l, t] : largos) {
             antes << std::pair{l, l->text()};
