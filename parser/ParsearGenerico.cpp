@@ -15,7 +15,6 @@ enum : std::uint8_t {
     kSeparador = 2, // "." or ","
     kMenos = 3,
     kMas = 4,
-    kPalabra = 5, // first letter of a stability word: D M O S U, either case
 };
 
 constexpr std::array<std::uint8_t, 128> kClases = [] {
@@ -25,8 +24,6 @@ constexpr std::array<std::uint8_t, 128> kClases = [] {
     t['.'] = t[','] = kSeparador;
     t['-'] = kMenos;
     t['+'] = kMas;
-    for (char c : {'D', 'M', 'O', 'S', 'U'})
-        t[static_cast<std::size_t>(c)] = t[static_cast<std::size_t>(c + ('a' - 'A'))] = kPalabra;
     return t;
 }();
 
@@ -34,13 +31,38 @@ constexpr std::uint8_t Clase(char16_t c) {
     return c < 128 ? kClases[c] : std::uint8_t{kOtro};
 }
 
-// Upper-cases a-z only; every other code, accented letters included, stays as it is.
-constexpr char16_t Mayuscula(char16_t c) {
-    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
+// For the word search each ASCII code maps to its upper case (a-z only) in the low
+// byte, plus a mark for letters and one for the letters that can end a status word.
+// Codes from 128 up map to 0: accented letters are no letters.
+constexpr std::uint16_t kLetra = 0x100;
+constexpr std::uint16_t kCierra = 0x200;
+
+constexpr std::array<std::uint16_t, 128> kRasgos = [] {
+    std::array<std::uint16_t, 128> t{};
+    for (std::size_t c = 0; c < 128; ++c)
+        t[c] = static_cast<std::uint16_t>(c);
+    for (std::size_t c = 'a'; c <= 'z'; ++c)
+        t[c] = static_cast<std::uint16_t>(c - ('a' - 'A'));
+    for (std::size_t c = 'A'; c <= 'Z'; ++c)
+        t[c] |= kLetra;
+    for (std::size_t c = 'a'; c <= 'z'; ++c)
+        t[c] |= kLetra;
+    for (char c : {'T', 'K', 'S', 'V', 'N'})
+        t[static_cast<std::size_t>(c)] = t[static_cast<std::size_t>(c + ('a' - 'A'))] |= kCierra;
+    return t;
+}();
+
+constexpr std::uint16_t Rasgo(char16_t c) {
+    return c < 128 ? kRasgos[c] : std::uint16_t{0};
 }
 
-constexpr bool EsLetra(char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+// Up to four upper-case characters packed 16 bits each, the last one lowest, so a
+// word is found with one comparison.
+constexpr std::uint64_t Clave(std::u16string_view w) {
+    std::uint64_t k = 0;
+    for (char16_t c : w)
+        k = (k << 16) | c;
+    return k;
 }
 
 // Units by precedence: a frame naming kilograms anywhere is in kilograms, and so on.
@@ -53,33 +75,40 @@ struct TPalabras {
     TUnidadLeida unidad = TUnidadLeida::Ninguna;
 };
 
-bool EsPalabra(std::u16string_view Run, std::u16string_view Palabra) {
-    if (Run.size() != Palabra.size())
-        return false;
-    for (std::size_t i = 0; i < Run.size(); ++i)
-        if (Mayuscula(Run[i]) != Palabra[i])
-            return false;
-    return true;
-}
-
 // A whole run of letters, so the G of a "GS" status field is no unit, nor the LB of "LBX".
 // "NT", "NET" and a lone "N" are the net markers of the status fields indicators send
-// ("ST,NT,+...", "NET 12.5 kg", "12.5 kg N").
-void LeerPalabra(std::u16string_view Run, TPalabras& w) {
+// ("ST,NT,+...", "NET 12.5 kg", "12.5 kg N"). No word is longer than three letters.
+void LeerPalabra(std::uint64_t Run, std::size_t Largo, TPalabras& w) {
+    if (Largo > 3)
+        return;
     TUnidadLeida u = TUnidadLeida::Ninguna;
-    if (EsPalabra(Run, u"KG"))
+    switch (Run) {
+    case Clave(u"KG"):
         u = TUnidadLeida::Kg;
-    else if (EsPalabra(Run, u"LB") || EsPalabra(Run, u"LBS"))
+        break;
+    case Clave(u"LB"):
+    case Clave(u"LBS"):
         u = TUnidadLeida::Lb;
-    else if (EsPalabra(Run, u"G") || EsPalabra(Run, u"GR"))
+        break;
+    case Clave(u"G"):
+    case Clave(u"GR"):
         u = TUnidadLeida::G;
-    else
-        w.neto |= EsPalabra(Run, u"NT") || EsPalabra(Run, u"NET") || EsPalabra(Run, u"N");
+        break;
+    case Clave(u"NT"):
+    case Clave(u"NET"):
+    case Clave(u"N"):
+        w.neto = true;
+        break;
+    default:
+        break;
+    }
     if (u > w.unidad)
         w.unidad = u;
 }
 
-// One pass over the frame, comparing case-blind, instead of an upper-case copy.
+// One pass over the frame, comparing case-blind, instead of an upper-case copy. Every
+// word but "U," and "S," is made of letters only, so it lies inside one run of letters;
+// the key of the run being read holds its last four letters.
 //
 // Stability words. "ST", "OK" and "ESTABLE" count anywhere in the frame ("ESTABLE"
 // holds "ST", so the "ST" test finds it). "S," counts only as the whole first status
@@ -94,36 +123,30 @@ TPalabras BuscarPalabras(std::u16string_view t) {
     std::size_t i = 0;
     while (i < n && EsBlanco(t[i]))
         ++i;
-    if (i + 1 < n && Mayuscula(t[i]) == u'S' && t[i + 1] == u',')
+    if (i + 1 < n && (Rasgo(t[i]) & 0xFF) == u'S' && t[i + 1] == u',')
         w.estable = true;
+
+    constexpr std::uint64_t kDos = 0xFFFF'FFFF;
+    constexpr std::uint64_t kTres = 0xFFFF'FFFF'FFFF;
     for (i = 0; i < n; ++i) {
-        if (EsLetra(t[i]) && (i == 0 || !EsLetra(t[i - 1]))) {
-            std::size_t fin = i + 1;
-            while (fin < n && EsLetra(t[fin]))
-                ++fin;
-            LeerPalabra(t.substr(i, fin - i), w);
-        }
-        if (Clase(t[i]) != kPalabra)
+        std::uint16_t r = Rasgo(t[i]);
+        if (!(r & kLetra))
             continue;
-        const char16_t c = Mayuscula(t[i]);
-        const char16_t s = i + 1 < n ? Mayuscula(t[i + 1]) : u'\0';
-        switch (c) {
-        case u'S':
-            w.estable |= s == u'T';
-            break;
-        case u'O':
-            w.estable |= s == u'K';
-            break;
-        case u'U':
-            w.inestable |= s == u'S' || s == u',';
-            break;
-        case u'M':
-            w.inestable |= s == u'O' && i + 2 < n && Mayuscula(t[i + 2]) == u'V';
-            break;
-        default: // 'D'
-            w.inestable |= s == u'Y' && i + 2 < n && Mayuscula(t[i + 2]) == u'N';
-            break;
-        }
+        const std::size_t ini = i;
+        std::uint64_t run = 0;
+        do {
+            run = (run << 16) | (r & 0xFF);
+            if (r & kCierra) {
+                const std::uint64_t dos = run & kDos;
+                const std::uint64_t tres = run & kTres;
+                w.estable |= dos == Clave(u"ST") || dos == Clave(u"OK");
+                w.inestable |=
+                    dos == Clave(u"US") || tres == Clave(u"MOV") || tres == Clave(u"DYN");
+            }
+        } while (++i < n && ((r = Rasgo(t[i])) & kLetra));
+        LeerPalabra(run, i - ini, w);
+        if (i < n && t[i] == u',' && (run & 0xFFFF) == u'U')
+            w.inestable = true;
     }
     return w;
 }
