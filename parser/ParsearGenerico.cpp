@@ -1,5 +1,4 @@
 // Generic decoding of free-form continuous frames: status word, signed number, unit.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -8,52 +7,23 @@
 
 namespace {
 
-// What each ASCII code means to the generic decoder; every code from 128 up is "other".
-enum : std::uint8_t {
-    kOtro = 0,
-    kDigito = 1,
-    kSeparador = 2, // "." or ","
-    kMenos = 3,
-    kMas = 4,
-};
-
-constexpr std::array<std::uint8_t, 128> kClases = [] {
-    std::array<std::uint8_t, 128> t{};
-    for (char c = '0'; c <= '9'; ++c)
-        t[static_cast<std::size_t>(c)] = kDigito;
-    t['.'] = t[','] = kSeparador;
-    t['-'] = kMenos;
-    t['+'] = kMas;
-    return t;
-}();
-
-constexpr std::uint8_t Clase(char16_t c) {
-    return c < 128 ? kClases[c] : std::uint8_t{kOtro};
+// Plain comparisons rather than tables: each costs a subtraction and one test, and
+// codes from 128 up (accented letters included) fall outside every range by themselves.
+constexpr bool EsCifra(char16_t c) {
+    return static_cast<unsigned>(c - u'0') < 10;
 }
 
-// For the word search each ASCII code maps to its upper case (a-z only) in the low
-// byte, plus a mark for letters and one for the letters that can end a status word.
-// Codes from 128 up map to 0: accented letters are no letters.
-constexpr std::uint16_t kLetra = 0x100;
-constexpr std::uint16_t kCierra = 0x200;
+constexpr bool EsSeparador(char16_t c) {
+    return c == u'.' || c == u',';
+}
 
-constexpr std::array<std::uint16_t, 128> kRasgos = [] {
-    std::array<std::uint16_t, 128> t{};
-    for (std::size_t c = 0; c < 128; ++c)
-        t[c] = static_cast<std::uint16_t>(c);
-    for (std::size_t c = 'a'; c <= 'z'; ++c)
-        t[c] = static_cast<std::uint16_t>(c - ('a' - 'A'));
-    for (std::size_t c = 'A'; c <= 'Z'; ++c)
-        t[c] |= kLetra;
-    for (std::size_t c = 'a'; c <= 'z'; ++c)
-        t[c] |= kLetra;
-    for (char c : {'T', 'K', 'S', 'V', 'N'})
-        t[static_cast<std::size_t>(c)] = t[static_cast<std::size_t>(c + ('a' - 'A'))] |= kCierra;
-    return t;
-}();
+constexpr bool EsLetra(char16_t c) {
+    return static_cast<unsigned>((c | 0x20) - u'a') < 26;
+}
 
-constexpr std::uint16_t Rasgo(char16_t c) {
-    return c < 128 ? kRasgos[c] : std::uint16_t{0};
+// Upper case of a letter A-Z or a-z.
+constexpr char16_t MayusculaDeLetra(char16_t c) {
+    return static_cast<char16_t>(c & ~0x20);
 }
 
 // Up to four upper-case characters packed 16 bits each, the last one lowest, so a
@@ -64,6 +34,10 @@ constexpr std::uint64_t Clave(std::u16string_view w) {
         k = (k << 16) | c;
     return k;
 }
+
+// The letters that end a status word found inside a run: sT, oK, uS, moV, dyN.
+constexpr std::uint32_t kCierran = 1u << ('T' - 'A') | 1u << ('K' - 'A') | 1u << ('S' - 'A') |
+                                   1u << ('V' - 'A') | 1u << ('N' - 'A');
 
 // Units by precedence: a frame naming kilograms anywhere is in kilograms, and so on.
 enum class TUnidadLeida : std::uint8_t { Ninguna, G, Lb, Kg };
@@ -119,75 +93,80 @@ void LeerPalabra(std::uint64_t Run, std::size_t Largo, TPalabras& w) {
 // by the history, exactly like a frame without any word.
 TPalabras BuscarPalabras(std::u16string_view t) {
     TPalabras w;
-    const std::size_t n = t.size();
-    std::size_t i = 0;
-    while (i < n && EsBlanco(t[i]))
-        ++i;
-    if (i + 1 < n && (Rasgo(t[i]) & 0xFF) == u'S' && t[i + 1] == u',')
+    const char16_t* p = t.data();
+    const char16_t* const fin = p + t.size();
+    while (p != fin && EsBlanco(*p))
+        ++p;
+    if (fin - p >= 2 && (p[0] == u'S' || p[0] == u's') && p[1] == u',')
         w.estable = true;
 
     constexpr std::uint64_t kDos = 0xFFFF'FFFF;
     constexpr std::uint64_t kTres = 0xFFFF'FFFF'FFFF;
-    for (i = 0; i < n; ++i) {
-        std::uint16_t r = Rasgo(t[i]);
-        if (!(r & kLetra))
+    for (p = t.data(); p != fin; ++p) {
+        if (!EsLetra(*p))
             continue;
-        const std::size_t ini = i;
+        const char16_t* const ini = p;
         std::uint64_t run = 0;
         do {
-            run = (run << 16) | (r & 0xFF);
-            if (r & kCierra) {
+            const char16_t c = MayusculaDeLetra(*p);
+            run = (run << 16) | c;
+            if (kCierran >> (c - u'A') & 1) {
                 const std::uint64_t dos = run & kDos;
                 const std::uint64_t tres = run & kTres;
                 w.estable |= dos == Clave(u"ST") || dos == Clave(u"OK");
                 w.inestable |=
                     dos == Clave(u"US") || tres == Clave(u"MOV") || tres == Clave(u"DYN");
             }
-        } while (++i < n && ((r = Rasgo(t[i])) & kLetra));
-        LeerPalabra(run, i - ini, w);
-        if (i < n && t[i] == u',' && (run & 0xFFFF) == u'U')
+        } while (++p != fin && EsLetra(*p));
+        LeerPalabra(run, static_cast<std::size_t>(p - ini), w);
+        if (p == fin)
+            break;
+        if (*p == u',' && (run & 0xFFFF) == u'U')
             w.inestable = true;
     }
     return w;
 }
 
+// A number of up to this many significant digits goes straight into an integer; one
+// more digit after it sends the number to the general conversion.
+constexpr std::uint64_t kDiezA18 = 1'000'000'000'000'000'000ULL;
+
 } // namespace
 
 bool TBasculaParser::ParsearGenerico(std::u16string_view Trama, double& Peso, bool& Estable,
                                      std::u16string_view& Unidad, bool& Neto) const {
-    // The number: the last sign before it, then one run of digits and separators.
+    // The number: the last sign before it, then one run of digits and separators. A
+    // separator belongs to it only with a digit after it.
     const std::size_t n = Trama.size();
+    const char16_t* const t = Trama.data();
     bool negativo = false;
     std::size_t ini = 0;
     for (;; ++ini) {
         if (ini == n)
             return false;
-        const std::uint8_t k = Clase(Trama[ini]);
-        if (k == kDigito || (k == kSeparador && ini + 1 < n && Clase(Trama[ini + 1]) == kDigito))
+        const char16_t c = t[ini];
+        if (EsCifra(c))
             break;
-        if (k == kMenos)
+        if (c == u'-')
             negativo = true;
-        else if (k == kMas)
+        else if (c == u'+')
             negativo = false;
+        else if (EsSeparador(c) && ini + 1 < n && EsCifra(t[ini + 1]))
+            break;
     }
-    // Up to 19 significant digits go straight into an integer, the usual case.
     std::size_t fin = ini;
     std::size_t separador = n;
     std::uint64_t mantisa = 0;
-    int cifras = 0;
+    bool largo = false; // more than 19 significant digits
     for (; fin < n; ++fin) {
-        const std::uint8_t k = Clase(Trama[fin]);
-        if (k == kDigito) {
-            const unsigned d = Trama[fin] - u'0';
-            if (cifras < 19) {
-                mantisa = mantisa * 10 + d;
-                cifras += mantisa != 0;
-            } else {
-                cifras = 20;
-            }
-        } else if (k == kSeparador && fin + 1 < n && Clase(Trama[fin + 1]) == kDigito) {
-            // Only a separator between digits belongs to the number: in "+0012.50,kg" the
-            // comma is the field separator before the unit.
+        const char16_t c = t[fin];
+        if (EsCifra(c)) {
+            if (mantisa < kDiezA18)
+                mantisa = mantisa * 10 + static_cast<unsigned>(c - u'0');
+            else
+                largo = true;
+        } else if (EsSeparador(c) && fin + 1 < n && EsCifra(t[fin + 1])) {
+            // In "+0012.50,kg" the comma is the field separator before the unit.
             if (separador != n)
                 return false; // a second separator: no readable number
             separador = fin;
@@ -197,7 +176,7 @@ bool TBasculaParser::ParsearGenerico(std::u16string_view Trama, double& Peso, bo
     }
     const std::size_t decimales = separador == n ? 0 : fin - separador - 1;
     double valor = 0;
-    if (cifras <= 19 && mantisa <= (std::uint64_t{1} << 53) && decimales <= 22) {
+    if (!largo && mantisa <= (std::uint64_t{1} << 53) && decimales <= 22) {
         valor = static_cast<double>(mantisa) / kPotenciasDeDiez[decimales];
         if (negativo)
             valor = -valor;
