@@ -1,6 +1,8 @@
 // Generic decoding of free-form continuous frames: status word, signed number, unit.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "Decimal.h"
 #include "uBasculaParser.h"
@@ -35,16 +37,10 @@ constexpr std::uint64_t Clave(std::u16string_view w) {
     return k;
 }
 
-// The letters that end a status word found inside a run: sT, oK, uS, moV, dyN.
-constexpr std::uint32_t kCierran = 1u << ('T' - 'A') | 1u << ('K' - 'A') | 1u << ('S' - 'A') |
-                                   1u << ('V' - 'A') | 1u << ('N' - 'A');
-
 // Units by precedence: a frame naming kilograms anywhere is in kilograms, and so on.
 enum class TUnidadLeida : std::uint8_t { Ninguna, G, Lb, Kg };
 
 struct TPalabras {
-    bool estable = false;
-    bool inestable = false;
     bool neto = false;
     TUnidadLeida unidad = TUnidadLeida::Ninguna;
 };
@@ -80,10 +76,6 @@ void LeerPalabra(std::uint64_t Run, std::size_t Largo, TPalabras& w) {
         w.unidad = u;
 }
 
-// One pass over the frame, comparing case-blind, instead of an upper-case copy. Every
-// word but "U," and "S," is made of letters only, so it lies inside one run of letters;
-// the key of the run being read holds its last four letters.
-//
 // Stability words. "ST", "OK" and "ESTABLE" count anywhere in the frame ("ESTABLE"
 // holds "ST", so the "ST" test finds it). "S," counts only as the whole first status
 // field ("S,GS,..." after leading blanks): as a plain substring it would also match
@@ -91,40 +83,90 @@ void LeerPalabra(std::uint64_t Run, std::size_t Largo, TPalabras& w) {
 // stable. The unstable words "US", "U,", "MOV" and "DYN" overrule any stable word: a
 // frame that says it is moving is never stable by word. A frame they mark is judged
 // by the history, exactly like a frame without any word.
-TPalabras BuscarPalabras(std::u16string_view t) {
-    TPalabras w;
-    const char16_t* p = t.data();
-    const char16_t* const fin = p + t.size();
-    while (p != fin && EsBlanco(*p))
-        ++p;
-    if (fin - p >= 2 && (p[0] == u'S' || p[0] == u's') && p[1] == u',')
-        w.estable = true;
+//
+// Every word but "U," and "S," is made of letters only, so it lies inside one run of
+// letters. Within a run an automaton follows the words, one table step per letter: its
+// state is the longest tail of the run that begins a word.
+constexpr std::u16string_view kPalabrasDeEstado[] = {u"ST", u"OK", u"US", u"MOV", u"DYN"};
+constexpr std::u16string_view kComienzos[] = {u"", u"S", u"O", u"U", u"M", u"MO", u"D", u"DY"};
+constexpr std::uint8_t kEnU = 3;
+constexpr std::uint8_t kSaleEstable = 0x08;
+constexpr std::uint8_t kSaleInestable = 0x10;
 
-    constexpr std::uint64_t kDos = 0xFFFF'FFFF;
-    constexpr std::uint64_t kTres = 0xFFFF'FFFF'FFFF;
-    for (p = t.data(); p != fin; ++p) {
-        if (!EsLetra(*p))
-            continue;
-        const char16_t* const ini = p;
-        std::uint64_t run = 0;
-        do {
-            const char16_t c = MayusculaDeLetra(*p);
-            run = (run << 16) | c;
-            if (kCierran >> (c - u'A') & 1) {
-                const std::uint64_t dos = run & kDos;
-                const std::uint64_t tres = run & kTres;
-                w.estable |= dos == Clave(u"ST") || dos == Clave(u"OK");
-                w.inestable |=
-                    dos == Clave(u"US") || tres == Clave(u"MOV") || tres == Clave(u"DYN");
-            }
-        } while (++p != fin && EsLetra(*p));
-        LeerPalabra(run, static_cast<std::size_t>(p - ini), w);
-        if (p == fin)
-            break;
-        if (*p == u',' && (run & 0xFFFF) == u'U')
-            w.inestable = true;
+constexpr bool TerminaEn(std::u16string_view s, std::u16string_view cola) {
+    return s.size() >= cola.size() && s.substr(s.size() - cola.size()) == cola;
+}
+
+// Entry [state * 26 + letter]: the next state in the low three bits, plus the words the
+// letter completes.
+constexpr std::array<std::uint8_t, 8 * 26> kAutomata = [] {
+    std::array<std::uint8_t, 8 * 26> t{};
+    for (std::size_t e = 0; e < 8; ++e) {
+        for (char16_t l = u'A'; l <= u'Z'; ++l) {
+            char16_t texto[4] = {};
+            std::size_t n = 0;
+            for (char16_t c : kComienzos[e])
+                texto[n++] = c;
+            texto[n++] = l;
+            const std::u16string_view s(texto, n);
+            std::uint8_t salida = 0;
+            for (std::size_t k = 0; k < 5; ++k)
+                if (TerminaEn(s, kPalabrasDeEstado[k]))
+                    salida |= k < 2 ? kSaleEstable : kSaleInestable;
+            std::uint8_t siguiente = 0;
+            for (std::uint8_t k = 1; k < 8; ++k)
+                if (TerminaEn(s, kComienzos[k]) &&
+                    kComienzos[k].size() > kComienzos[siguiente].size())
+                    siguiente = k;
+            t[e * 26 + (l - u'A')] = siguiente | salida;
+        }
     }
-    return w;
+    return t;
+}();
+
+// Reads the run of letters that starts at p and returns its last letter.
+inline const char16_t* LeerRun(const char16_t* p, const char16_t* const fin, std::uint8_t& salidas,
+                               TPalabras& w) {
+    const char16_t* const ini = p;
+    std::uint64_t clave = 0;
+    std::uint8_t estado = 0;
+    do {
+        const unsigned letra = static_cast<unsigned>(MayusculaDeLetra(*p) - u'A');
+        clave = (clave << 16) | (letra + u'A');
+        const std::uint8_t paso = kAutomata[estado * 26 + letra];
+        estado = paso & 7;
+        salidas |= paso;
+    } while (++p != fin && EsLetra(*p));
+    LeerPalabra(clave, static_cast<std::size_t>(p - ini), w);
+    if (estado == kEnU && p != fin && *p == u',')
+        salidas |= kSaleInestable;
+    return p - 1;
+}
+
+bool EmpiezaConS(std::u16string_view t) {
+    std::size_t i = 0;
+    while (i < t.size() && EsBlanco(t[i]))
+        ++i;
+    return i + 1 < t.size() && (t[i] == u'S' || t[i] == u's') && t[i + 1] == u',';
+}
+
+// What each ASCII code starts in the frame; every code from 128 up is "other".
+enum : std::uint8_t { kOtro, kCifra, kSeparador, kMenos, kMas, kLetra };
+
+constexpr std::array<std::uint8_t, 128> kClases = [] {
+    std::array<std::uint8_t, 128> k{};
+    for (std::size_t c = 0; c < 128; ++c)
+        k[c] = EsCifra(static_cast<char16_t>(c))       ? kCifra
+               : EsSeparador(static_cast<char16_t>(c)) ? kSeparador
+               : EsLetra(static_cast<char16_t>(c))     ? kLetra
+                                                       : kOtro;
+    k['-'] = kMenos;
+    k['+'] = kMas;
+    return k;
+}();
+
+constexpr std::uint8_t Clase(char16_t c) {
+    return c < 128 ? kClases[c] : std::uint8_t{kOtro};
 }
 
 // A number of up to this many significant digits goes straight into an integer; one
@@ -136,24 +178,32 @@ constexpr std::uint64_t kDiezA18 = 1'000'000'000'000'000'000ULL;
 bool TBasculaParser::ParsearGenerico(std::u16string_view Trama, double& Peso, bool& Estable,
                                      std::u16string_view& Unidad, bool& Neto) const {
     // The number: the last sign before it, then one run of digits and separators. A
-    // separator belongs to it only with a digit after it.
+    // separator belongs to it only with a digit after it. The words before it are read
+    // on the way.
+    TPalabras w;
+    std::uint8_t salidas = 0; // the stability words met
+
     const std::size_t n = Trama.size();
     const char16_t* const t = Trama.data();
+    const char16_t* const tope = t + n;
     bool negativo = false;
-    std::size_t ini = 0;
-    for (;; ++ini) {
-        if (ini == n)
+    const char16_t* p = t;
+    for (;; ++p) {
+        if (p == tope)
             return false;
-        const char16_t c = t[ini];
-        if (EsCifra(c))
+        const std::uint8_t k = Clase(*p);
+        if (k == kOtro)
+            continue;
+        if (k == kCifra || (k == kSeparador && p + 1 != tope && EsCifra(p[1])))
             break;
-        if (c == u'-')
+        if (k == kLetra)
+            p = LeerRun(p, tope, salidas, w);
+        else if (k == kMenos)
             negativo = true;
-        else if (c == u'+')
+        else if (k == kMas)
             negativo = false;
-        else if (EsSeparador(c) && ini + 1 < n && EsCifra(t[ini + 1]))
-            break;
     }
+    const std::size_t ini = static_cast<std::size_t>(p - t);
     std::size_t fin = ini;
     std::size_t separador = n;
     std::uint64_t mantisa = 0;
@@ -190,9 +240,11 @@ bool TBasculaParser::ParsearGenerico(std::u16string_view Trama, double& Peso, bo
             return false;
     }
 
-    const TPalabras w = BuscarPalabras(Trama);
+    for (p = t + fin; p != tope; ++p)
+        if (EsLetra(*p))
+            p = LeerRun(p, tope, salidas, w);
     Peso = valor;
-    Estable = w.estable && !w.inestable;
+    Estable = (EmpiezaConS(Trama) || (salidas & kSaleEstable)) && !(salidas & kSaleInestable);
     Neto = w.neto;
     switch (w.unidad) {
     case TUnidadLeida::Kg:

@@ -1,5 +1,6 @@
 #include "uBasculaParser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,9 @@ constexpr char16_t kLF = 10;
 
 // Text that never ends a line is decoded once the buffer passes this many characters.
 constexpr std::size_t kMaxSinFinDeLinea = 64;
+
+// Frames that share one clock reading within a piece of text.
+constexpr unsigned kTramasPorSello = 16;
 
 // Scratch text grown by one huge input is given back instead of kept for good.
 constexpr std::size_t kCapacidadRetenida = 16 * 1024;
@@ -98,6 +102,7 @@ void TBasculaParser::FeedData(const String& Data) {
         Liberar(FHex);
     }
     ++FGeneracion;
+    FSellosRestantes = 0;
     if (!FPendiente.empty()) {
         // Called from a handler of a FeedData still cutting: its uncut text comes first.
         String todo;
@@ -228,12 +233,19 @@ bool TBasculaParser::CalcularEstabilidad(double Peso) {
 
     if (FHistorialCount < kSlots)
         ++FHistorialCount;
-    for (int i = kSlots - 1; i > 0; --i) {
-        FHistorialPesos[i] = FHistorialPesos[i - 1];
-        FHistorialTiempos[i] = FHistorialTiempos[i - 1];
+    if (FSellosRestantes == 0) {
+        FSello = Ahora();
+        FSellosRestantes = kTramasPorSello;
     }
+    --FSellosRestantes;
+    // Shifted through a copy: two separate blocks move as a few register loads and
+    // stores, where one overlapping block is a memmove call per array.
+    const std::array<double, 10> pesos = FHistorialPesos;
+    const std::array<TDateTime, 10> tiempos = FHistorialTiempos;
+    std::copy(pesos.begin(), pesos.end() - 1, FHistorialPesos.begin() + 1);
+    std::copy(tiempos.begin(), tiempos.end() - 1, FHistorialTiempos.begin() + 1);
     FHistorialPesos[0] = Peso;
-    FHistorialTiempos[0] = Ahora();
+    FHistorialTiempos[0] = FSello;
 
     if (FHistorialCount < 4)
         return false;

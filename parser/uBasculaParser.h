@@ -87,6 +87,11 @@ class TBasculaParser {
     // parser takes it over, and the running call then stops.
     std::u16string_view FPendiente;
     unsigned FGeneracion = 0;
+    // The time stamp of the history. Reading the clock costs as much as decoding a
+    // frame, and the frames cut from one piece of text arrived together: they share
+    // one reading, renewed every few frames so a long piece stays accurate.
+    TDateTime FSello = 0;
+    unsigned FSellosRestantes = 0;
     // Local-time offset, refreshed at most once a second: asking the time zone for
     // every sample costs more than decoding the frame.
     std::chrono::system_clock::time_point FRelojConsulta{};
