@@ -1,6 +1,7 @@
 #include "uBasculaParser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -26,17 +27,27 @@ constexpr bool EsFinDeLinea(char16_t c) {
     return c == kCR || c == kLF;
 }
 
-// Four characters at a time: a block with no code below 14 holds no line end, and
-// frame text is nearly all printable.
-std::size_t BuscarFinDeLinea(std::u16string_view s, std::size_t desde) {
-    constexpr std::uint64_t kCatorce = 0x000E000E000E000EULL;
+// Lanes of x (four 16-bit characters) equal to c, as the top bit of each lane. Exact
+// for the lowest such lane, which is all a search needs.
+constexpr std::uint64_t LanesIguales(std::uint64_t x, std::uint64_t c) {
+    constexpr std::uint64_t kUnos = 0x0001000100010001ULL;
     constexpr std::uint64_t kAltos = 0x8000800080008000ULL;
+    const std::uint64_t v = x ^ (c * kUnos);
+    return (v - kUnos) & ~v & kAltos;
+}
+
+// Four characters at a time, the first line end taken from the lanes' bits.
+std::size_t BuscarFinDeLinea(std::u16string_view s, std::size_t desde) {
     const std::size_t n = s.size();
     std::size_t i = desde;
     while (i + 4 <= n) {
         std::uint64_t x;
         std::memcpy(&x, s.data() + i, sizeof x);
-        if (((x - kCatorce) & ~x & kAltos) != 0) {
+        if constexpr (std::endian::native == std::endian::little) {
+            const std::uint64_t fines = LanesIguales(x, kCR) | LanesIguales(x, kLF);
+            if (fines != 0)
+                return i + static_cast<std::size_t>(std::countr_zero(fines)) / 16;
+        } else {
             for (std::size_t k = i; k < i + 4; ++k)
                 if (EsFinDeLinea(s[k]))
                     return k;
