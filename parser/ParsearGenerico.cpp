@@ -194,14 +194,18 @@ bool TBasculaParser::ParsearGenerico(std::u16string_view Trama, double& Peso, bo
         const std::uint8_t k = Clase(*p);
         if (k == kOtro)
             continue;
-        if (k == kCifra || (k == kSeparador && p + 1 != tope && EsCifra(p[1])))
-            break;
-        if (k == kLetra)
+        if (k == kLetra) {
             p = LeerRun(p, tope, salidas, w);
-        else if (k == kMenos)
-            negativo = true;
-        else if (k == kMas)
-            negativo = false;
+            continue;
+        }
+        if (k == kCifra)
+            break;
+        if (k == kSeparador) {
+            if (p + 1 != tope && EsCifra(p[1]))
+                break;
+            continue;
+        }
+        negativo = k == kMenos;
     }
     const std::size_t ini = static_cast<std::size_t>(p - t);
     std::size_t fin = ini;

@@ -27,22 +27,30 @@ constexpr bool EsFinDeLinea(char16_t c) {
     return c == kCR || c == kLF;
 }
 
-// Lanes of x (four 16-bit characters) equal to c, as the top bit of each lane. Exact
-// for the lowest such lane, which is all a search needs.
-constexpr std::uint64_t LanesIguales(std::uint64_t x, std::uint64_t c) {
-    constexpr std::uint64_t kUnos = 0x0001000100010001ULL;
-    constexpr std::uint64_t kAltos = 0x8000800080008000ULL;
-    const std::uint64_t v = x ^ (c * kUnos);
-    return (v - kUnos) & ~v & kAltos;
+constexpr std::uint64_t kUnos = 0x0001000100010001ULL;
+constexpr std::uint64_t kAltos = 0x8000800080008000ULL;
+
+// Lanes of x (four 16-bit characters) below c, as the top bit of each lane. Exact for
+// the lowest such lane, which is all a search needs.
+constexpr std::uint64_t LanesMenores(std::uint64_t x, std::uint64_t c) {
+    return (x - c * kUnos) & ~x & kAltos;
 }
 
-// Four characters at a time, the first line end taken from the lanes' bits.
+constexpr std::uint64_t LanesIguales(std::uint64_t x, std::uint64_t c) {
+    return LanesMenores(x ^ (c * kUnos), 1);
+}
+
+// Four characters at a time. Frame text is nearly all printable, so one test for codes
+// below 14 passes most blocks; a block that has one finds its line end from the
+// lanes' bits.
 std::size_t BuscarFinDeLinea(std::u16string_view s, std::size_t desde) {
     const std::size_t n = s.size();
     std::size_t i = desde;
-    while (i + 4 <= n) {
+    for (; i + 4 <= n; i += 4) {
         std::uint64_t x;
         std::memcpy(&x, s.data() + i, sizeof x);
+        if (LanesMenores(x, 14) == 0)
+            continue;
         if constexpr (std::endian::native == std::endian::little) {
             const std::uint64_t fines = LanesIguales(x, kCR) | LanesIguales(x, kLF);
             if (fines != 0)
@@ -52,7 +60,6 @@ std::size_t BuscarFinDeLinea(std::u16string_view s, std::size_t desde) {
                 if (EsFinDeLinea(s[k]))
                     return k;
         }
-        i += 4;
     }
     for (; i < n; ++i)
         if (EsFinDeLinea(s[i]))
