@@ -31,6 +31,7 @@ class TBasculaParser;
 class TPageControl;
 class TSerialPort;
 class TShape;
+class TTerminalDiferido;
 
 // What the window takes from outside, given at construction. Every member has a
 // working default, so the program passes a default-constructed value; tests set
@@ -123,6 +124,7 @@ public:
     QLineEdit* edtComando{};
     QPushButton* btnEnviarComando{};
     QPlainTextEdit* memTerminal{};
+    TTerminalDiferido* FTerminalRx{}; // received lines on their way to memTerminal
     // History page
     QWidget* pnlHistorialTop{};
     QLabel* lblTotalCapturas{};
