@@ -2,6 +2,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "Decimal.h"
@@ -9,8 +10,8 @@
 
 namespace {
 
-// Plain comparisons rather than tables: each costs a subtraction and one test, and
-// codes from 128 up (accented letters included) fall outside every range by themselves.
+// Plain comparisons: codes from 128 up (accented letters included) fall outside every
+// range by themselves.
 constexpr bool EsCifra(char16_t c) {
     return static_cast<unsigned>(c - u'0') < 10;
 }
@@ -87,7 +88,9 @@ void LeerPalabra(std::uint64_t Run, std::size_t Largo, TPalabras& w) {
 // Every word but "U," and "S," is made of letters only, so it lies inside one run of
 // letters. Within a run an automaton follows the words, one table step per letter: its
 // state is the longest tail of the run that begins a word.
+// The first kEstables say stable, the rest moving.
 constexpr std::u16string_view kPalabrasDeEstado[] = {u"ST", u"OK", u"US", u"MOV", u"DYN"};
+constexpr std::size_t kEstables = 2;
 constexpr std::u16string_view kComienzos[] = {u"", u"S", u"O", u"U", u"M", u"MO", u"D", u"DY"};
 constexpr std::uint8_t kEnU = 3;
 constexpr std::uint8_t kSaleEstable = 0x08;
@@ -110,9 +113,9 @@ constexpr std::array<std::uint8_t, 8 * 26> kAutomata = [] {
             texto[n++] = l;
             const std::u16string_view s(texto, n);
             std::uint8_t salida = 0;
-            for (std::size_t k = 0; k < 5; ++k)
+            for (std::size_t k = 0; k < std::size(kPalabrasDeEstado); ++k)
                 if (TerminaEn(s, kPalabrasDeEstado[k]))
-                    salida |= k < 2 ? kSaleEstable : kSaleInestable;
+                    salida |= k < kEstables ? kSaleEstable : kSaleInestable;
             std::uint8_t siguiente = 0;
             for (std::uint8_t k = 1; k < 8; ++k)
                 if (TerminaEn(s, kComienzos[k]) &&
