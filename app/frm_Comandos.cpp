@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "EsperaRespuesta.h"
+#include "TerminalDiferido.h"
 #include "TextoVisible.h"
 #include "frm_MainBascula.h"
 #include "uBasculaParser.h"
@@ -60,6 +61,7 @@ void TfrmMainBascula::btnEnviarComandoClick() {
 }
 
 void TfrmMainBascula::btnLimpiarTerminalClick() {
+    FTerminalRx->Descartar();
     memTerminal->clear();
 }
 

@@ -17,6 +17,7 @@
 #include "Controles.h"
 #include "FormatoPeso.h"
 #include "Integracion.h"
+#include "TerminalDiferido.h"
 #include "uBasculaParser.h"
 #include "uConfigBascula.h"
 #include "uSerialComm.h"
@@ -275,6 +276,9 @@ void TfrmMainBascula::TerminarOperacion() {
 }
 
 void TfrmMainBascula::AgregarLinea(QPlainTextEdit* Memo, const QString& Linea) {
+    // Received lines still waiting go first, so the terminal keeps the order of events.
+    if (TTerminalDiferido* diferido = TTerminalDiferido::De(Memo))
+        diferido->Volcar();
     QString t = Linea;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(u'\r', u'\n');

@@ -34,6 +34,7 @@ class TShape;
 class TIntegracion;
 class TPaginaIntegracion;
 struct TLectura;
+class TTerminalDiferido;
 
 // What the window takes from outside, given at construction. Every member has a
 // working default, so the program passes a default-constructed value; tests set
@@ -127,6 +128,7 @@ public:
     QLineEdit* edtComando{};
     QPushButton* btnEnviarComando{};
     QPlainTextEdit* memTerminal{};
+    TTerminalDiferido* FTerminalRx{}; // received lines on their way to memTerminal
     // History page
     QWidget* pnlHistorialTop{};
     QLabel* lblTotalCapturas{};

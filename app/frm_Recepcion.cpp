@@ -7,6 +7,7 @@
 
 #include "Controles.h"
 #include "Integracion.h"
+#include "TerminalDiferido.h"
 #include "frm_MainBascula.h"
 #include "uBasculaParser.h"
 #include "uConfigBascula.h"
@@ -14,7 +15,9 @@
 
 namespace {
 
-QString Q(const String& s) { return QString::fromStdU16String(s); }
+QString Q(const String& s) {
+    return QString::fromStdU16String(s);
+}
 
 void ColorTexto(QWidget* w, const QColor& c) {
     if (w->palette().color(QPalette::WindowText) == c)
@@ -57,10 +60,7 @@ void TfrmMainBascula::ParserRawData(TBasculaParser*, const String& RawStr, const
     const QString linea = chkVerHex->isChecked()
                               ? QStringLiteral("[RX] %1 | HEX: %2").arg(visto, Q(RawHex))
                               : QStringLiteral("[RX] ") + visto;
-    // No scroll-back beyond a thousand lines: the terminal starts over.
-    if (LineasMemo(memTerminal) > 1000)
-        memTerminal->clear();
-    AgregarLinea(memTerminal, linea);
+    FTerminalRx->Agregar(linea);
 }
 
 void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBruto, double Tara,

@@ -1,5 +1,7 @@
 #include "uBasculaParser.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -22,22 +24,39 @@ constexpr bool EsFinDeLinea(char16_t c) {
     return c == kCR || c == kLF;
 }
 
-// Four characters at a time: a block with no code below 14 holds no line end, and
-// frame text is nearly all printable.
+constexpr std::uint64_t kUnos = 0x0001000100010001ULL;
+constexpr std::uint64_t kAltos = 0x8000800080008000ULL;
+
+// Lanes of x (four 16-bit characters) below c, as the top bit of each lane. Exact for
+// the lowest such lane, which is all a search needs.
+constexpr std::uint64_t LanesMenores(std::uint64_t x, std::uint64_t c) {
+    return (x - c * kUnos) & ~x & kAltos;
+}
+
+constexpr std::uint64_t LanesIguales(std::uint64_t x, std::uint64_t c) {
+    return LanesMenores(x ^ (c * kUnos), 1);
+}
+
+// Four characters at a time. Frame text is nearly all printable, so one test for codes
+// below 14 passes most blocks; a block that has one finds its line end from the
+// lanes' bits.
 std::size_t BuscarFinDeLinea(std::u16string_view s, std::size_t desde) {
-    constexpr std::uint64_t kCatorce = 0x000E000E000E000EULL;
-    constexpr std::uint64_t kAltos = 0x8000800080008000ULL;
     const std::size_t n = s.size();
     std::size_t i = desde;
-    while (i + 4 <= n) {
+    for (; i + 4 <= n; i += 4) {
         std::uint64_t x;
         std::memcpy(&x, s.data() + i, sizeof x);
-        if (((x - kCatorce) & ~x & kAltos) != 0) {
+        if (LanesMenores(x, 14) == 0)
+            continue;
+        if constexpr (std::endian::native == std::endian::little) {
+            const std::uint64_t fines = LanesIguales(x, kCR) | LanesIguales(x, kLF);
+            if (fines != 0)
+                return i + static_cast<std::size_t>(std::countr_zero(fines)) / 16;
+        } else {
             for (std::size_t k = i; k < i + 4; ++k)
                 if (EsFinDeLinea(s[k]))
                     return k;
         }
-        i += 4;
     }
     for (; i < n; ++i)
         if (EsFinDeLinea(s[i]))
@@ -228,10 +247,12 @@ bool TBasculaParser::CalcularEstabilidad(double Peso) {
 
     if (FHistorialCount < kSlots)
         ++FHistorialCount;
-    for (int i = kSlots - 1; i > 0; --i) {
-        FHistorialPesos[i] = FHistorialPesos[i - 1];
-        FHistorialTiempos[i] = FHistorialTiempos[i - 1];
-    }
+    // Shifted through a copy: two separate blocks move as a few register loads and
+    // stores, where one overlapping block is a memmove call per array.
+    const std::array<double, 10> pesos = FHistorialPesos;
+    const std::array<TDateTime, 10> tiempos = FHistorialTiempos;
+    std::copy(pesos.begin(), pesos.end() - 1, FHistorialPesos.begin() + 1);
+    std::copy(tiempos.begin(), tiempos.end() - 1, FHistorialTiempos.begin() + 1);
     FHistorialPesos[0] = Peso;
     FHistorialTiempos[0] = Ahora();
 

@@ -1,7 +1,10 @@
 #include "AppTest.h"
 
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+
+#include "TerminalDiferido.h"
 
 void TPty::Escribir(const QByteArray& b) {
     qsizetype hecho = 0;
@@ -74,6 +77,11 @@ TfrmOpciones TEntorno::Opciones() const {
 
 std::unique_ptr<TfrmMainBascula> TEntorno::Crear() const {
     return std::make_unique<TfrmMainBascula>(Opciones());
+}
+
+QPlainTextEdit* TerminalVisto(TfrmMainBascula& f) {
+    f.FTerminalRx->Volcar();
+    return f.memTerminal;
 }
 
 bool EsperarQue(const std::function<bool()>& cond, int ms) {

@@ -110,6 +110,10 @@ struct TEntorno {
 // Runs events until cond holds or the time is up.
 bool EsperarQue(const std::function<bool()>& cond, int ms = 3000);
 
+// The terminal as its page shows it: received lines wait for the page to be shown
+// (or, while it is, for the next repaint), so they are written first.
+QPlainTextEdit* TerminalVisto(TfrmMainBascula& f);
+
 // The value of key in the settings text, or a null string.
 QString ValorIni(const QByteArray& ini, const QString& clave);
 

@@ -273,7 +273,7 @@ class TstComandos : public QObject {
         TEntorno e;
         auto f = e.Crear();
         f->FParser->FeedData(u"ST,GS,+  12.450kg\r\n");
-        QVERIFY(TfrmMainBascula::LineasMemo(f->memTerminal) >= 2);
+        QVERIFY(TfrmMainBascula::LineasMemo(TerminalVisto(*f)) >= 2);
         f->memDiagnostico->setPlainText(QStringLiteral("diagnostico"));
         Pulsar(*f, f->btnLimpiarTerminal);
         QCOMPARE(TfrmMainBascula::LineasMemo(f->memTerminal), 0);
@@ -417,7 +417,7 @@ class TstComandos : public QObject {
         QCOMPARE(v.F->lblPesoDigital->text(), QStringLiteral("12.460"));
         QCOMPARE(v.F->lblUltimaTrama->text(), QString::fromUtf8("ÚLTIMA TRAMA: ST,GS,+  12.460kg"));
         QCOMPARE(v.F->lblBytesRx->text(), QStringLiteral("Bytes RX: 0"));
-        QCOMPARE(v.F->memTerminal->document()->lastBlock().text(),
+        QCOMPARE(TerminalVisto(*v.F)->document()->lastBlock().text(),
                  QStringLiteral("[RX] ST,GS,+  12.460kg"));
     }
 

@@ -159,7 +159,7 @@ class TstDiagSondas : public QObject {
         QCOMPARE(l.size(), 6);
         QVERIFY(l[4].startsWith(T("   [+] ¡RESPUESTA DETECTADA!")));
         // The received text went through the usual receive path as well.
-        QVERIFY(f->memTerminal->toPlainText().contains(T("[RX] ST,GS,+")));
+        QVERIFY(TerminalVisto(*f)->toPlainText().contains(T("[RX] ST,GS,+")));
     }
 
     // During the wait nothing else starts: the buttons are off, a handler called

@@ -2,10 +2,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTimer>
 
 #include "AppTest.h"
 #include "Controles.h"
+#include "TerminalDiferido.h"
 #include "uBasculaParser.h"
 #include "uSerialComm.h"
 
@@ -50,7 +52,7 @@ class TstRecepcion : public QObject {
         QCOMPARE(f->lblBruto->text(), QStringLiteral("BRUTO: 12.345 kg"));
         QCOMPARE(f->lblTara->text(), QStringLiteral("TARA: 0.000 kg"));
         QCOMPARE(f->lblUltimaTrama->text(), QString::fromUtf8("ÚLTIMA TRAMA: ST,GS,+  12.345kg"));
-        QCOMPARE(Lineas(f->memTerminal).last(), QStringLiteral("[RX] ST,GS,+  12.345kg"));
+        QCOMPARE(Lineas(TerminalVisto(*f)).last(), QStringLiteral("[RX] ST,GS,+  12.345kg"));
         QCOMPARE(f->lblStatusEstabilidad->text(), QString::fromUtf8("\u25CF ESTABLE"));
         QCOMPARE(Tinta(f->lblStatusEstabilidad), kVerde);
         QCOMPARE(Tinta(f->lblPesoDigital), QColor::fromRgb(0x80DE4A));
@@ -106,7 +108,7 @@ class TstRecepcion : public QObject {
         f->memTerminal->clear();
         f->ParserRawData(f->FParser.get(), raw.toStdU16String(), hex.toStdU16String());
         QCOMPARE(f->lblUltimaTrama->text(), etiqueta);
-        QCOMPARE(Lineas(f->memTerminal), lineas);
+        QCOMPARE(Lineas(TerminalVisto(*f)), lineas);
     }
 
     // The hex text is made only while a terminal line would show it.
@@ -134,7 +136,7 @@ class TstRecepcion : public QObject {
         f->memTerminal->clear();
         f->FParser->FeedData(u"AB\r\n");
         QCOMPARE(f->lblUltimaTrama->text(), QString::fromUtf8("ÚLTIMA TRAMA: AB"));
-        QCOMPARE(Lineas(f->memTerminal), linea.isNull() ? QStringList() : QStringList{linea});
+        QCOMPARE(Lineas(TerminalVisto(*f)), linea.isNull() ? QStringList() : QStringList{linea});
     }
 
     void pausaSoloCallaElRx() {
@@ -167,7 +169,7 @@ class TstRecepcion : public QObject {
         f->memTerminal->setPlainText(l.join(u'\n'));
         QCOMPARE(TfrmMainBascula::LineasMemo(f->memTerminal), previas);
         f->ParserRawData(f->FParser.get(), u"nuevo", u"");
-        QCOMPARE(TfrmMainBascula::LineasMemo(f->memTerminal), despues);
+        QCOMPARE(TfrmMainBascula::LineasMemo(TerminalVisto(*f)), despues);
         QCOMPARE(Lineas(f->memTerminal).last(), QStringLiteral("[RX] nuevo"));
         // Status lines are not held to the limit.
         f->ActualizarEstadoConexion(false, u"x");
@@ -247,7 +249,7 @@ class TstRecepcion : public QObject {
         f->FParser->FeedData(u"US,GS,+   1.000kg\r\nUS,GS,+   2.000kg\r\n");
         QCOMPARE(lecturas, 2);
         QCOMPARE(f->lblPesoDigital->text(), QStringLiteral("2.000"));
-        const QStringList l = Lineas(f->memTerminal);
+        const QStringList l = Lineas(TerminalVisto(*f));
         QCOMPARE(l.mid(l.size() - 2), (QStringList{"[RX] US,GS,+   1.000kg", "US,GS,+   2.000kg"}));
     }
 
@@ -258,6 +260,95 @@ class TstRecepcion : public QObject {
         f->ParserRawData(f->FParser.get(), largo.toStdU16String(), u"");
         QCOMPARE(f->lblUltimaTrama->pos(), QPoint(400, 10));
         QVERIFY(f->lblUltimaTrama->width() >= f->lblUltimaTrama->sizeHint().width());
+    }
+
+    // The terminal page: received lines wait while it is hidden and are written in one
+    // go per repaint while it is shown; the operator sees what he saw before.
+    void terminalOcultoEsperaSuPagina() {
+        TEntorno e;
+        auto f = e.Crear();
+        f->show();
+        f->pgcDiagnostico->SetActivePageIndex(0);
+        const QString antes = f->memTerminal->toPlainText();
+        int escrituras = 0;
+        connect(f->memTerminal, &QPlainTextEdit::textChanged, [&] { ++escrituras; });
+        for (int i = 0; i < 40; ++i)
+            f->FParser->FeedData(QStringLiteral("US,GS,+ %1kg\r\n").arg(i).toStdU16String());
+        QTest::qWait(80);
+        QCOMPARE(f->memTerminal->toPlainText(), antes);
+        QCOMPARE(escrituras, 0);
+
+        f->pgcDiagnostico->SetActivePageIndex(1);
+        QCOMPARE(escrituras, 1);
+        const QStringList l = Lineas(f->memTerminal);
+        QCOMPARE(l.size(), 41);
+        QCOMPARE(l[1], QStringLiteral("[RX] US,GS,+ 0kg"));
+        QCOMPARE(l.last(), QStringLiteral("[RX] US,GS,+ 39kg"));
+        // The newest line is in view.
+        QTest::qWait(20);
+        QTextCursor fin(f->memTerminal->document());
+        fin.movePosition(QTextCursor::End);
+        QVERIFY(f->memTerminal->viewport()->rect().contains(f->memTerminal->cursorRect(fin)));
+    }
+
+    void terminalVisibleEscribeUnaVezPorPeriodo() {
+        TEntorno e;
+        auto f = e.Crear();
+        f->show();
+        f->pgcDiagnostico->SetActivePageIndex(1);
+        int escrituras = 0;
+        connect(f->memTerminal, &QPlainTextEdit::textChanged, [&] { ++escrituras; });
+        for (int i = 0; i < 5; ++i)
+            f->FParser->FeedData(QStringLiteral("US,GS,+ %1kg\r\n").arg(i).toStdU16String());
+        QVERIFY(EsperarQue([&] { return escrituras > 0; }, 500));
+        QTest::qWait(60);
+        QCOMPARE(escrituras, 1);
+        QCOMPARE(Lineas(f->memTerminal).last(), QStringLiteral("[RX] US,GS,+ 4kg"));
+    }
+
+    // Lines written straight to the terminal (status, sent commands) keep their place
+    // after the received ones that came before them.
+    void terminalOrdenConOtrasLineas() {
+        TEntorno e;
+        auto f = e.Crear();
+        f->FParser->FeedData(u"US,GS,+ 1kg\r\n");
+        f->ActualizarEstadoConexion(false, u"estado");
+        f->FParser->FeedData(u"US,GS,+ 2kg\r\n");
+        const QStringList l = Lineas(TerminalVisto(*f));
+        QCOMPARE(l.size(), 4);
+        QCOMPARE(l[1], QStringLiteral("[RX] US,GS,+ 1kg"));
+        QVERIFY(l[2].endsWith(QStringLiteral("] estado")));
+        QCOMPARE(l[3], QStringLiteral("[RX] US,GS,+ 2kg"));
+    }
+
+    // The thousand-line rule counts the waiting lines: 990 lines, then 30 received
+    // while hidden. The twelfth finds 1001 and starts the terminal over.
+    void terminalMilLineasConLineasEnEspera() {
+        TEntorno e;
+        auto f = e.Crear();
+        QStringList previas;
+        for (int i = 0; i < 990; ++i)
+            previas << QStringLiteral("linea %1").arg(i);
+        f->memTerminal->setPlainText(previas.join(u'\n'));
+        QStringList esperadas;
+        for (int i = 1; i <= 30; ++i) {
+            f->ParserRawData(f->FParser.get(), QStringLiteral("n%1").arg(i).toStdU16String(), u"");
+            if (i >= 12)
+                esperadas << QStringLiteral("[RX] n%1").arg(i);
+        }
+        QCOMPARE(f->FTerminalRx->Lineas(), 19);
+        QCOMPARE(Lineas(TerminalVisto(*f)), esperadas);
+    }
+
+    void terminalLimpiarOlvidaLoQueEspera() {
+        TEntorno e;
+        auto f = e.Crear();
+        f->show();
+        f->pgcDiagnostico->SetActivePageIndex(1);
+        f->FParser->FeedData(u"US,GS,+ 1kg\r\n");
+        f->btnLimpiarTerminalClick();
+        QTest::qWait(80);
+        QCOMPARE(TfrmMainBascula::LineasMemo(f->memTerminal), 0);
     }
 };
 

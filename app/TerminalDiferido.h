@@ -1,0 +1,41 @@
+// Received lines for the terminal, written to it in batches and only when they can
+// be seen: one append of many lines costs far less than many appends, and a hidden
+// terminal needs none until its page is shown.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QPlainTextEdit;
+
+class TTerminalDiferido : public QObject {
+    Q_OBJECT
+  public:
+    // Lives as a child of Memo; while Memo is shown, lines wait at most PeriodoMs.
+    TTerminalDiferido(QPlainTextEdit* Memo, int PeriodoMs);
+
+    // The one that holds lines for Memo, if any.
+    static TTerminalDiferido* De(const QPlainTextEdit* Memo);
+
+    // One received line. The terminal keeps no scroll-back beyond a thousand lines:
+    // a line that finds more starts it over.
+    void Agregar(const QString& Linea);
+    // Writes the waiting lines; done before any other line goes to the terminal.
+    void Volcar();
+    // Forgets the waiting lines, for a terminal being cleared.
+    void Descartar();
+
+    // Lines the terminal will hold once the waiting ones are written.
+    int Lineas() const;
+
+  protected:
+    bool eventFilter(QObject* Objeto, QEvent* Evento) override;
+
+  private:
+    QPlainTextEdit* FMemo;
+    QTimer FTemporizador;
+    QString FPendiente;       // the waiting lines, joined by line feeds
+    int FLineasPendiente = 0; // lines in FPendiente
+    bool FLimpiar = false;    // the terminal starts over before they are written
+};
