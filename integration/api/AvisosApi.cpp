@@ -1,20 +1,20 @@
 #include "AvisosApi.h"
 
 void TAvisosApi::Aviso(const QString& Clase, const QString& Texto, qint64 AhoraMs) {
-    auto it = Clases_.find(Clase);
-    if (it != Clases_.end() && AhoraMs - it->Ultimo < IntervaloAvisosMs) {
+    auto it = FClases.find(Clase);
+    if (it != FClases.end() && AhoraMs - it->Ultimo < IntervaloAvisosMs) {
         ++it->Omitidos;
         return;
     }
     QString linea = QStringLiteral("[API] ") + Texto;
-    if (it != Clases_.end() && it->Omitidos > 0)
+    if (it != FClases.end() && it->Omitidos > 0)
         linea += QStringLiteral(" (y %1 más omitidas)").arg(it->Omitidos);
-    Clases_[Clase] = TEstado{AhoraMs, 0};
-    if (Linea_)
-        Linea_(linea);
+    FClases[Clase] = TEstado{AhoraMs, 0};
+    if (FLinea)
+        FLinea(linea);
 }
 
 void TAvisosApi::Siempre(const QString& Texto) {
-    if (Linea_)
-        Linea_(QStringLiteral("[API] ") + Texto);
+    if (FLinea)
+        FLinea(QStringLiteral("[API] ") + Texto);
 }

@@ -9,7 +9,7 @@
 
 class TAvisosApi {
   public:
-    explicit TAvisosApi(std::function<void(const QString&)> Linea) : Linea_(std::move(Linea)) {}
+    explicit TAvisosApi(std::function<void(const QString&)> Linea) : FLinea(std::move(Linea)) {}
     // Clase groups lines of one kind; AhoraMs is a monotonic clock in milliseconds.
     void Aviso(const QString& Clase, const QString& Texto, qint64 AhoraMs);
     // A line that always goes out (start, stop, port in use).
@@ -20,8 +20,8 @@ class TAvisosApi {
         qint64 Ultimo = 0;
         int Omitidos = 0;
     };
-    std::function<void(const QString&)> Linea_;
-    QHash<QString, TEstado> Clases_;
+    std::function<void(const QString&)> FLinea;
+    QHash<QString, TEstado> FClases;
 };
 
 // The interval between two lines of one kind.

@@ -26,7 +26,7 @@ class TClienteWs : public QObject {
   private:
     void Terminado();
 
-    QPointer<TConexionWebSocket> Ws_;
-    QString Cliente_;
-    bool Cerrado_ = false;
+    QPointer<TConexionWebSocket> FWs;
+    QString FCliente;
+    bool FCerrado = false;
 };

@@ -17,28 +17,28 @@ constexpr int DespedidaMs = 2000;
 } // namespace
 
 TConexionHttp::TConexionHttp(QTcpSocket* Socket, TEnlace Enlace, QObject* Padre)
-    : QObject(Padre), Socket_(Socket), Enlace_(std::move(Enlace)) {
-    Socket_->setParent(this);
-    Socket_->setReadBufferSize(MaxLecturaPendiente);
-    Plazo_.setSingleShot(true);
-    Plazo_.setInterval(PlazoPeticionMs);
-    Despedida_.setSingleShot(true);
-    Despedida_.setInterval(DespedidaMs);
-    connect(Socket_, &QTcpSocket::readyRead, this, &TConexionHttp::Procesar);
-    connect(Socket_, &QTcpSocket::bytesWritten, this, &TConexionHttp::Procesar);
-    connect(Socket_, &QTcpSocket::disconnected, this, &QObject::deleteLater);
-    connect(&Plazo_, &QTimer::timeout, this, &TConexionHttp::TiempoAgotado);
-    connect(&Despedida_, &QTimer::timeout, Socket_, &QTcpSocket::abort);
-    Plazo_.start();
+    : QObject(Padre), FSocket(Socket), FEnlace(std::move(Enlace)) {
+    FSocket->setParent(this);
+    FSocket->setReadBufferSize(MaxLecturaPendiente);
+    FPlazo.setSingleShot(true);
+    FPlazo.setInterval(PlazoPeticionMs);
+    FDespedida.setSingleShot(true);
+    FDespedida.setInterval(DespedidaMs);
+    connect(FSocket, &QTcpSocket::readyRead, this, &TConexionHttp::Procesar);
+    connect(FSocket, &QTcpSocket::bytesWritten, this, &TConexionHttp::Procesar);
+    connect(FSocket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    connect(&FPlazo, &QTimer::timeout, this, &TConexionHttp::TiempoAgotado);
+    connect(&FDespedida, &QTimer::timeout, FSocket, &QTcpSocket::abort);
+    FPlazo.start();
 }
 
 QString TConexionHttp::Cliente() const {
-    return Socket_->peerAddress().toString();
+    return FSocket->peerAddress().toString();
 }
 
 void TConexionHttp::Terminar() {
-    if (Socket_)
-        Socket_->abort();
+    if (FSocket)
+        FSocket->abort();
     deleteLater();
 }
 
@@ -47,84 +47,84 @@ void TConexionHttp::Rehusar(const TRespuestaHttp& R) {
 }
 
 void TConexionHttp::Procesar() {
-    if (Cerrando_) {
-        Socket_->skip(Socket_->bytesAvailable());
+    if (FCerrando) {
+        FSocket->skip(FSocket->bytesAvailable());
         return;
     }
-    while (Socket_->bytesToWrite() <= MaxEscrituraPendiente) {
-        const qint64 disponibles = Socket_->bytesAvailable();
+    while (FSocket->bytesToWrite() <= MaxEscrituraPendiente) {
+        const qint64 disponibles = FSocket->bytesAvailable();
         if (disponibles == 0)
             return;
         // Peek, not read: a WebSocket upgrade must reach its new owner untouched.
-        const QByteArray datos = Socket_->peek(qMin(disponibles, MaxLecturaPendiente));
+        const QByteArray datos = FSocket->peek(qMin(disponibles, MaxLecturaPendiente));
         const TAnalisisHttp a = AnalizarPeticionHttp(datos);
         if (a.Estado == TAnalisisHttp::Incompleta) {
-            if (!Plazo_.isActive())
-                Plazo_.start();
+            if (!FPlazo.isActive())
+                FPlazo.start();
             return;
         }
         if (a.Estado == TAnalisisHttp::Error) {
-            if (Enlace_.Rechazo)
-                Enlace_.Rechazo(a.Codigo, Cliente());
+            if (FEnlace.Rechazo)
+                FEnlace.Rechazo(a.Codigo, Cliente());
             Cerrar(RespuestaError(a.Codigo, MotivoEstado(a.Codigo)));
             return;
         }
-        TDecisionHttp d = Enlace_.Atender(a.Peticion, *this);
+        TDecisionHttp d = FEnlace.Atender(a.Peticion, *this);
         if (d.Ceder) {
             // The new owner reads the request line first: blank lines before it go.
             qsizetype blancos = 0;
             while (blancos < datos.size() && (datos[blancos] == '\r' || datos[blancos] == '\n'))
                 ++blancos;
-            Socket_->skip(blancos);
-            Plazo_.stop();
-            disconnect(Socket_, nullptr, this, nullptr);
-            Socket_->setReadBufferSize(0);
-            Socket_->setParent(nullptr);
-            QTcpSocket* s = Socket_;
-            Socket_ = nullptr;
-            Enlace_.Ceder(s);
+            FSocket->skip(blancos);
+            FPlazo.stop();
+            disconnect(FSocket, nullptr, this, nullptr);
+            FSocket->setReadBufferSize(0);
+            FSocket->setParent(nullptr);
+            QTcpSocket* s = FSocket;
+            FSocket = nullptr;
+            FEnlace.Ceder(s);
             deleteLater();
             return;
         }
-        Socket_->skip(a.Consumidos);
+        FSocket->skip(a.Consumidos);
         if (!a.Peticion.MantenerAbierta())
             d.Respuesta.Cerrar = true;
         const bool sinCuerpo = a.Peticion.Metodo == "HEAD";
         Responder(d.Respuesta, sinCuerpo);
         if (d.Respuesta.Cerrar) {
             // Everything it sent was read: closing once the answer is out loses nothing.
-            Plazo_.stop();
-            Cerrando_ = true;
-            Socket_->disconnectFromHost();
+            FPlazo.stop();
+            FCerrando = true;
+            FSocket->disconnectFromHost();
             return;
         }
         // The next request's clock starts now; an idle keep-alive client is let go
         // after the same time.
-        Plazo_.start();
+        FPlazo.start();
     }
 }
 
 void TConexionHttp::Responder(const TRespuestaHttp& R, bool SinCuerpo) {
-    Socket_->write(Serializar(R, SinCuerpo));
+    FSocket->write(Serializar(R, SinCuerpo));
 }
 
 void TConexionHttp::Cerrar(const TRespuestaHttp& R) {
     TRespuestaHttp r = R;
     r.Cerrar = true;
     Responder(r, false);
-    Cerrando_ = true;
-    Plazo_.stop();
-    Socket_->skip(Socket_->bytesAvailable());
-    Despedida_.start();
+    FCerrando = true;
+    FPlazo.stop();
+    FSocket->skip(FSocket->bytesAvailable());
+    FDespedida.start();
 }
 
 void TConexionHttp::TiempoAgotado() {
     // A client that sent part of a request hears why; an idle one is simply let go.
-    if (Socket_->bytesAvailable() > 0) {
-        if (Enlace_.Rechazo)
-            Enlace_.Rechazo(408, Cliente());
+    if (FSocket->bytesAvailable() > 0) {
+        if (FEnlace.Rechazo)
+            FEnlace.Rechazo(408, Cliente());
         Cerrar(RespuestaError(408, MotivoEstado(408)));
     } else {
-        Socket_->disconnectFromHost();
+        FSocket->disconnectFromHost();
     }
 }

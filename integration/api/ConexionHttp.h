@@ -39,11 +39,11 @@ class TConexionHttp : public QObject {
     void Cerrar(const TRespuestaHttp& R); // answers, then drains and closes
     void TiempoAgotado();
 
-    QTcpSocket* Socket_;
-    TEnlace Enlace_;
-    QTimer Plazo_;     // a request must arrive whole within this
-    QTimer Despedida_; // after a refusal: how long we keep draining
-    bool Cerrando_ = false;
+    QTcpSocket* FSocket;
+    TEnlace FEnlace;
+    QTimer FPlazo;     // a request must arrive whole within this
+    QTimer FDespedida; // after a refusal: how long we keep draining
+    bool FCerrando = false;
 };
 
 constexpr int PlazoPeticionMs = 10000;

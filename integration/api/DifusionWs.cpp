@@ -13,11 +13,11 @@ QByteArray ConTipo(QJsonObject o, const QString& Tipo) {
 
 } // namespace
 
-TDifusionWs::TDifusionWs(TAvisosApi& Avisos, QObject* Padre) : QObject(Padre), Avisos_(Avisos) {
-    Reloj_.start();
-    Periodo_.setSingleShot(true);
-    Periodo_.setTimerType(Qt::PreciseTimer);
-    connect(&Periodo_, &QTimer::timeout, this, &TDifusionWs::EnviarPeso);
+TDifusionWs::TDifusionWs(TAvisosApi& Avisos, QObject* Padre) : QObject(Padre), FAvisos(Avisos) {
+    FReloj.start();
+    FPeriodo.setSingleShot(true);
+    FPeriodo.setTimerType(Qt::PreciseTimer);
+    connect(&FPeriodo, &QTimer::timeout, this, &TDifusionWs::EnviarPeso);
 }
 
 TDifusionWs::~TDifusionWs() {
@@ -27,49 +27,49 @@ TDifusionWs::~TDifusionWs() {
 void TDifusionWs::Recibir(QTcpSocket* Socket) {
     auto* c = new TClienteWs(Socket, this);
     connect(c, &TClienteWs::Abierto, this, [this, c] {
-        Clientes_.append(c);
-        c->EnviarTexto(ConTipo(Ultimo_, QStringLiteral("peso")));
+        FClientes.append(c);
+        c->EnviarTexto(ConTipo(FUltimo, QStringLiteral("peso")));
     });
     connect(c, &TClienteWs::Cerrado, this, [this, c] { Quitar(c); });
 }
 
 void TDifusionWs::Quitar(TClienteWs* Cliente) {
-    Clientes_.removeOne(Cliente);
+    FClientes.removeOne(Cliente);
     Cliente->deleteLater();
 }
 
 void TDifusionWs::Peso(const QJsonObject& Lectura) {
-    Ultimo_ = Lectura;
-    if (Periodo_.isActive())
+    FUltimo = Lectura;
+    if (FPeriodo.isActive())
         return; // the newest goes out when the period ends
-    const qint64 ahora = Reloj_.elapsed();
-    const qint64 desde = UltimoEnvio_ < 0 ? PeriodoPesoMs : ahora - UltimoEnvio_;
+    const qint64 ahora = FReloj.elapsed();
+    const qint64 desde = FUltimoEnvio < 0 ? PeriodoPesoMs : ahora - FUltimoEnvio;
     if (desde >= PeriodoPesoMs)
         EnviarPeso();
     else
-        Periodo_.start(int(PeriodoPesoMs - desde));
+        FPeriodo.start(int(PeriodoPesoMs - desde));
 }
 
 void TDifusionWs::EnviarPeso() {
-    UltimoEnvio_ = Reloj_.elapsed();
-    if (!Clientes_.isEmpty())
-        Enviar(ConTipo(Ultimo_, QStringLiteral("peso")));
+    FUltimoEnvio = FReloj.elapsed();
+    if (!FClientes.isEmpty())
+        Enviar(ConTipo(FUltimo, QStringLiteral("peso")));
 }
 
 void TDifusionWs::Evento(const QJsonObject& Mensaje) {
-    if (!Clientes_.isEmpty())
+    if (!FClientes.isEmpty())
         Enviar(QJsonDocument(Mensaje).toJson(QJsonDocument::Compact));
 }
 
 void TDifusionWs::Enviar(const QByteArray& Texto) {
-    const QList<TClienteWs*> clientes = Clientes_;
+    const QList<TClienteWs*> clientes = FClientes;
     for (TClienteWs* c : clientes) {
         if (c->Pendiente() > MaxPendienteWs) {
-            Avisos_.Aviso(
+            FAvisos.Aviso(
                 QStringLiteral("ws-lento"),
                 QStringLiteral("Cliente WebSocket %1 desconectado: no lee lo que se le envía.")
                     .arg(c->Cliente()),
-                Reloj_.elapsed());
+                FReloj.elapsed());
             c->Abortar();
             continue;
         }
@@ -78,7 +78,7 @@ void TDifusionWs::Enviar(const QByteArray& Texto) {
 }
 
 void TDifusionWs::CerrarTodos() {
-    Periodo_.stop();
+    FPeriodo.stop();
     // Handshakes under way too: they would finish under settings that no longer hold.
     for (TClienteWs* c : findChildren<TClienteWs*>(Qt::FindDirectChildrenOnly))
         c->Abortar();

@@ -23,7 +23,7 @@ class TDifusionWs : public QObject {
     // The reading now on display (its JSON, "tipo" added here).
     void Peso(const QJsonObject& Lectura);
     // Sets what a new client is sent first, without sending it to anyone.
-    void Actual(const QJsonObject& Lectura) { Ultimo_ = Lectura; }
+    void Actual(const QJsonObject& Lectura) { FUltimo = Lectura; }
     void Evento(const QJsonObject& Mensaje); // sent at once to every client
     void CerrarTodos();
 
@@ -32,12 +32,12 @@ class TDifusionWs : public QObject {
     void Enviar(const QByteArray& Texto);
     void Quitar(TClienteWs* Cliente);
 
-    TAvisosApi& Avisos_;
-    QList<TClienteWs*> Clientes_; // handshake answered: they get messages
-    QJsonObject Ultimo_;
-    QElapsedTimer Reloj_;
-    qint64 UltimoEnvio_ = -1; // ms on Reloj_, -1: nothing sent yet
-    QTimer Periodo_;          // sends the newest reading at the end of a period
+    TAvisosApi& FAvisos;
+    QList<TClienteWs*> FClientes; // handshake answered: they get messages
+    QJsonObject FUltimo;
+    QElapsedTimer FReloj;
+    qint64 FUltimoEnvio = -1; // ms on FReloj, -1: nothing sent yet
+    QTimer FPeriodo;          // sends the newest reading at the end of a period
 };
 
 // One display period: readings reach WebSocket clients at most this often.

@@ -36,13 +36,13 @@ const TRuta Rutas[] = {
 class TTestigo : public QObject {
   public:
     TTestigo(QObject* Socket, std::shared_ptr<int> Cuenta)
-        : QObject(Socket), Cuenta_(std::move(Cuenta)) {
-        ++*Cuenta_;
+        : QObject(Socket), FCuenta(std::move(Cuenta)) {
+        ++*FCuenta;
     }
-    ~TTestigo() override { --*Cuenta_; }
+    ~TTestigo() override { --*FCuenta; }
 
   private:
-    std::shared_ptr<int> Cuenta_;
+    std::shared_ptr<int> FCuenta;
 };
 
 const TRuta* BuscarRuta(QByteArrayView Camino) {
@@ -77,12 +77,12 @@ bool Orden(QByteArrayView Camino, TOrdenApi& Orden, QString& Nombre) {
 } // namespace
 
 TServidorApi::TServidorApi(TEnlace Enlace, QObject* Padre)
-    : QObject(Padre), Enlace_(std::move(Enlace)), Avisos_(Enlace_.Linea),
-      Escucha_(new QTcpServer(this)), Conexiones_(new QObject(this)),
-      Difusion_(new TDifusionWs(Avisos_, this)) {
-    Reloj_.start();
-    Difusion_->Actual(LecturaJson(Lectura_));
-    connect(Escucha_, &QTcpServer::newConnection, this, &TServidorApi::Aceptar);
+    : QObject(Padre), FEnlace(std::move(Enlace)), FAvisos(FEnlace.Linea),
+      FEscucha(new QTcpServer(this)), FConexiones(new QObject(this)),
+      FDifusion(new TDifusionWs(FAvisos, this)) {
+    FReloj.start();
+    FDifusion->Actual(LecturaJson(FLectura));
+    connect(FEscucha, &QTcpServer::newConnection, this, &TServidorApi::Aceptar);
 }
 
 TServidorApi::~TServidorApi() {
@@ -91,86 +91,86 @@ TServidorApi::~TServidorApi() {
 
 bool TServidorApi::Iniciar(const TAjustesApi& Ajustes) {
     Detener();
-    Ajustes_ = Ajustes;
+    FAjustes = Ajustes;
     const QHostAddress direccion = Ajustes.TodasInterfaces ? QHostAddress(QHostAddress::Any)
                                                            : QHostAddress(QHostAddress::LocalHost);
-    if (!Escucha_->listen(direccion, Ajustes.Puerto)) {
-        Error_ = Escucha_->errorString();
-        Avisos_.Siempre(QStringLiteral("No se pudo escuchar en el puerto %1: %2")
+    if (!FEscucha->listen(direccion, Ajustes.Puerto)) {
+        FError = FEscucha->errorString();
+        FAvisos.Siempre(QStringLiteral("No se pudo escuchar en el puerto %1: %2")
                             .arg(Ajustes.Puerto)
-                            .arg(Error_));
+                            .arg(FError));
         return false;
     }
-    Error_.clear();
+    FError.clear();
     if (Ajustes.TodasInterfaces)
-        Avisos_.Siempre(
+        FAvisos.Siempre(
             QStringLiteral("Escuchando en todas las interfaces, puerto %1 (token obligatorio).")
                 .arg(PuertoEscucha()));
     else
-        Avisos_.Siempre(QStringLiteral("Escuchando en http://127.0.0.1:%1/").arg(PuertoEscucha()));
+        FAvisos.Siempre(QStringLiteral("Escuchando en http://127.0.0.1:%1/").arg(PuertoEscucha()));
     return true;
 }
 
 void TServidorApi::Detener() {
-    const bool escuchaba = Escucha_->isListening();
-    Escucha_->close();
+    const bool escuchaba = FEscucha->isListening();
+    FEscucha->close();
     // Clients of the old settings (another token, other origins) go too.
     // Not deleted here: Detener may be reached from inside a request's handling.
-    for (TConexionHttp* c : Conexiones_->findChildren<TConexionHttp*>(Qt::FindDirectChildrenOnly))
+    for (TConexionHttp* c : FConexiones->findChildren<TConexionHttp*>(Qt::FindDirectChildrenOnly))
         c->Terminar();
-    Difusion_->CerrarTodos();
+    FDifusion->CerrarTodos();
     if (escuchaba)
-        Avisos_.Siempre(QStringLiteral("Detenida."));
+        FAvisos.Siempre(QStringLiteral("Detenida."));
 }
 
 bool TServidorApi::Escuchando() const {
-    return Escucha_->isListening();
+    return FEscucha->isListening();
 }
 
 quint16 TServidorApi::PuertoEscucha() const {
-    return Escucha_->isListening() ? Escucha_->serverPort() : 0;
+    return FEscucha->isListening() ? FEscucha->serverPort() : 0;
 }
 
 QString TServidorApi::Error() const {
-    return Error_;
+    return FError;
 }
 
 void TServidorApi::Lectura(const TLectura& L) {
-    Lectura_ = L;
-    PesoJson_.clear();
-    Difusion_->Peso(LecturaJson(Lectura_));
+    FLectura = L;
+    FPesoJson.clear();
+    FDifusion->Peso(LecturaJson(FLectura));
 }
 
 void TServidorApi::Captura(const TCaptura& C) {
     QJsonObject o = CapturaJson(C);
     o.insert(QStringLiteral("tipo"), QStringLiteral("captura"));
-    Difusion_->Evento(o);
+    FDifusion->Evento(o);
 }
 
 void TServidorApi::Conexion(bool Conectado, const QString& Puerto) {
     // /api/peso and new WebSocket clients see the change too.
-    Lectura_.Conectado = Conectado;
-    Lectura_.Puerto = Puerto;
-    PesoJson_.clear();
-    Difusion_->Actual(LecturaJson(Lectura_));
-    Difusion_->Evento(QJsonObject{{QStringLiteral("tipo"), QStringLiteral("conexion")},
+    FLectura.Conectado = Conectado;
+    FLectura.Puerto = Puerto;
+    FPesoJson.clear();
+    FDifusion->Actual(LecturaJson(FLectura));
+    FDifusion->Evento(QJsonObject{{QStringLiteral("tipo"), QStringLiteral("conexion")},
                                   {QStringLiteral("conectado"), Conectado},
                                   {QStringLiteral("puerto"), Puerto}});
 }
 
 QByteArray TServidorApi::PesoJson() {
-    if (PesoJson_.isEmpty())
-        PesoJson_ = QJsonDocument(LecturaJson(Lectura_)).toJson(QJsonDocument::Compact);
-    return PesoJson_;
+    if (FPesoJson.isEmpty())
+        FPesoJson = QJsonDocument(LecturaJson(FLectura)).toJson(QJsonDocument::Compact);
+    return FPesoJson;
 }
 
 void TServidorApi::Aviso(const QString& Clase, const QString& Texto) {
-    Avisos_.Aviso(Clase, Texto, Reloj_.elapsed());
+    FAvisos.Aviso(Clase, Texto, FReloj.elapsed());
 }
 
 void TServidorApi::Aceptar() {
-    while (QTcpSocket* s = Escucha_->nextPendingConnection()) {
-        if (*Sockets_ >= MaxClientesApi && *Rehusados_ >= MaxRehusados) {
+    while (QTcpSocket* s = FEscucha->nextPendingConnection()) {
+        if (*FSockets >= MaxClientesApi && *FRehusados >= MaxRehusados) {
             s->abort();
             s->deleteLater();
             continue;
@@ -178,18 +178,18 @@ void TServidorApi::Aceptar() {
         // Each message is one small write: Nagle would hold it behind the client's
         // delayed acknowledgement, tens of milliseconds.
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        const bool lleno = *Sockets_ >= MaxClientesApi;
-        new TTestigo(s, lleno ? Rehusados_ : Sockets_);
+        const bool lleno = *FSockets >= MaxClientesApi;
+        new TTestigo(s, lleno ? FRehusados : FSockets);
         TConexionHttp::TEnlace e;
         e.Atender = [this](const TPeticionHttp& P, TConexionHttp& C) { return Atender(P, C); };
-        e.Ceder = [this](QTcpSocket* S) { Difusion_->Recibir(S); };
+        e.Ceder = [this](QTcpSocket* S) { FDifusion->Recibir(S); };
         e.Rechazo = [this](int Codigo, const QString& Cliente) {
             Aviso(QStringLiteral("rechazo-%1").arg(Codigo),
                   QStringLiteral("Petición rechazada de %1: %2 (%3)")
                       .arg(Cliente, MotivoEstado(Codigo))
                       .arg(Codigo));
         };
-        auto* c = new TConexionHttp(s, std::move(e), Conexiones_);
+        auto* c = new TConexionHttp(s, std::move(e), FConexiones);
         if (lleno) {
             Aviso(QStringLiteral("lleno"),
                   QStringLiteral("Conexión de %1 rechazada: ya hay %2 clientes.")
@@ -205,7 +205,7 @@ TDecisionHttp TServidorApi::Atender(const TPeticionHttp& P, TConexionHttp& C) {
     TRespuestaHttp& r = d.Respuesta;
     const QByteArray host = P.Cabecera("host");
     const QByteArray origen = P.Cabecera("origin");
-    const bool permitido = OrigenPermitido(origen, Ajustes_.Origenes, host);
+    const bool permitido = OrigenPermitido(origen, FAjustes.Origenes, host);
     // Every answer below carries the CORS headers an allowed origin needs to read it.
     auto cors = [&](TRespuestaHttp R) {
         R.Anadir("Vary", "Origin");
@@ -214,7 +214,7 @@ TDecisionHttp TServidorApi::Atender(const TPeticionHttp& P, TConexionHttp& C) {
         return R;
     };
 
-    if (!Ajustes_.TodasInterfaces && !HostLocal(host, PuertoEscucha())) {
+    if (!FAjustes.TodasInterfaces && !HostLocal(host, PuertoEscucha())) {
         Aviso(QStringLiteral("host"),
               QStringLiteral("Petición de %1 con Host no local (%2) rechazada.")
                   .arg(C.Cliente(), QString::fromLatin1(host.left(100))));
@@ -259,12 +259,12 @@ TDecisionHttp TServidorApi::Atender(const TPeticionHttp& P, TConexionHttp& C) {
     TOrdenApi orden{};
     QString nombre;
     const bool esOrden = Orden(P.Ruta, orden, nombre);
-    if (esOrden || Ajustes_.TodasInterfaces) {
+    if (esOrden || FAjustes.TodasInterfaces) {
         // Browsers cannot set headers on a WebSocket: reading may bring the token in the query.
         QByteArray token = TokenBearer(P.Cabecera("authorization"));
         if (token.isEmpty() && !esOrden)
             token = P.Parametro("token");
-        if (!TokenValido(token, Ajustes_.Token.toUtf8())) {
+        if (!TokenValido(token, FAjustes.Token.toUtf8())) {
             Aviso(QStringLiteral("token"), QStringLiteral("Petición de %1 a %2 sin token válido.")
                                                .arg(C.Cliente(), QString::fromLatin1(P.Ruta)));
             r = cors(RespuestaError(401, MotivoEstado(401)));
@@ -275,7 +275,7 @@ TDecisionHttp TServidorApi::Atender(const TPeticionHttp& P, TConexionHttp& C) {
 
     if (esOrden) {
         const QString motivo =
-            Enlace_.Ejecutar ? Enlace_.Ejecutar(orden) : QStringLiteral("No disponible.");
+            FEnlace.Ejecutar ? FEnlace.Ejecutar(orden) : QStringLiteral("No disponible.");
         if (motivo.isEmpty()) {
             Aviso(QStringLiteral("orden"),
                   QStringLiteral("Orden %1 desde %2.").arg(nombre, C.Cliente()));
@@ -322,8 +322,8 @@ TDecisionHttp TServidorApi::Atender(const TPeticionHttp& P, TConexionHttp& C) {
     }
     if (P.Ruta == "/api/capturas") {
         QJsonArray lista;
-        if (Enlace_.Capturas)
-            for (const TCaptura& c : Enlace_.Capturas())
+        if (FEnlace.Capturas)
+            for (const TCaptura& c : FEnlace.Capturas())
                 lista.append(CapturaJson(c));
         r = cors(RespuestaJson(200, QJsonDocument(lista)));
         return d;

@@ -55,18 +55,18 @@ class TServidorApi : public QObject {
     void Aviso(const QString& Clase, const QString& Texto);
     QByteArray PesoJson();
 
-    TEnlace Enlace_;
-    TAjustesApi Ajustes_;
-    TAvisosApi Avisos_;
-    QElapsedTimer Reloj_;
-    QTcpServer* Escucha_;
-    QObject* Conexiones_; // parent of the HTTP connections
-    TDifusionWs* Difusion_;
-    QString Error_;
-    TLectura Lectura_;
-    QByteArray PesoJson_;                                       // cached until the reading changes
-    std::shared_ptr<int> Sockets_ = std::make_shared<int>(0);   // HTTP and WebSocket clients alive
-    std::shared_ptr<int> Rehusados_ = std::make_shared<int>(0); // connections being told 503
+    TEnlace FEnlace;
+    TAjustesApi FAjustes;
+    TAvisosApi FAvisos;
+    QElapsedTimer FReloj;
+    QTcpServer* FEscucha;
+    QObject* FConexiones; // parent of the HTTP connections
+    TDifusionWs* FDifusion;
+    QString FError;
+    TLectura FLectura;
+    QByteArray FPesoJson;                                       // cached until the reading changes
+    std::shared_ptr<int> FSockets = std::make_shared<int>(0);   // HTTP and WebSocket clients alive
+    std::shared_ptr<int> FRehusados = std::make_shared<int>(0); // connections being told 503
 };
 
 // Clients at once; one more is told 503 and let go.
