@@ -117,11 +117,11 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
     ra->addWidget(edtApiDireccion, 5, 1, 1, 2);
     ra->addWidget(btnCopiarDireccion, 5, 3);
     ra->addWidget(Rotulo(ga, QStringLiteral("Token:")), 6, 0);
-    ra->addWidget(edtApiToken, 6, 1);
-    ra->addWidget(btnCopiarToken, 6, 2);
-    ra->addWidget(btnRenovarToken, 6, 3);
-    ra->addWidget(lblEstadoApi, 7, 0, 1, 4);
-    ra->setRowStretch(8, 1);
+    ra->addWidget(edtApiToken, 6, 1, 1, 3);
+    ra->addWidget(btnCopiarToken, 7, 2);
+    ra->addWidget(btnRenovarToken, 7, 3);
+    ra->addWidget(lblEstadoApi, 8, 0, 1, 4);
+    ra->setRowStretch(9, 1);
     ra->setColumnStretch(1, 1);
 
     // MQTT.
