@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 
 #include "BrokerPrueba.h"
+#include "Fixturas.h"
 #include "PublicadorMqtt.h"
 
 namespace {
@@ -55,11 +56,7 @@ TLectura Lectura(int N) {
 }
 
 TAjustesMqtt Ajustes(quint16 Puerto) {
-    TAjustesMqtt a;
-    a.Host = QStringLiteral("127.0.0.1");
-    a.Puerto = Puerto;
-    a.Tema = Tema;
-    return a;
+    return AjustesLocales(Puerto, Tema);
 }
 
 bool Vacio(const QString& Archivo) {

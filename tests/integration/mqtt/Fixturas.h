@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include "Lectura.h"
+#include "PublicadorMqtt.h"
 
 inline TLectura UnaLectura(double Neto, bool Estable = true) {
     TLectura l;
@@ -36,4 +37,13 @@ inline TCaptura UnaCaptura(int Numero) {
 
 inline QJsonObject Objeto(const QString& Carga) {
     return QJsonDocument::fromJson(Carga.toUtf8()).object();
+}
+
+// A broker of the tests' own, on loopback, under this topic.
+inline TAjustesMqtt AjustesLocales(quint16 Puerto, const QString& Tema) {
+    TAjustesMqtt a;
+    a.Host = QStringLiteral("127.0.0.1");
+    a.Puerto = Puerto;
+    a.Tema = Tema;
+    return a;
 }

@@ -17,11 +17,7 @@ namespace {
 const QString Tema = QStringLiteral("prueba/bascula1");
 
 TAjustesMqtt Ajustes(quint16 Puerto) {
-    TAjustesMqtt a;
-    a.Host = QStringLiteral("127.0.0.1");
-    a.Puerto = Puerto;
-    a.Tema = Tema;
-    return a;
+    return AjustesLocales(Puerto, Tema);
 }
 
 QList<int> Numeros(const QStringList& Cargas) {
