@@ -90,11 +90,21 @@ def resultado(dom):
     return set(m.group(1).split()) if m else {"(sin terminar)"}
 
 
-r = resultado(cargar(permitido.server_address[1]))
+def visitar(puerto):
+    """The page's result; loaded again when the browser read it before the page was done
+    (its virtual time does not wait for a socket's late error on a loaded machine)."""
+    for _ in range(3):
+        r = resultado(cargar(puerto))
+        if r != {"(sin terminar)"}:
+            break
+    return r
+
+
+r = visitar(permitido.server_address[1])
 c.que(r == {"PESO=12.5kg", "TARA=200", "WS=peso"}, "an allowed origin reads, tares and listens", str(r))
 c.que(a.esperar("ORDEN tara", 5) is not None, "the tare reached the host")
 
-r = resultado(cargar(ajeno.server_address[1]))
+r = visitar(ajeno.server_address[1])
 c.que(r == {"PESO=ERROR", "TARA=ERROR", "WS=ERROR"}, "another origin gets nothing", str(r))
 a.alimentar("eco fin")
 c.que(a.esperar("ORDEN", 3) is None, "and commands nothing")
