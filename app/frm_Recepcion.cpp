@@ -88,8 +88,6 @@ void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBr
     l.Estable = Estable;
     l.Trama = Q(Trim(TramaOriginal));
     l.Hora = QDateTime::currentDateTime();
-    l.Conectado = FSerial->Connected();
-    l.Puerto = Q(FSerial->PortName());
     l.Decimales = FConfig->Decimales();
     FIntegracion->Lectura(l);
 }

@@ -8,10 +8,6 @@
 
 namespace {
 
-// A real settings file is well under 1 KB; anything past this cap is not one, and reading it
-// must not cost the start-up memory or time.
-constexpr std::size_t MaxConfigFileBytes = 1024 * 1024;
-
 constexpr std::u16string_view Comunicacion = u"Comunicacion";
 constexpr std::u16string_view Bascula = u"Bascula";
 
@@ -39,12 +35,45 @@ String ComandoParaArchivo(std::u16string_view Comando) {
     return v;
 }
 
-[[noreturn]] void ThrowWriteError(const std::filesystem::path& Path, const std::string& Reason) {
-    throw EConfigWriteError("No se pudo escribir el archivo de configuración " + PathText(Path) +
-                            ": " + Reason);
+} // namespace
+
+std::vector<std::uint8_t> LeerArchivoConfig(const std::filesystem::path& Archivo) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (ReadFileBytes(Archivo, MaxConfigFileBytes, bytes, error) != TReadResult::Ok)
+        bytes.clear();
+    return bytes;
 }
 
-} // namespace
+std::vector<std::uint8_t> LeerArchivoConfigParaGuardar(const std::filesystem::path& Archivo) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    switch (ReadFileBytes(Archivo, MaxConfigFileBytes, bytes, error)) {
+    case TReadResult::Ok:
+        return bytes;
+    case TReadResult::Missing:
+        return {};
+    case TReadResult::TooLarge:
+        ErrorEscrituraConfig(Archivo, "el archivo existente supera " +
+                                          std::to_string(MaxConfigFileBytes) +
+                                          " bytes y no parece un archivo de configuración");
+    case TReadResult::Failed:
+        break;
+    }
+    ErrorEscrituraConfig(Archivo, "no se pudo leer el archivo existente (" + error + ")");
+}
+
+void GuardarArchivoConfig(const std::filesystem::path& Archivo,
+                          std::span<const std::uint8_t> Bytes) {
+    std::string error;
+    if (!ReplaceFileBytes(Archivo, Bytes, error))
+        ErrorEscrituraConfig(Archivo, error);
+}
+
+void ErrorEscrituraConfig(const std::filesystem::path& Archivo, const std::string& Motivo) {
+    throw EConfigWriteError("No se pudo escribir el archivo de configuración " + PathText(Archivo) +
+                            ": " + Motivo);
+}
 
 TBasculaConfig::TBasculaConfig() : FConfigFile(FileBesideExecutable()) {}
 
@@ -52,9 +81,8 @@ TBasculaConfig::TBasculaConfig(std::filesystem::path ConfigFile)
     : FConfigFile(std::move(ConfigFile)) {}
 
 void TBasculaConfig::Load() {
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    if (ReadFileBytes(FConfigFile, MaxConfigFileBytes, bytes, error) != TReadResult::Ok)
+    const std::vector<std::uint8_t> bytes = LeerArchivoConfig(FConfigFile);
+    if (bytes.empty())
         return;
     const TIniFile ini(bytes);
     ini.ReadString(Comunicacion, u"Port", FPort);
@@ -77,23 +105,8 @@ void TBasculaConfig::Load() {
 }
 
 void TBasculaConfig::Save() {
-    // The file is rewritten whole, so what it already holds must be read first: a file that
-    // exists but cannot be read is left alone rather than replaced by our keys alone.
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    switch (ReadFileBytes(FConfigFile, MaxConfigFileBytes, bytes, error)) {
-    case TReadResult::Ok:
-    case TReadResult::Missing:
-        break;
-    case TReadResult::TooLarge:
-        ThrowWriteError(FConfigFile, "el archivo existente supera " +
-                                         std::to_string(MaxConfigFileBytes) +
-                                         " bytes y no parece un archivo de configuración");
-    case TReadResult::Failed:
-        ThrowWriteError(FConfigFile, "no se pudo leer el archivo existente (" + error + ")");
-    }
-
-    TIniFile ini(bytes);
+    // The file is rewritten whole, so what it already holds must be read first.
+    TIniFile ini(LeerArchivoConfigParaGuardar(FConfigFile));
     ini.WriteString(Comunicacion, u"Port", FPort);
     ini.WriteString(Comunicacion, u"BluetoothDeviceName", FBluetoothDeviceName);
     ini.WriteInteger(Comunicacion, u"BaudRate", FBaudRate);
@@ -110,6 +123,5 @@ void TBasculaConfig::Save() {
     ini.WriteInteger(Bascula, u"Decimales", FDecimales);
     ini.WriteBool(Bascula, u"Simulacion", FSimulacion);
 
-    if (!ReplaceFileBytes(FConfigFile, ini.Bytes(), error))
-        ThrowWriteError(FConfigFile, error);
+    GuardarArchivoConfig(FConfigFile, ini.Bytes());
 }

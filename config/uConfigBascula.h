@@ -1,8 +1,12 @@
 // The operator's settings and their INI file beside the executable.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "text.h"
 
@@ -12,6 +16,21 @@ class EConfigWriteError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// The settings file as a whole, shared by every part that keeps a section in it.
+// A real file is well under 1 KB; past this cap it is not one.
+constexpr std::size_t MaxConfigFileBytes = 1024 * 1024;
+// The file's bytes for reading keys: empty when it is missing, unreadable or too large.
+std::vector<std::uint8_t> LeerArchivoConfig(const std::filesystem::path& Archivo);
+// The file's bytes before rewriting it: empty when missing. One that exists but cannot be
+// read, or is too large, is left alone: throws EConfigWriteError.
+std::vector<std::uint8_t> LeerArchivoConfigParaGuardar(const std::filesystem::path& Archivo);
+// Replaces the file whole (temporary file, flush, rename); throws EConfigWriteError.
+void GuardarArchivoConfig(const std::filesystem::path& Archivo,
+                          std::span<const std::uint8_t> Bytes);
+// The write error for that file, with the system's (or our) reason.
+[[noreturn]] void ErrorEscrituraConfig(const std::filesystem::path& Archivo,
+                                       const std::string& Motivo);
 
 class TBasculaConfig {
   public:

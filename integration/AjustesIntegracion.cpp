@@ -5,28 +5,16 @@
 #include <array>
 #include <string_view>
 
-#include "FileIo.h"
 #include "IniFile.h"
 #include "Secretos.h"
 #include "uConfigBascula.h"
 
 namespace {
 
-constexpr std::size_t MaxConfigFileBytes = 1024 * 1024;
 constexpr std::u16string_view Seccion = u"Integracion";
 
 QString Q(const String& s) {
     return QString::fromStdU16String(s);
-}
-
-std::string PathText(const std::filesystem::path& Path) {
-    const std::u8string u8 = Path.u8string();
-    return std::string(u8.begin(), u8.end());
-}
-
-[[noreturn]] void ErrorEscritura(const std::filesystem::path& Archivo, const std::string& Motivo) {
-    throw EConfigWriteError("No se pudo escribir el archivo de configuración " + PathText(Archivo) +
-                            ": " + Motivo);
 }
 
 void LeerTexto(const TIniFile& Ini, std::u16string_view Clave, QString& Valor) {
@@ -48,9 +36,8 @@ void LeerNumero(const TIniFile& Ini, std::u16string_view Clave, double& Valor) {
 } // namespace
 
 void CargarAjustesIntegracion(const std::filesystem::path& Archivo, TAjustesIntegracion& A) {
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    if (ReadFileBytes(Archivo, MaxConfigFileBytes, bytes, error) != TReadResult::Ok)
+    const std::vector<std::uint8_t> bytes = LeerArchivoConfig(Archivo);
+    if (bytes.empty())
         return;
     const TIniFile ini(bytes);
     ini.ReadBool(Seccion, u"AutoCapture", A.AutoCapture);
@@ -73,32 +60,20 @@ void CargarAjustesIntegracion(const std::filesystem::path& Archivo, TAjustesInte
 }
 
 void GuardarAjustesIntegracion(const std::filesystem::path& Archivo, const TAjustesIntegracion& A) {
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    switch (ReadFileBytes(Archivo, MaxConfigFileBytes, bytes, error)) {
-    case TReadResult::Ok:
-    case TReadResult::Missing:
-        break;
-    case TReadResult::TooLarge:
-        ErrorEscritura(Archivo, "el archivo existente supera " +
-                                    std::to_string(MaxConfigFileBytes) +
-                                    " bytes y no parece un archivo de configuración");
-    case TReadResult::Failed:
-        ErrorEscritura(Archivo, "no se pudo leer el archivo existente (" + error + ")");
-    }
+    // Read before anything is stored: a file that cannot be read is left alone.
+    TIniFile ini(LeerArchivoConfigParaGuardar(Archivo));
 
     // The protected values first: what the file holds for them depends on where they went.
     // An empty one is forgotten where it was kept.
     const auto secreto = [&](const QString& Nombre, const QString& Valor) {
         QString enIni, motivo;
         if (!GuardarSecreto(Archivo, Nombre, Valor, enIni, motivo))
-            ErrorEscritura(Archivo, motivo.toStdString());
+            ErrorEscrituraConfig(Archivo, motivo.toStdString());
         return enIni;
     };
     const QString token = secreto(QStringLiteral("ApiToken"), A.ApiToken);
     const QString clave = secreto(QStringLiteral("MqttPassword"), A.MqttPassword);
 
-    TIniFile ini(bytes);
     const auto texto = [&ini](std::u16string_view Clave, const QString& Valor) {
         ini.WriteString(Seccion, Clave, Valor.toStdU16String());
     };
@@ -118,8 +93,7 @@ void GuardarAjustesIntegracion(const std::filesystem::path& Archivo, const TAjus
     texto(u"MqttPassword", clave);
     ini.WriteBool(Seccion, u"MqttTls", A.MqttTls);
 
-    if (!ReplaceFileBytes(Archivo, ini.Bytes(), error))
-        ErrorEscritura(Archivo, error);
+    GuardarArchivoConfig(Archivo, ini.Bytes());
 }
 
 QString NuevoTokenApi() {

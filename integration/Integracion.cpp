@@ -158,9 +158,14 @@ void TIntegracion::Aplicar(const TAjustesIntegracion& Anterior) {
 }
 
 void TIntegracion::Lectura(const TLectura& L) {
+    // The link's state is the one Conexion was last told: not looked up per frame.
+    const bool conectado = FUltima.Conectado;
+    const QString puerto = FUltima.Puerto;
     FUltima = L;
-    FApi->Lectura(L);
-    FMqtt->Lectura(L);
+    FUltima.Conectado = conectado;
+    FUltima.Puerto = puerto;
+    FApi->Lectura(FUltima);
+    FMqtt->Lectura(FUltima);
     if (FAuto.Lectura(L.Neto, L.Estable) && FVentana.Capturar)
         FVentana.Capturar();
 }

@@ -41,6 +41,7 @@ class TIntegracion : public QObject {
     void Guardar(TAjustesIntegracion A);
     const TAjustesIntegracion& Ajustes() const { return FAjustes; }
 
+    // A displayed reading; its Conectado and Puerto are filled in from Conexion.
     void Lectura(const TLectura& L);
     void Captura(const TCaptura& C);
     void HistorialVaciado();
