@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Dialogos.h"
@@ -197,6 +198,9 @@ public:
     void ParserPeso(TBasculaParser* Sender, double PesoNeto, double PesoBruto, double Tara,
                     bool Estable, const String& Unidad, const String& TramaOriginal);
     void tmrLedRxOffTimer();
+    // The weight, unit, gross, tare and stability labels for one reading.
+    void MostrarPeso(double PesoNeto, double PesoBruto, double Tara, bool Estable,
+                     const String& Unidad);
     // The parser renders hex only while a terminal line would show it.
     void VincularVistaHex();
 
@@ -291,6 +295,15 @@ private:
         bool CifrasIguales = false;
     };
     QHash<const QLabel*, TMedidas> FMedidas;
+    // While a received batch is fed, only its last reading reaches the labels: a
+    // batch of a streaming scale holds several frames, and the eye sees the last.
+    struct TPesoPorMostrar {
+        double Neto, Bruto, Tara;
+        bool Estable;
+        String Unidad;
+    };
+    bool FEnLote = false;
+    std::optional<TPesoPorMostrar> FPesoPorMostrar;
     // Repaints at most every PeriodoPintadoMs: a scale streaming 100 batches a
     // second would otherwise paint 100 times a second for changes no eye can follow.
     static constexpr int PeriodoPintadoMs = 33;

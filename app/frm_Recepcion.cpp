@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <utility>
 
 #include "Controles.h"
 #include "Integracion.h"
@@ -35,6 +36,17 @@ void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
     tmrLedRxOff->start();
     PonerTexto(lblBytesRx, QStringLiteral("Bytes RX: %1").arg(FSerial->TotalBytesReceived()));
     FRetencionSondeo.DatosRecibidos();
+    // Every reading still reaches the integration as it comes; the labels get the
+    // batch's last one when the batch is done, even if a handler threw meanwhile.
+    struct TFinLote {
+        TfrmMainBascula& F;
+        ~TFinLote() {
+            F.FEnLote = false;
+            if (auto p = std::exchange(F.FPesoPorMostrar, std::nullopt))
+                F.MostrarPeso(p->Neto, p->Bruto, p->Tara, p->Estable, p->Unidad);
+        }
+    } fin{*this};
+    FEnLote = true;
     FParser->FeedData(Text);
 }
 
@@ -65,6 +77,25 @@ void TfrmMainBascula::ParserRawData(TBasculaParser*, const String& RawStr, const
 
 void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBruto, double Tara,
                                  bool Estable, const String& Unidad, const String& TramaOriginal) {
+    if (FEnLote)
+        FPesoPorMostrar = TPesoPorMostrar{PesoNeto, PesoBruto, Tara, Estable, Unidad};
+    else
+        MostrarPeso(PesoNeto, PesoBruto, Tara, Estable, Unidad);
+    TLectura l;
+    l.HayPeso = true;
+    l.Neto = PesoNeto;
+    l.Bruto = PesoBruto;
+    l.Tara = Tara;
+    l.Unidad = Q(Unidad);
+    l.Estable = Estable;
+    l.Trama = Q(Trim(TramaOriginal));
+    l.Hora = QDateTime::currentDateTimeUtc();
+    l.Decimales = FConfig->Decimales();
+    FIntegracion->Lectura(l);
+}
+
+void TfrmMainBascula::MostrarPeso(double PesoNeto, double PesoBruto, double Tara, bool Estable,
+                                  const String& Unidad) {
     const QString unidad = Q(Unidad);
     PonerTexto(lblPesoDigital, FormatearPeso(PesoNeto));
     PonerTexto(lblUnidad, unidad);
@@ -79,15 +110,4 @@ void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBr
         ColorTexto(lblStatusEstabilidad, QColor::fromRgb(0xFFD700));
         ColorTexto(lblPesoDigital, QColor::fromRgb(0x15CCFA));
     }
-    TLectura l;
-    l.HayPeso = true;
-    l.Neto = PesoNeto;
-    l.Bruto = PesoBruto;
-    l.Tara = Tara;
-    l.Unidad = unidad;
-    l.Estable = Estable;
-    l.Trama = Q(Trim(TramaOriginal));
-    l.Hora = QDateTime::currentDateTime();
-    l.Decimales = FConfig->Decimales();
-    FIntegracion->Lectura(l);
 }

@@ -14,7 +14,9 @@ QJsonValue Redondeado(double Valor, int Decimales) {
 
 // Local time with its offset spelled out ("+01:00", "+00:00"): Qt writes "Z" for a
 // zero offset, which reads as "this is UTC" rather than "the PC's clock said so".
-QString HoraIso(const QDateTime& Hora) {
+// A UTC stamp is written as the PC's local time.
+QString HoraIso(const QDateTime& Stamp) {
+    const QDateTime Hora = Stamp.timeSpec() == Qt::UTC ? Stamp.toLocalTime() : Stamp;
     const int offset = Hora.offsetFromUtc();
     const int minutos = std::abs(offset) / 60;
     return Hora.toString(u"yyyy-MM-ddTHH:mm:ss.zzz") + (offset < 0 ? u'-' : u'+') +

@@ -17,7 +17,9 @@ struct TLectura {
     QString Unidad;
     bool Estable = false;
     QString Trama;  // the frame as the "ÚLTIMA TRAMA" label shows it
-    QDateTime Hora; // local time it was displayed
+    // When it was displayed. Written as local time; a UTC stamp, the cheap one to
+    // take for every frame, is turned into local time only when written.
+    QDateTime Hora;
     bool Conectado = false;
     QString Puerto;
     int Decimales = 3; // weights are rounded to this many decimals in JSON

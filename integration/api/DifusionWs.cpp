@@ -6,8 +6,9 @@
 
 namespace {
 
-QByteArray ConTipo(QJsonObject o, const QString& Tipo) {
-    o.insert(QStringLiteral("tipo"), Tipo);
+QByteArray MensajePeso(const TLectura& Lectura) {
+    QJsonObject o = LecturaJson(Lectura);
+    o.insert(QStringLiteral("tipo"), QStringLiteral("peso"));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -28,7 +29,8 @@ void TDifusionWs::Recibir(QTcpSocket* Socket) {
     auto* c = new TClienteWs(Socket, this);
     connect(c, &TClienteWs::Abierto, this, [this, c] {
         FClientes.append(c);
-        c->EnviarTexto(ConTipo(FUltimo, QStringLiteral("peso")));
+        c->EnviarTexto(MensajePeso(FUltimo));
+        FUltimoEnvio = FReloj.elapsed(); // its first reading starts a period too
     });
     connect(c, &TClienteWs::Cerrado, this, [this, c] { Quitar(c); });
 }
@@ -38,10 +40,11 @@ void TDifusionWs::Quitar(TClienteWs* Cliente) {
     Cliente->deleteLater();
 }
 
-void TDifusionWs::Peso(const QJsonObject& Lectura) {
+void TDifusionWs::Peso(const TLectura& Lectura) {
     FUltimo = Lectura;
-    if (FPeriodo.isActive())
-        return; // the newest goes out when the period ends
+    // Nobody to send it to, or the newest goes out when the period ends.
+    if (FClientes.isEmpty() || FPeriodo.isActive())
+        return;
     const qint64 ahora = FReloj.elapsed();
     const qint64 desde = FUltimoEnvio < 0 ? PeriodoPesoMs : ahora - FUltimoEnvio;
     if (desde >= PeriodoPesoMs)
@@ -53,7 +56,7 @@ void TDifusionWs::Peso(const QJsonObject& Lectura) {
 void TDifusionWs::EnviarPeso() {
     FUltimoEnvio = FReloj.elapsed();
     if (!FClientes.isEmpty())
-        Enviar(ConTipo(FUltimo, QStringLiteral("peso")));
+        Enviar(MensajePeso(FUltimo));
 }
 
 void TDifusionWs::Evento(const QJsonObject& Mensaje) {

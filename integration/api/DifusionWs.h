@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AvisosApi.h"
+#include "Lectura.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -20,10 +21,11 @@ class TDifusionWs : public QObject {
     ~TDifusionWs() override;
     // A socket whose unread upgrade request asks for /ws, already allowed.
     void Recibir(QTcpSocket* Socket);
-    // The reading now on display (its JSON, "tipo" added here).
-    void Peso(const QJsonObject& Lectura);
+    // The reading now on display. Its JSON is made only when a client is sent it:
+    // a scale streams hundreds of readings a second, mostly to nobody.
+    void Peso(const TLectura& Lectura);
     // Sets what a new client is sent first, without sending it to anyone.
-    void Actual(const QJsonObject& Lectura) { FUltimo = Lectura; }
+    void Actual(const TLectura& Lectura) { FUltimo = Lectura; }
     void Evento(const QJsonObject& Mensaje); // sent at once to every client
     void CerrarTodos();
 
@@ -34,7 +36,7 @@ class TDifusionWs : public QObject {
 
     TAvisosApi& FAvisos;
     QList<TClienteWs*> FClientes; // handshake answered: they get messages
-    QJsonObject FUltimo;
+    TLectura FUltimo;
     QElapsedTimer FReloj;
     qint64 FUltimoEnvio = -1; // ms on FReloj, -1: nothing sent yet
     QTimer FPeriodo;          // sends the newest reading at the end of a period

@@ -81,7 +81,7 @@ TServidorApi::TServidorApi(TEnlace Enlace, QObject* Padre)
       FEscucha(new QTcpServer(this)), FConexiones(new QObject(this)),
       FDifusion(new TDifusionWs(FAvisos, this)) {
     FReloj.start();
-    FDifusion->Actual(LecturaJson(FLectura));
+    FDifusion->Actual(FLectura);
     connect(FEscucha, &QTcpServer::newConnection, this, &TServidorApi::Aceptar);
 }
 
@@ -138,7 +138,7 @@ QString TServidorApi::Error() const {
 void TServidorApi::Lectura(const TLectura& L) {
     FLectura = L;
     FPesoJson.clear();
-    FDifusion->Peso(LecturaJson(FLectura));
+    FDifusion->Peso(FLectura);
 }
 
 void TServidorApi::Captura(const TCaptura& C) {
@@ -152,7 +152,7 @@ void TServidorApi::Conexion(bool Conectado, const QString& Puerto) {
     FLectura.Conectado = Conectado;
     FLectura.Puerto = Puerto;
     FPesoJson.clear();
-    FDifusion->Actual(LecturaJson(FLectura));
+    FDifusion->Actual(FLectura);
     FDifusion->Evento(QJsonObject{{QStringLiteral("tipo"), QStringLiteral("conexion")},
                                   {QStringLiteral("conectado"), Conectado},
                                   {QStringLiteral("puerto"), Puerto}});

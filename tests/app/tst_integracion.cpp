@@ -218,6 +218,20 @@ class TstIntegracion : public QObject {
         QCOMPARE(f->lvHistorial->item(1, 3)->text(), QStringLiteral("12.000"));
     }
 
+    // The labels show a batch's last reading only; hands-free capture still sees
+    // every reading of it.
+    void captura_sola_ve_cada_lectura_del_lote() {
+        TEntorno e;
+        auto f = e.Crear();
+        f->FPaginaIntegracion->chkAutoCaptura->setChecked(true);
+        f->FPaginaIntegracion->edtAutoCapturaMin->setText("5");
+        f->btnGuardarAjustesClick();
+        f->SerialRxString(f->FSerial.get(), u"ST,GS,+   8.000kg\r\nUS,GS,+   0.500kg\r\n");
+        QCOMPARE(f->lvHistorial->rowCount(), 1);
+        QCOMPARE(f->lvHistorial->item(0, 3)->text(), QStringLiteral("8.000"));
+        QCOMPARE(f->lblPesoDigital->text(), QStringLiteral("0.500"));
+    }
+
     // Closing the port hands over what the receive thread still holds; those readings
     // reach the integration, which must still be there.
     void cerrar_con_lecturas_por_entregar() {

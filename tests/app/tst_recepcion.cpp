@@ -253,6 +253,34 @@ class TstRecepcion : public QObject {
         QCOMPARE(l.mid(l.size() - 2), (QStringList{"[RX] US,GS,+   1.000kg", "US,GS,+   2.000kg"}));
     }
 
+    // A received batch shows its last reading once it is done, whatever its frames
+    // say in between; a handler that throws meanwhile does not leave it unshown.
+    void loteRecibidoMuestraSuUltimaLectura() {
+        TEntorno e;
+        auto f = e.Crear();
+        f->SerialRxString(f->FSerial.get(),
+                          u"ST,GS,+   1.000kg\r\nST,GS,+   1.500kg\r\nUS,GS,+   2.000kg\r\n");
+        QCOMPARE(f->lblPesoDigital->text(), QStringLiteral("2.000"));
+        QCOMPARE(f->lblBruto->text(), QStringLiteral("BRUTO: 2.000 kg"));
+        QCOMPARE(f->lblStatusEstabilidad->text(), QString::fromUtf8("\u25CC EN MOVIMIENTO"));
+        QCOMPARE(Tinta(f->lblPesoDigital), QColor::fromRgb(0x15CCFA));
+
+        auto previo = f->FParser->OnPeso;
+        f->FParser->OnPeso = [&](TBasculaParser* s, double n, double b, double t, bool st,
+                                 const String& u, const String& o) {
+            previo(s, n, b, t, st, u, o);
+            if (n > 4)
+                throw std::runtime_error("fallo en un manejador");
+        };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 f->SerialRxString(f->FSerial.get(), u"ST,GS,+   5.000kg\r\n"));
+        QCOMPARE(f->lblPesoDigital->text(), QStringLiteral("5.000"));
+        QCOMPARE(f->lblStatusEstabilidad->text(), QString::fromUtf8("\u25CF ESTABLE"));
+        // Past the batch, a reading from the simulator shows at once again.
+        f->FParser->FeedData(u"US,GS,+   3.000kg\r\n");
+        QCOMPARE(f->lblPesoDigital->text(), QStringLiteral("3.000"));
+    }
+
     void etiquetaLargaCreceSinMoverse() {
         TEntorno e;
         auto f = e.Crear();

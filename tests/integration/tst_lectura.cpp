@@ -52,6 +52,21 @@ class TestLectura : public QObject {
         QCOMPARE(LecturaJson(l).value("hora").toString(), esperada);
     }
 
+    void hora_utc_escrita_en_hora_local() {
+        // Five hours behind UTC, with no summer time, in a form both C libraries read.
+        const QByteArray antes = qgetenv("TZ");
+        qputenv("TZ", "COT5");
+        TLectura l;
+        l.HayPeso = true;
+        l.Hora = QDateTime(QDate(2026, 12, 15), QTime(15, 30, 5, 250), Qt::UTC);
+        const QString hora = LecturaJson(l).value("hora").toString();
+        if (antes.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", antes);
+        QCOMPARE(hora, QStringLiteral("2026-12-15T10:30:05.250-05:00"));
+    }
+
     void captura_numerada_y_con_estado() {
         TCaptura c;
         c.Numero = 7;
