@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 #include "SerialOs.h"
@@ -52,12 +53,25 @@ void TSerialReadThread::Execute() {
     const std::chrono::milliseconds window(os.BatchWindowMs());
     std::chrono::steady_clock::time_point lastHandOver{}; // long ago: the line is quiet
     bool lastReadFailed = false;
+    // The last batch began inside the window of the one before: a stream is on.
+    bool streaming = false;
+    bool resumed = false; // woke at the end of a stream's window
     while (!FTerminated.load()) {
         const TOsHandle h = FOwner->FHandle.load();
         if (h == kInvalidOsHandle || !FOwner->FConnected.load())
             break;
         const std::uint32_t waiting = os.BytesWaiting(h);
         if (waiting == 0) {
+            // Whatever a stream sends before this window ends waits for its end
+            // anyway: sleeping to it costs one wake-up, waiting for the first byte two.
+            const auto left = lastHandOver + window - std::chrono::steady_clock::now();
+            if (std::exchange(streaming, false) && left > left.zero()) {
+                os.GatherWait(h, static_cast<std::uint32_t>(
+                                     std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+                resumed = true;
+                continue;
+            }
+            resumed = false;
             os.IdleWait(h);
             continue;
         }
@@ -72,8 +86,11 @@ void TSerialReadThread::Execute() {
         }
         lastReadFailed = false;
         FBytesRead = static_cast<std::int32_t>(got);
-        if (window.count() > 0)
+        if (window.count() > 0) {
+            streaming = std::exchange(resumed, false) ||
+                        std::chrono::steady_clock::now() < lastHandOver + window;
             Gather(os, h, lastHandOver + window);
+        }
         lastHandOver = std::chrono::steady_clock::now();
         try {
             Synchronize([this] { DeliverData(); });

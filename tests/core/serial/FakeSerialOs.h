@@ -40,6 +40,11 @@ class TFakeSerialOs : public ISerialOs {
     std::atomic<int> Pauses{0};
     std::atomic<int> Reads{0};
 
+    std::size_t GatherCount() {
+        std::lock_guard<std::mutex> g(FCalls);
+        return Gathers.size();
+    }
+
     // The line: bytes queued for the port, and reads made to fail.
     void Queue(const std::vector<std::uint8_t>& bytes) {
         std::lock_guard<std::mutex> g(FLine);

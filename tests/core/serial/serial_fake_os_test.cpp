@@ -1,7 +1,10 @@
 // The port over a scripted OS layer: what a real pseudo-terminal cannot show.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "FakeSerialOs.h"
 #include "SerialTestSupport.h"
@@ -275,39 +278,93 @@ TEST_F(FakePort, AnIdleLineWaitsInsteadOfPolling) {
 }
 
 // Batching, with a window long enough that the test's own pace cannot matter.
-TEST_F(FakePort, BytesThatFollowAHandOverCloselyJoinTheNextBatch) {
-    Os->Window = 1000;
+// WaitsAtHandOver holds, for each batch, how many gathering waits came before it.
+class Batching : public FakePort {
+  protected:
+    Batching() {
+        Os->Window = 1000;
+        auto previo = Port.OnRxData;
+        Port.OnRxData = [this, previo](TSerialPort* p, const std::vector<std::uint8_t>& b) {
+            WaitsAtHandOver.push_back(Os->GatherCount());
+            previo(p, b);
+        };
+    }
+    // Bytes that arrive during the next gathering wait only.
+    void DuringNextGather(std::vector<std::uint8_t> Bytes) {
+        Os->DuringGather = [this, Bytes, once = std::make_shared<bool>(true)] {
+            if (std::exchange(*once, false))
+                Os->Queue(Bytes);
+        };
+    }
+    // The receive thread has gone back to waiting for a first byte.
+    bool UntilIdle() {
+        const int before = Os->IdleWaits.load();
+        return PumpUntil([&] { return Os->IdleWaits.load() > before; });
+    }
+    std::vector<std::size_t> WaitsAtHandOver;
+};
+
+TEST_F(Batching, BytesThatFollowAHandOverCloselyJoinTheNextBatch) {
     ASSERT_TRUE(Port.Open());
     Os->Queue({'a'});
     ASSERT_TRUE(PumpUntil([&] { return Log.Bytes == 1; }));
-    EXPECT_TRUE(Os->Gathers.empty()); // a quiet line: handed over at once
-    Os->DuringGather = [&] { Os->Queue({'c', 'd'}); };
+    DuringNextGather({'c', 'd'});
     Os->Queue({'b'});
     ASSERT_TRUE(PumpUntil([&] { return Log.Bytes == 4; }));
     ASSERT_EQ(Log.Batches.size(), 2u);
     EXPECT_EQ(Log.Batches[1], (std::vector<std::uint8_t>{'b', 'c', 'd'}));
     EXPECT_EQ(Log.Text, u"abcd");
-    ASSERT_EQ(Os->Gathers.size(), 1u);
+    // A quiet line goes at once; the bytes that followed it closely waited once.
+    EXPECT_EQ(WaitsAtHandOver, (std::vector<std::size_t>{0, 1}));
     EXPECT_GT(Os->Gathers[0], 0u);
     EXPECT_LE(Os->Gathers[0], 1000u); // never longer than the window
 }
 
-TEST_F(FakePort, ABacklogIsHandedOverWithoutWaiting) {
-    Os->Window = 1000;
+// In a stream the thread sleeps to the end of the window after a hand-over rather
+// than waking for the first byte of the next batch; when the stream stops it waits
+// for a byte again.
+TEST_F(Batching, AStreamSleepsToTheEndOfTheWindow) {
+    ASSERT_TRUE(Port.Open());
+    Os->Queue({'a'});
+    ASSERT_TRUE(PumpUntil([&] { return Log.Bytes == 1; }));
+    ASSERT_TRUE(UntilIdle());
+    std::atomic<int> idleAtSleep{-1};
+    Os->DuringGather = [&, n = 0]() mutable {
+        if (n++ == 0)
+            Os->Queue({'c'}); // a stream: more follows within the window
+        else
+            idleAtSleep = Os->IdleWaits.load();
+    };
+    const int idleBefore = Os->IdleWaits.load();
+    Os->Queue({'b'});
+    ASSERT_TRUE(PumpUntil([&] { return Log.Bytes == 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return Os->GatherCount() == 2; }));
+    // Between the hand-over and that sleep, no wait for a first byte.
+    EXPECT_LE(idleAtSleep.load(), idleBefore + 1);
+    EXPECT_GT(Os->Gathers[1], 0u);
+    EXPECT_LE(Os->Gathers[1], 1000u);
+    ASSERT_TRUE(UntilIdle());
+    ASSERT_TRUE(UntilIdle());
+    EXPECT_EQ(Os->GatherCount(), 2u);
+    EXPECT_EQ(Log.Batches.size(), 2u);
+}
+
+TEST_F(Batching, ABacklogIsHandedOverWithoutWaiting) {
     ASSERT_TRUE(Port.Open());
     Os->Queue({'a'});
     ASSERT_TRUE(PumpUntil([&] { return Log.Bytes == 1; }));
     Os->DuringGather = [] {};
     Os->Queue(std::vector<std::uint8_t>(2048, 'x')); // half the buffer: goes at once
     ASSERT_TRUE(PumpUntil([&] { return Log.Bytes == 2049; }));
-    EXPECT_TRUE(Os->Gathers.empty());
+    ASSERT_TRUE(UntilIdle());
     Os->Queue(std::vector<std::uint8_t>(5000, 'y'));
     ASSERT_TRUE(PumpUntil([&] { return Log.Bytes == 7049; }));
     ASSERT_EQ(Log.Batches.size(), 4u);
     EXPECT_EQ(Log.Batches[2].size(), 4096u);
     EXPECT_EQ(Log.Batches[3].size(), 904u);
-    // Only the 904 left over waited for company.
-    EXPECT_EQ(Os->Gathers.size(), 1u);
+    // The backlog went without a wait (the one after the 2048 is the stream's
+    // sleep to the end of its window); only the 904 left over waited for company.
+    EXPECT_EQ(WaitsAtHandOver, (std::vector<std::size_t>{0, 0, 1, 2}));
 }
 
 TEST_F(FakePort, CloseWakesTheWaitingThread) {
