@@ -16,8 +16,12 @@ QByteArray Compacto(const QJsonObject& O) {
     return QJsonDocument(O).toJson(QJsonDocument::Compact);
 }
 
+// Every reading is compared, so the usual scales are looked up, not computed.
 qint64 Redondeo(double Valor, int Decimales) {
-    return qRound64(Valor * std::pow(10.0, Decimales));
+    static constexpr double kEscalas[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const double escala = Decimales >= 0 && Decimales < 7 ? kEscalas[Decimales]
+                                                          : std::pow(10.0, Decimales);
+    return qRound64(Valor * escala);
 }
 
 // The same reading as far as its JSON goes, leaving out the time: a new frame with
