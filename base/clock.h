@@ -8,3 +8,6 @@ using TDateTime = double;
 
 TDateTime NowLocal();
 TDateTime ToDateTime(std::chrono::system_clock::time_point t);
+// The wall clock read cheaply, to the system tick (a few milliseconds): for stamps
+// taken on every frame of a stream that nobody needs to the millisecond.
+std::chrono::system_clock::time_point AhoraGrueso();

@@ -250,11 +250,11 @@ bool TBasculaParser::CalcularEstabilidad(double Peso) {
     // Shifted through a copy: two separate blocks move as a few register loads and
     // stores, where one overlapping block is a memmove call per array.
     const std::array<double, 10> pesos = FHistorialPesos;
-    const std::array<TDateTime, 10> tiempos = FHistorialTiempos;
+    const auto tiempos = FHistorialTiempos;
     std::copy(pesos.begin(), pesos.end() - 1, FHistorialPesos.begin() + 1);
     std::copy(tiempos.begin(), tiempos.end() - 1, FHistorialTiempos.begin() + 1);
     FHistorialPesos[0] = Peso;
-    FHistorialTiempos[0] = Ahora();
+    FHistorialTiempos[0] = AhoraGrueso();
 
     if (FHistorialCount < 4)
         return false;
@@ -265,20 +265,6 @@ bool TBasculaParser::CalcularEstabilidad(double Peso) {
         menor = FHistorialPesos[i] < menor ? FHistorialPesos[i] : menor;
     }
     return mayor - menor <= 2 * paso;
-}
-
-TDateTime TBasculaParser::Ahora() {
-    using namespace std::chrono;
-    const auto ahora = system_clock::now();
-    // Days since 1899-12-30 in UTC, plus the local offset.
-    constexpr double kDiasHasta1970 = 25569;
-    const double utc =
-        kDiasHasta1970 + duration<double, std::ratio<86400>>(ahora.time_since_epoch()).count();
-    if (ahora < FRelojConsulta || ahora - FRelojConsulta >= seconds{1}) {
-        FRelojDesfase = ToDateTime(ahora) - utc;
-        FRelojConsulta = ahora;
-    }
-    return utc + FRelojDesfase;
 }
 
 void TBasculaParser::HacerTara() {

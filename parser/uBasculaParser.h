@@ -77,7 +77,9 @@ class TBasculaParser {
     bool FConHex = true;
     String FBuffer;
     std::array<double, 10> FHistorialPesos{};
-    std::array<TDateTime, 10> FHistorialTiempos{};
+    // When each weight was stored, as the wall clock's last tick: nothing reads them,
+    // so they cost a memory read per frame and no conversion.
+    std::array<std::chrono::system_clock::time_point, 10> FHistorialTiempos{};
     int FHistorialCount = 0;
 
     // Scratch text reused from call to call, so steady reception allocates nothing.
@@ -87,10 +89,6 @@ class TBasculaParser {
     // parser takes it over, and the running call then stops.
     std::u16string_view FPendiente;
     unsigned FGeneracion = 0;
-    // Local-time offset, refreshed at most once a second: asking the time zone for
-    // every sample costs more than decoding the frame.
-    std::chrono::system_clock::time_point FRelojConsulta{};
-    TDateTime FRelojDesfase = 0;
 
     void Cortar(std::u16string_view Datos);
     void ProcesarTrama(std::u16string_view Trama);
@@ -98,7 +96,6 @@ class TBasculaParser {
     bool ParsearGenerico(std::u16string_view Trama, double& Peso, bool& Estable,
                          std::u16string_view& Unidad, bool& Neto) const;
     bool CalcularEstabilidad(double Peso);
-    TDateTime Ahora();
     bool EsDato(const String& S) const;
     static void ConvertirAHex(std::u16string_view S, String& Hex);
 };
