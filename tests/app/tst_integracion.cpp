@@ -59,6 +59,13 @@ QByteArray Leer(const QString& Ruta) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Hands-free capture on, from this net weight up, saved as the operator would.
+void CapturaSola(TfrmMainBascula& f, const QString& Minimo) {
+    f.FPaginaIntegracion->chkAutoCaptura->setChecked(true);
+    f.FPaginaIntegracion->edtAutoCapturaMin->setText(Minimo);
+    f.btnGuardarAjustesClick();
+}
+
 } // namespace
 
 class TstIntegracion : public QObject {
@@ -196,9 +203,7 @@ class TstIntegracion : public QObject {
     void captura_sola_una_por_carga() {
         TEntorno e;
         auto f = e.Crear();
-        f->FPaginaIntegracion->chkAutoCaptura->setChecked(true);
-        f->FPaginaIntegracion->edtAutoCapturaMin->setText("5");
-        f->btnGuardarAjustesClick();
+        CapturaSola(*f, "5");
         // Settling: moving readings over the minimum are not captured.
         for (const char16_t* t :
              {u"US,GS,+   2.000kg\r\n", u"US,GS,+   7.900kg\r\n", u"US,GS,+   8.050kg\r\n"})
@@ -223,9 +228,7 @@ class TstIntegracion : public QObject {
     void captura_sola_ve_cada_lectura_del_lote() {
         TEntorno e;
         auto f = e.Crear();
-        f->FPaginaIntegracion->chkAutoCaptura->setChecked(true);
-        f->FPaginaIntegracion->edtAutoCapturaMin->setText("5");
-        f->btnGuardarAjustesClick();
+        CapturaSola(*f, "5");
         f->SerialRxString(f->FSerial.get(), u"ST,GS,+   8.000kg\r\nUS,GS,+   0.500kg\r\n");
         QCOMPARE(f->lvHistorial->rowCount(), 1);
         QCOMPARE(f->lvHistorial->item(0, 3)->text(), QStringLiteral("8.000"));
@@ -239,9 +242,7 @@ class TstIntegracion : public QObject {
         TEntorno e;
         e.Puertos = {pty.SlavePath().toStdU16String()};
         auto f = e.Crear();
-        f->FPaginaIntegracion->chkAutoCaptura->setChecked(true);
-        f->FPaginaIntegracion->edtAutoCapturaMin->setText("1");
-        f->btnGuardarAjustesClick();
+        CapturaSola(*f, "1");
         f->btnConectarClick();
         QVERIFY(f->FSerial->Connected());
         pty.Escribir("ST,GS,+  12.450kg\r\n");
