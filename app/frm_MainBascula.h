@@ -304,9 +304,14 @@ private:
     };
     bool FEnLote = false;
     std::optional<TPesoPorMostrar> FPesoPorMostrar;
-    // Repaints at most every PeriodoPintadoMs: a scale streaming 100 batches a
-    // second would otherwise paint 100 times a second for changes no eye can follow.
-    static constexpr int PeriodoPintadoMs = 33;
+    // Repaints at most every PeriodoPintadoMs, 20 times a second: a scale streaming
+    // 100 batches a second would otherwise paint 100 times a second for changes no
+    // eye can follow (indicators themselves show 5 to 10 readings a second).
+    static constexpr int PeriodoPintadoMs = 50;
+    // Received lines reach the terminal at most every PeriodoTerminalMs: each write
+    // redraws its whole visible page, so under heavy output it jumps many lines at a
+    // time, ten times a second, as terminals do.
+    static constexpr int PeriodoTerminalMs = 100;
     QElapsedTimer FUltimoPintado;
     bool FPintadoAplazado = false;
 };

@@ -345,7 +345,7 @@ void ConstruirVentana(TfrmMainBascula& f) {
     f.btnEnviarComando = Boton(tt, "btnEnviarComando", {552, 7, 85, 25}, T("Enviar TX"));
     f.memTerminal = Memo(f.tsTerminal, "memTerminal", {0, 40, 952, 272}, mono12, verde, consola);
     f.memTerminal->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    f.FTerminalRx = new TTerminalDiferido(f.memTerminal, TfrmMainBascula::PeriodoPintadoMs);
+    f.FTerminalRx = new TTerminalDiferido(f.memTerminal, TfrmMainBascula::PeriodoTerminalMs);
     Acoplar(f.memTerminal, TAlign::alClient);
     OrdenTab({f.chkVerHex, f.chkPausarScroll, f.btnLimpiarTerminal, f.edtComando,
               f.btnEnviarComando, f.memTerminal});

@@ -291,7 +291,7 @@ class TstRecepcion : public QObject {
     }
 
     // The terminal page: received lines wait while it is hidden and are written in one
-    // go per repaint while it is shown; the operator sees what he saw before.
+    // go per period while it is shown; the operator sees what he saw before.
     void terminalOcultoEsperaSuPagina() {
         TEntorno e;
         auto f = e.Crear();
