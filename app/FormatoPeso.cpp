@@ -59,3 +59,14 @@ QString FormatoPeso(double Valor, int Decimales, QChar Separador) {
         s.prepend(u'-');
     return s;
 }
+
+QString TFormatosRecientes::Formato(double Valor, int Decimales, QChar Separador) {
+    // -0.0 finds 0.0, which reads the same; NaN finds nothing and is formatted anew.
+    for (const TEntrada& e : FEntradas)
+        if (e.Usada && e.Valor == Valor && e.Decimales == Decimales && e.Separador == Separador)
+            return e.Texto;
+    TEntrada& e = FEntradas[FSiguiente];
+    FSiguiente = (FSiguiente + 1) % 4;
+    e = {true, Valor, Decimales, Separador, FormatoPeso(Valor, Decimales, Separador)};
+    return e.Texto;
+}

@@ -334,7 +334,7 @@ void TfrmMainBascula::PonerTexto(QLabel* Etiqueta, const QString& Texto) {
 }
 
 QString TfrmMainBascula::FormatearPeso(double Valor) const {
-    return FormatoPeso(Valor, FConfig->Decimales(), QLocale().decimalPoint().at(0));
+    return FFormatos.Formato(Valor, FConfig->Decimales(), QLocale().decimalPoint().at(0));
 }
 
 void TfrmMainBascula::IniciarSondeo() {

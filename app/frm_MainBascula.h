@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Dialogos.h"
+#include "FormatoPeso.h"
 #include "RetencionSondeo.h"
 #include "text.h"
 
@@ -302,6 +303,7 @@ private:
         bool Estable;
         String Unidad;
     };
+    mutable TFormatosRecientes FFormatos;
     bool FEnLote = false;
     std::optional<TPesoPorMostrar> FPesoPorMostrar;
     // Repaints at most every PeriodoPintadoMs, 20 times a second: a scale streaming

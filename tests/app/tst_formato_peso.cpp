@@ -33,6 +33,26 @@ class TstFormatoPeso : public QObject {
         QCOMPARE(FormatoPeso(12.345, 3, u','), QStringLiteral("12,345"));
         QCOMPARE(FormatoPeso(-0.5, 2, u','), QStringLiteral("-0,50"));
     }
+    // The kept texts answer exactly as formatting anew, whatever changes between
+    // calls: the value, the decimals, the separator, more values than it keeps.
+    void recientesComoFormatoNuevo() {
+        struct TCaso {
+            double Valor;
+            int Decimales;
+            QChar Separador;
+        };
+        const TCaso casos[] = {
+            {12.45, 3, u'.'}, {12.45, 3, u','}, {12.45, 2, u'.'}, {-0.0, 3, u'.'},
+            {0.0, 3, u'.'},   {0.0, -1, QChar()}, {1.5, 0, u'.'}, {2.5, 0, u'.'},
+            {3.5, 0, u'.'},   {4.5, 0, u'.'},   {12.45, 3, u'.'}, {qQNaN(), 3, u'.'},
+            {qQNaN(), 3, u'.'}, {-7.25, 1, u','},
+        };
+        TFormatosRecientes r;
+        for (int vuelta = 0; vuelta < 2; ++vuelta)
+            for (const TCaso& c : casos)
+                QCOMPARE(r.Formato(c.Valor, c.Decimales, c.Separador),
+                         FormatoPeso(c.Valor, c.Decimales, c.Separador));
+    }
 };
 
 PESALINK_APP_TEST_MAIN(TstFormatoPeso)
