@@ -34,16 +34,17 @@ class TFakeSerialOs : public ISerialOs {
     std::uint32_t Window = 0; // BatchWindowMs
     std::atomic<int> IdleWaits{0};
     std::atomic<int> Wakes{0};
-    std::vector<std::uint32_t> Gathers; // the span of each GatherWait, in ms
     // Runs in place of GatherWait's sleep: the bytes that arrive meanwhile.
     std::function<void()> DuringGather;
     std::atomic<int> Pauses{0};
     std::atomic<int> Reads{0};
 
-    std::size_t GatherCount() {
+    // The span of each GatherWait so far, in ms; the receive thread adds to it.
+    std::vector<std::uint32_t> Gathers() {
         std::lock_guard<std::mutex> g(FCalls);
-        return Gathers.size();
+        return FGathers;
     }
+    std::size_t GatherCount() { return Gathers().size(); }
 
     // The line: bytes queued for the port, and reads made to fail.
     void Queue(const std::vector<std::uint8_t>& bytes) {
@@ -141,7 +142,7 @@ class TFakeSerialOs : public ISerialOs {
         Check(h);
         {
             std::lock_guard<std::mutex> g(FCalls);
-            Gathers.push_back(ms);
+            FGathers.push_back(ms);
         }
         if (DuringGather)
             DuringGather();
@@ -166,6 +167,7 @@ class TFakeSerialOs : public ISerialOs {
     }
 
     std::mutex FCalls;
+    std::vector<std::uint32_t> FGathers;
     std::mutex FLine;
     std::deque<std::uint8_t> FQueued;
     std::atomic<int> FFailReads{0};

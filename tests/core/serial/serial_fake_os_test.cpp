@@ -316,8 +316,9 @@ TEST_F(Batching, BytesThatFollowAHandOverCloselyJoinTheNextBatch) {
     EXPECT_EQ(Log.Text, u"abcd");
     // A quiet line goes at once; the bytes that followed it closely waited once.
     EXPECT_EQ(WaitsAtHandOver, (std::vector<std::size_t>{0, 1}));
-    EXPECT_GT(Os->Gathers[0], 0u);
-    EXPECT_LE(Os->Gathers[0], 1000u); // never longer than the window
+    const auto esperas = Os->Gathers();
+    EXPECT_GT(esperas[0], 0u);
+    EXPECT_LE(esperas[0], 1000u); // never longer than the window
 }
 
 // In a stream the thread sleeps to the end of the window after a hand-over rather
@@ -341,8 +342,9 @@ TEST_F(Batching, AStreamSleepsToTheEndOfTheWindow) {
     ASSERT_TRUE(PumpUntil([&] { return Os->GatherCount() == 2; }));
     // Between the hand-over and that sleep, no wait for a first byte.
     EXPECT_LE(idleAtSleep.load(), idleBefore + 1);
-    EXPECT_GT(Os->Gathers[1], 0u);
-    EXPECT_LE(Os->Gathers[1], 1000u);
+    const auto esperas = Os->Gathers();
+    EXPECT_GT(esperas[1], 0u);
+    EXPECT_LE(esperas[1], 1000u);
     ASSERT_TRUE(UntilIdle());
     ASSERT_TRUE(UntilIdle());
     EXPECT_EQ(Os->GatherCount(), 2u);
