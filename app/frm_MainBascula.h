@@ -199,9 +199,13 @@ public:
     void ParserPeso(TBasculaParser* Sender, double PesoNeto, double PesoBruto, double Tara,
                     bool Estable, const String& Unidad, const String& TramaOriginal);
     void tmrLedRxOffTimer();
-    // The weight, unit, gross, tare and stability labels for one reading.
-    void MostrarPeso(double PesoNeto, double PesoBruto, double Tara, bool Estable,
-                     const String& Unidad);
+    // What the weight, unit, gross, tare and stability labels show of one reading.
+    struct TPesoPorMostrar {
+        double Neto, Bruto, Tara;
+        bool Estable;
+        String Unidad;
+    };
+    void MostrarPeso(const TPesoPorMostrar& Peso);
     // The parser renders hex only while a terminal line would show it.
     void VincularVistaHex();
 
@@ -296,14 +300,9 @@ private:
         bool CifrasIguales = false;
     };
     QHash<const QLabel*, TMedidas> FMedidas;
+    mutable TFormatosRecientes FFormatos;
     // While a received batch is fed, only its last reading reaches the labels: a
     // batch of a streaming scale holds several frames, and the eye sees the last.
-    struct TPesoPorMostrar {
-        double Neto, Bruto, Tara;
-        bool Estable;
-        String Unidad;
-    };
-    mutable TFormatosRecientes FFormatos;
     bool FEnLote = false;
     std::optional<TPesoPorMostrar> FPesoPorMostrar;
     // Repaints at most every PeriodoPintadoMs, 20 times a second: a scale streaming

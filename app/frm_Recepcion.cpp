@@ -43,7 +43,7 @@ void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
         ~TFinLote() {
             F.FEnLote = false;
             if (auto p = std::exchange(F.FPesoPorMostrar, std::nullopt))
-                F.MostrarPeso(p->Neto, p->Bruto, p->Tara, p->Estable, p->Unidad);
+                F.MostrarPeso(*p);
         }
     } fin{*this};
     FEnLote = true;
@@ -77,10 +77,11 @@ void TfrmMainBascula::ParserRawData(TBasculaParser*, const String& RawStr, const
 
 void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBruto, double Tara,
                                  bool Estable, const String& Unidad, const String& TramaOriginal) {
+    const TPesoPorMostrar peso{PesoNeto, PesoBruto, Tara, Estable, Unidad};
     if (FEnLote)
-        FPesoPorMostrar = TPesoPorMostrar{PesoNeto, PesoBruto, Tara, Estable, Unidad};
+        FPesoPorMostrar = peso;
     else
-        MostrarPeso(PesoNeto, PesoBruto, Tara, Estable, Unidad);
+        MostrarPeso(peso);
     TLectura l;
     l.HayPeso = true;
     l.Neto = PesoNeto;
@@ -94,14 +95,13 @@ void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBr
     FIntegracion->Lectura(l);
 }
 
-void TfrmMainBascula::MostrarPeso(double PesoNeto, double PesoBruto, double Tara, bool Estable,
-                                  const String& Unidad) {
-    const QString unidad = Q(Unidad);
-    PonerTexto(lblPesoDigital, FormatearPeso(PesoNeto));
+void TfrmMainBascula::MostrarPeso(const TPesoPorMostrar& Peso) {
+    const QString unidad = Q(Peso.Unidad);
+    PonerTexto(lblPesoDigital, FormatearPeso(Peso.Neto));
     PonerTexto(lblUnidad, unidad);
-    PonerTexto(lblBruto, QStringLiteral("BRUTO: ") + FormatearPeso(PesoBruto) + u' ' + unidad);
-    PonerTexto(lblTara, QStringLiteral("TARA: ") + FormatearPeso(Tara) + u' ' + unidad);
-    if (Estable) {
+    PonerTexto(lblBruto, QStringLiteral("BRUTO: ") + FormatearPeso(Peso.Bruto) + u' ' + unidad);
+    PonerTexto(lblTara, QStringLiteral("TARA: ") + FormatearPeso(Peso.Tara) + u' ' + unidad);
+    if (Peso.Estable) {
         PonerTexto(lblStatusEstabilidad, QString::fromUtf8("\u25CF ESTABLE"));
         ColorTexto(lblStatusEstabilidad, QColor::fromRgb(0x5EC522));
         ColorTexto(lblPesoDigital, QColor::fromRgb(0x80DE4A));

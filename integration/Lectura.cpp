@@ -8,7 +8,7 @@ namespace {
 
 // The value the display shows, as a JSON number: 12.450000001 must not leak out.
 QJsonValue Redondeado(double Valor, int Decimales) {
-    const double escala = std::pow(10.0, Decimales);
+    const double escala = EscalaDecimales(Decimales);
     return std::round(Valor * escala) / escala;
 }
 
@@ -54,4 +54,9 @@ QJsonObject CapturaJson(const TCaptura& C) {
     o[u"estable"] = C.Estable;
     o[u"estado"] = C.Estable ? QStringLiteral("Estable") : QStringLiteral("Inestable");
     return o;
+}
+
+double EscalaDecimales(int Decimales) {
+    static constexpr double kEscalas[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    return Decimales >= 0 && Decimales < 7 ? kEscalas[Decimales] : std::pow(10.0, Decimales);
 }

@@ -29,6 +29,10 @@ struct TLectura {
 // hora (ISO 8601 with the UTC offset, null before any reading), conectado, puerto.
 QJsonObject LecturaJson(const TLectura& L);
 
+// Ten to the power Decimales: the scale weights are rounded on. The usual ones are
+// looked up, as readings are compared and written hundreds of times a second.
+double EscalaDecimales(int Decimales);
+
 // One row of the capture history, numbered as in the list.
 struct TCaptura {
     int Numero = 0;

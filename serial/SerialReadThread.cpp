@@ -9,6 +9,15 @@
 #include "Synchronize.h"
 #include "uSerialComm.h"
 
+namespace {
+
+// A wait's length for the OS: whole milliseconds, rounded up.
+std::uint32_t Ms(std::chrono::steady_clock::duration d) {
+    return static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(d).count());
+}
+
+} // namespace
+
 TSerialReadThread::TSerialReadThread(TSerialPort* AOwner) : FOwner(AOwner) {}
 
 TSerialReadThread::~TSerialReadThread() {
@@ -66,8 +75,7 @@ void TSerialReadThread::Execute() {
             // anyway: sleeping to it costs one wake-up, waiting for the first byte two.
             const auto left = lastHandOver + window - std::chrono::steady_clock::now();
             if (std::exchange(streaming, false) && left > left.zero()) {
-                os.GatherWait(h, static_cast<std::uint32_t>(
-                                     std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+                os.GatherWait(h, Ms(left));
                 resumed = true;
                 continue;
             }
@@ -115,8 +123,7 @@ void TSerialReadThread::Gather(ISerialOs& os, TOsHandle h,
     // a backlog is drained as fast as the main thread takes it.
     if (left <= left.zero() || FBytesRead >= static_cast<std::int32_t>(kBufferSize / 2))
         return;
-    os.GatherWait(
-        h, static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    os.GatherWait(h, Ms(left));
     if (FTerminated.load())
         return;
     const std::uint32_t room = kBufferSize - static_cast<std::uint32_t>(FBytesRead);

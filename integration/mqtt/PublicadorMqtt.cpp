@@ -4,7 +4,6 @@
 #include <QJsonObject>
 #include <QSysInfo>
 #include <QUuid>
-#include <cmath>
 
 #include "ClienteMqtt.h"
 
@@ -16,12 +15,8 @@ QByteArray Compacto(const QJsonObject& O) {
     return QJsonDocument(O).toJson(QJsonDocument::Compact);
 }
 
-// Every reading is compared, so the usual scales are looked up, not computed.
 qint64 Redondeo(double Valor, int Decimales) {
-    static constexpr double kEscalas[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    const double escala = Decimales >= 0 && Decimales < 7 ? kEscalas[Decimales]
-                                                          : std::pow(10.0, Decimales);
-    return qRound64(Valor * escala);
+    return qRound64(Valor * EscalaDecimales(Decimales));
 }
 
 // The same reading as far as its JSON goes, leaving out the time: a new frame with
