@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Decimal.h"
+#include "FormaTrama.h"
 #include "uBasculaParser.h"
 
 namespace {
@@ -179,7 +180,15 @@ constexpr std::uint64_t kDiezA18 = 1'000'000'000'000'000'000ULL;
 } // namespace
 
 bool TBasculaParser::ParsearGenerico(std::u16string_view Trama, double& Peso, bool& Estable,
-                                     std::u16string_view& Unidad, bool& Neto) const {
+                                     std::u16string_view& Unidad, bool& Neto) {
+    TFormaTrama::TPalabras leidas;
+    if (FFormaGenerica.Releer(Trama, Peso, leidas)) {
+        Estable = leidas.Estable;
+        Unidad = leidas.Unidad;
+        Neto = leidas.Neto;
+        return true;
+    }
+
     // The number: the last sign before it, then one run of digits and separators. A
     // separator belongs to it only with a digit after it. The words before it are read
     // on the way.
@@ -267,5 +276,6 @@ bool TBasculaParser::ParsearGenerico(std::u16string_view Trama, double& Peso, bo
         Unidad = {};
         break;
     }
+    FFormaGenerica.Guardar(Trama, ini, fin, separador, negativo, {Estable, Neto, Unidad});
     return true;
 }

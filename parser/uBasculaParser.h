@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "FormaTrama.h"
 #include "clock.h"
 #include "text.h"
 
@@ -94,7 +95,8 @@ class TBasculaParser {
     void ProcesarTrama(std::u16string_view Trama);
     // Neto: the frame says its weight is net, the scale having taken a tare itself.
     bool ParsearGenerico(std::u16string_view Trama, double& Peso, bool& Estable,
-                         std::u16string_view& Unidad, bool& Neto) const;
+                         std::u16string_view& Unidad, bool& Neto);
+    TFormaTrama FFormaGenerica;
     bool CalcularEstabilidad(double Peso);
     bool EsDato(const String& S) const;
     static void ConvertirAHex(std::u16string_view S, String& Hex);
