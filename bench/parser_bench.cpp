@@ -40,15 +40,18 @@ struct TFlujo {
     std::size_t tramas = 0;
 };
 
-// Frames a scale of each kind sends, with a weight that wanders a little.
-String Trama(TProtocoloBascula protocolo, int i) {
+// Frames a scale of each kind sends, with a weight that wanders a little. The generic
+// ones mark every fourth frame stable, so their layout changes often, unless
+// unaForma keeps them all moving, as a scale settling down sends them.
+String Trama(TProtocoloBascula protocolo, int i, bool unaForma) {
     char peso[32];
     const double w = 12.45 + 0.005 * ((i / 6) % 7);
     String t;
     switch (protocolo) {
     case TProtocoloBascula::pbAuto:
     case TProtocoloBascula::pbContinuoCRLF:
-        std::snprintf(peso, sizeof peso, "%s,GS,+%8.3fkg", i % 4 == 0 ? "ST" : "US", w);
+        std::snprintf(peso, sizeof peso, "%s,GS,+%8.3fkg", i % 4 == 0 && !unaForma ? "ST" : "US",
+                      w);
         t = FromAscii(peso);
         break;
     case TProtocoloBascula::pbZelmoraModo0:
@@ -72,11 +75,11 @@ String Trama(TProtocoloBascula protocolo, int i) {
     return t + u"\r\n";
 }
 
-TFlujo Flujo(TProtocoloBascula protocolo) {
+TFlujo Flujo(TProtocoloBascula protocolo, bool unaForma = false) {
     String todo;
     TFlujo f;
     for (int i = 0; i < 4000; ++i) {
-        todo += Trama(protocolo, i);
+        todo += Trama(protocolo, i, unaForma);
         ++f.tramas;
     }
     std::uint32_t semilla = 2024;
@@ -93,7 +96,7 @@ TFlujo Flujo(TProtocoloBascula protocolo) {
 void BM_FeedData(benchmark::State& state) {
     const auto protocolo = static_cast<TProtocoloBascula>(state.range(0));
     const bool conCrudo = state.range(1) != 0;
-    const TFlujo flujo = Flujo(protocolo);
+    const TFlujo flujo = Flujo(protocolo, state.range(2) != 0);
 
     TBasculaParser p;
     p.SetProtocolo(protocolo);
@@ -212,10 +215,11 @@ void BM_DirectoGenerico(benchmark::State& state) {
 }
 
 void Argumentos(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"protocol", "raw_handler"});
+    b->ArgNames({"protocol", "raw_handler", "one_layout"});
     for (int protocolo : {0, 2, 3, 4, 5, 6})
         for (int crudo : {0, 1})
-            b->Args({protocolo, crudo});
+            b->Args({protocolo, crudo, 0});
+    b->Args({0, 0, 1});
 }
 
 } // namespace
