@@ -123,6 +123,7 @@ void TfrmMainBascula::ActualizarEstadoConexion(bool Connected, const String& Msg
     } else {
         PonerTexto(lblStatusEstabilidad, QStringLiteral("---"));
         ColorTexto(lblStatusEstabilidad, Color(0x808080));
+        FPesoMostrado.reset();
         // Grey until the next batch: the pending "off" tick would paint it dark green.
         tmrLedRxOff->stop();
         shpLedRx->SetBrush(Color(0x808080));

@@ -206,6 +206,14 @@ public:
         String Unidad;
     };
     void MostrarPeso(const TPesoPorMostrar& Peso);
+    // What the weight labels were last given, so that a steady scale's readings, batch
+    // after batch, cost no formatting; forgotten when other code writes those labels.
+    struct TPesoMostrado {
+        TPesoPorMostrar Peso;
+        int Decimales;
+        QChar Separador;
+    };
+    std::optional<TPesoMostrado> FPesoMostrado;
     // The parser renders hex only while a terminal line would show it.
     void VincularVistaHex();
 

@@ -2,8 +2,11 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <bit>
+#include <cstdint>
 #include <utility>
 
 #include "Controles.h"
@@ -18,6 +21,17 @@ namespace {
 
 QString Q(const String& s) {
     return QString::fromStdU16String(s);
+}
+
+// Bit for bit: 0 and -0 may be written differently.
+bool MismoNumero(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool MismoPeso(const TfrmMainBascula::TPesoPorMostrar& a,
+               const TfrmMainBascula::TPesoPorMostrar& b) {
+    return MismoNumero(a.Neto, b.Neto) && MismoNumero(a.Bruto, b.Bruto) &&
+           MismoNumero(a.Tara, b.Tara) && a.Estable == b.Estable && a.Unidad == b.Unidad;
 }
 
 void ColorTexto(QWidget* w, const QColor& c) {
@@ -96,11 +110,17 @@ void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBr
 }
 
 void TfrmMainBascula::MostrarPeso(const TPesoPorMostrar& Peso) {
+    const int decimales = FConfig->Decimales();
+    const QChar separador = QLocale().decimalPoint().at(0);
+    if (FPesoMostrado && FPesoMostrado->Decimales == decimales &&
+        FPesoMostrado->Separador == separador && MismoPeso(FPesoMostrado->Peso, Peso))
+        return;
+    const auto formato = [&](double v) { return FFormatos.Formato(v, decimales, separador); };
     const QString unidad = Q(Peso.Unidad);
-    PonerTexto(lblPesoDigital, FormatearPeso(Peso.Neto));
+    PonerTexto(lblPesoDigital, formato(Peso.Neto));
     PonerTexto(lblUnidad, unidad);
-    PonerTexto(lblBruto, QStringLiteral("BRUTO: ") + FormatearPeso(Peso.Bruto) + u' ' + unidad);
-    PonerTexto(lblTara, QStringLiteral("TARA: ") + FormatearPeso(Peso.Tara) + u' ' + unidad);
+    PonerTexto(lblBruto, QStringLiteral("BRUTO: ") + formato(Peso.Bruto) + u' ' + unidad);
+    PonerTexto(lblTara, QStringLiteral("TARA: ") + formato(Peso.Tara) + u' ' + unidad);
     if (Peso.Estable) {
         PonerTexto(lblStatusEstabilidad, QString::fromUtf8("\u25CF ESTABLE"));
         ColorTexto(lblStatusEstabilidad, QColor::fromRgb(0x5EC522));
@@ -110,4 +130,5 @@ void TfrmMainBascula::MostrarPeso(const TPesoPorMostrar& Peso) {
         ColorTexto(lblStatusEstabilidad, QColor::fromRgb(0xFFD700));
         ColorTexto(lblPesoDigital, QColor::fromRgb(0x15CCFA));
     }
+    FPesoMostrado = TPesoMostrado{Peso, decimales, separador};
 }

@@ -9,6 +9,7 @@
 #include "Controles.h"
 #include "TerminalDiferido.h"
 #include "uBasculaParser.h"
+#include "uConfigBascula.h"
 #include "uSerialComm.h"
 
 namespace {
@@ -234,6 +235,47 @@ class TstRecepcion : public QObject {
         // The digits keep their left edge; the unit keeps its right edge.
         QCOMPARE(f->lblPesoDigital->pos(), QPoint(24, 32));
         QCOMPARE(f->lblUnidad->geometry().right(), 879);
+    }
+
+    // The same reading again is shown again whatever changed meanwhile: a disconnection
+    // greyed the stability label, or the decimals or the locale's separator changed.
+    void mismaLecturaTrasUnCambio_data() {
+        QTest::addColumn<int>("cambio");
+        QTest::addColumn<QString>("digitos");
+        QTest::addColumn<QString>("bruto");
+        QTest::newRow("disconnection") << 0 << "12.450"
+                                       << "BRUTO: 12.450 kg";
+        QTest::newRow("decimals") << 1 << "12.5"
+                                  << "BRUTO: 12.5 kg";
+        QTest::newRow("locale") << 2 << "12,450"
+                                << "BRUTO: 12,450 kg";
+        QTest::newRow("nothing") << 3 << "12.450"
+                                 << "BRUTO: 12.450 kg";
+    }
+    void mismaLecturaTrasUnCambio() {
+        QFETCH(int, cambio);
+        QFETCH(QString, digitos);
+        QFETCH(QString, bruto);
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        TEntorno e;
+        auto f = e.Crear();
+        const auto leer = [&] {
+            f->ParserPeso(f->FParser.get(), 12.45, 12.45, 0, true, u"kg", u"");
+        };
+        leer();
+        QCOMPARE(f->lblPesoDigital->text(), QStringLiteral("12.450"));
+        if (cambio == 0)
+            f->ActualizarEstadoConexion(false, u"x");
+        else if (cambio == 1)
+            f->FConfig->SetDecimales(1);
+        else if (cambio == 2)
+            QLocale::setDefault(QLocale(QStringLiteral("es_ES")));
+        leer();
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        QCOMPARE(f->lblPesoDigital->text(), digitos);
+        QCOMPARE(f->lblBruto->text(), bruto);
+        QCOMPARE(f->lblStatusEstabilidad->text(), QString::fromUtf8("\u25CF ESTABLE"));
+        QCOMPARE(Tinta(f->lblStatusEstabilidad), kVerde);
     }
 
     void dosTramasEnUnLote() {
