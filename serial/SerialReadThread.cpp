@@ -100,8 +100,21 @@ void TSerialReadThread::Execute() {
             Gather(os, h, lastHandOver + window);
         }
         lastHandOver = std::chrono::steady_clock::now();
+        // In a stream the next batch waits for this window's end anyway: sleeping to
+        // it while the main thread takes this batch, rather than after, spares a
+        // wake-up for the hand-over's return. A backlog goes on at once.
+        const bool sleepMeanwhile =
+            streaming && FBytesRead < static_cast<std::int32_t>(kBufferSize / 2);
+        if (sleepMeanwhile) {
+            // The window's sleep is taken; the next batch counts as the stream's.
+            streaming = false;
+            resumed = true;
+        }
         try {
-            Synchronize([this] { DeliverData(); });
+            if (sleepMeanwhile)
+                Synchronize([this] { DeliverData(); }, [&] { os.GatherWait(h, Ms(window)); });
+            else
+                Synchronize([this] { DeliverData(); });
         } catch (...) {
             // A receive handler threw on the main thread. The batch is already
             // counted; it is dropped for the remaining handlers and receiving goes

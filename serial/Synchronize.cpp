@@ -31,10 +31,16 @@ THandOver& State() {
 // Builds the state during static start-up, which runs on the main thread.
 [[maybe_unused]] const bool kMainThreadFixed = (State(), true);
 
+thread_local bool tInHandOver = false;
+
 } // namespace
 
 bool IsMainThread() {
     return std::this_thread::get_id() == State().MainThread;
+}
+
+bool InHandOver() {
+    return tInHandOver;
 }
 
 void SetWakeMainThread(std::function<void()> hook) {
@@ -44,12 +50,22 @@ void SetWakeMainThread(std::function<void()> hook) {
 }
 
 void Synchronize(const std::function<void()>& fn) {
+    Synchronize(fn, {});
+}
+
+void Synchronize(const std::function<void()>& fn, const std::function<void()>& meanwhile) {
     if (IsMainThread()) {
         fn();
+        if (meanwhile)
+            meanwhile();
         return;
     }
     THandOver& s = State();
     TPendingCall call{&fn, false, nullptr};
+    tInHandOver = true;
+    struct TSalida {
+        ~TSalida() { tInHandOver = false; }
+    } salida;
     std::function<void()> wake;
     {
         std::lock_guard<std::mutex> guard(s.Lock);
@@ -58,10 +74,21 @@ void Synchronize(const std::function<void()>& fn) {
     }
     if (wake)
         wake();
+    // The queued call refers to this frame: whatever meanwhile does, wait for it.
+    std::exception_ptr meanwhileError;
+    if (meanwhile) {
+        try {
+            meanwhile();
+        } catch (...) {
+            meanwhileError = std::current_exception();
+        }
+    }
     std::unique_lock<std::mutex> lock(s.Lock);
     s.Released.wait(lock, [&] { return call.Done; });
     if (call.Error)
         std::rethrow_exception(call.Error);
+    if (meanwhileError)
+        std::rethrow_exception(meanwhileError);
 }
 
 void CheckSynchronize() {

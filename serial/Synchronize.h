@@ -11,6 +11,12 @@
 // caller of Synchronize (on the worker), never on the main thread.
 void Synchronize(const std::function<void()>& fn);
 
+// The same, with something the worker does once fn is queued and before it waits for
+// fn's end (a sleep it would take next anyway): a call that ends meanwhile costs
+// the worker no wake-up. Run at once after fn on the main thread. An exception from
+// meanwhile still waits for fn, then reaches the caller unless fn threw too.
+void Synchronize(const std::function<void()>& fn, const std::function<void()>& meanwhile);
+
 // On the main thread: run every call queued so far and release its worker; calls
 // queued meanwhile wait for the next CheckSynchronize (their wake-up brings it).
 // Does nothing on any other thread.
@@ -21,3 +27,7 @@ void CheckSynchronize();
 void SetWakeMainThread(std::function<void()> hook);
 
 bool IsMainThread();
+
+// On a worker: whether it is inside Synchronize, its call queued or running and not
+// yet returned (so in the meanwhile part too).
+bool InHandOver();

@@ -1,6 +1,7 @@
 // A scripted OS layer: records what the port asks of it and answers as told.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "SerialOs.h"
+#include "Synchronize.h"
 
 class TFakeSerialOs : public ISerialOs {
   public:
@@ -45,6 +47,16 @@ class TFakeSerialOs : public ISerialOs {
         return FGathers;
     }
     std::size_t GatherCount() { return Gathers().size(); }
+    // For each GatherWait, whether the thread took it inside a hand-over.
+    std::vector<bool> GathersInHandOver() {
+        std::lock_guard<std::mutex> g(FCalls);
+        return FGathersInHandOver;
+    }
+    // The GatherWaits taken between hand-overs.
+    std::size_t GathersBetweenHandOvers() {
+        const auto dentro = GathersInHandOver();
+        return static_cast<std::size_t>(std::count(dentro.begin(), dentro.end(), false));
+    }
 
     // The line: bytes queued for the port, and reads made to fail.
     void Queue(const std::vector<std::uint8_t>& bytes) {
@@ -143,6 +155,7 @@ class TFakeSerialOs : public ISerialOs {
         {
             std::lock_guard<std::mutex> g(FCalls);
             FGathers.push_back(ms);
+            FGathersInHandOver.push_back(InHandOver());
         }
         if (DuringGather)
             DuringGather();
@@ -168,6 +181,7 @@ class TFakeSerialOs : public ISerialOs {
 
     std::mutex FCalls;
     std::vector<std::uint32_t> FGathers;
+    std::vector<bool> FGathersInHandOver;
     std::mutex FLine;
     std::deque<std::uint8_t> FQueued;
     std::atomic<int> FFailReads{0};

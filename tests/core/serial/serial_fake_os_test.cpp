@@ -278,14 +278,15 @@ TEST_F(FakePort, AnIdleLineWaitsInsteadOfPolling) {
 }
 
 // Batching, with a window long enough that the test's own pace cannot matter.
-// WaitsAtHandOver holds, for each batch, how many gathering waits came before it.
+// WaitsAtHandOver holds, for each batch, how many gathering waits came before it
+// between hand-overs (a stream's sleep taken while a batch is handed over is not one).
 class Batching : public FakePort {
   protected:
     Batching() {
         Os->Window = 1000;
         auto previo = Port.OnRxData;
         Port.OnRxData = [this, previo](TSerialPort* p, const std::vector<std::uint8_t>& b) {
-            WaitsAtHandOver.push_back(Os->GatherCount());
+            WaitsAtHandOver.push_back(Os->GathersBetweenHandOvers());
             previo(p, b);
         };
     }
@@ -316,14 +317,17 @@ TEST_F(Batching, BytesThatFollowAHandOverCloselyJoinTheNextBatch) {
     EXPECT_EQ(Log.Text, u"abcd");
     // A quiet line goes at once; the bytes that followed it closely waited once.
     EXPECT_EQ(WaitsAtHandOver, (std::vector<std::size_t>{0, 1}));
+    // The stream then sleeps while its batch is handed over.
+    ASSERT_TRUE(PumpUntil([&] { return Os->GatherCount() == 2; }));
+    EXPECT_EQ(Os->GathersInHandOver(), (std::vector<bool>{false, true}));
     const auto esperas = Os->Gathers();
     EXPECT_GT(esperas[0], 0u);
     EXPECT_LE(esperas[0], 1000u); // never longer than the window
 }
 
-// In a stream the thread sleeps to the end of the window after a hand-over rather
-// than waking for the first byte of the next batch; when the stream stops it waits
-// for a byte again.
+// In a stream the thread sleeps to the end of the window while its batch is handed
+// over, rather than waking for the hand-over's return and then for the first byte of
+// the next batch; when the stream stops it waits for a byte again.
 TEST_F(Batching, AStreamSleepsToTheEndOfTheWindow) {
     ASSERT_TRUE(Port.Open());
     Os->Queue({'a'});
@@ -345,6 +349,7 @@ TEST_F(Batching, AStreamSleepsToTheEndOfTheWindow) {
     const auto esperas = Os->Gathers();
     EXPECT_GT(esperas[1], 0u);
     EXPECT_LE(esperas[1], 1000u);
+    EXPECT_EQ(Os->GathersInHandOver(), (std::vector<bool>{false, true}));
     ASSERT_TRUE(UntilIdle());
     ASSERT_TRUE(UntilIdle());
     EXPECT_EQ(Os->GatherCount(), 2u);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "SerialTestSupport.h"
@@ -117,4 +119,68 @@ TEST(Synchronize, AHandlerThatPumpsEventsRunsOtherWorkersCalls) {
     ASSERT_TRUE(PumpUntil([&] { return innerRan.load(); }));
     outer.join();
     inner.join();
+}
+
+// The worker's meanwhile part runs after its call is queued, inside the hand-over,
+// and Synchronize still returns only once the call has run, whichever ends first.
+TEST(Synchronize, MeanwhileRunsOnTheWorkerWhileTheCallWaits) {
+    for (const bool callEndsFirst : {false, true}) {
+        std::atomic<bool> ran{false};
+        std::atomic<bool> meanwhileEnded{false};
+        std::atomic<bool> returned{false};
+        bool inHandOver = false;
+        bool ranDuringMeanwhile = false;
+        std::thread worker([&] {
+            Synchronize([&] { ran = true; },
+                        [&] {
+                            inHandOver = InHandOver();
+                            // The call is queued by now: the main thread can run it.
+                            const auto end = std::chrono::steady_clock::now() + 5s;
+                            while (callEndsFirst && !ran.load() &&
+                                   std::chrono::steady_clock::now() < end)
+                                std::this_thread::sleep_for(1ms);
+                            ranDuringMeanwhile = ran.load();
+                            meanwhileEnded = true;
+                        });
+            returned = true;
+        });
+        if (!callEndsFirst) {
+            // Nothing runs hand-overs yet: the worker ends its part and then waits.
+            const auto end = std::chrono::steady_clock::now() + 5s;
+            while (!meanwhileEnded.load() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(1ms);
+            EXPECT_TRUE(meanwhileEnded.load());
+            std::this_thread::sleep_for(20ms);
+            EXPECT_FALSE(returned.load());
+        }
+        ASSERT_TRUE(PumpUntil([&] { return returned.load(); }));
+        worker.join();
+        EXPECT_TRUE(ran.load());
+        EXPECT_TRUE(inHandOver);
+        EXPECT_EQ(ranDuringMeanwhile, callEndsFirst);
+        EXPECT_FALSE(InHandOver());
+    }
+}
+
+TEST(Synchronize, OnTheMainThreadMeanwhileRunsAfterTheCall) {
+    std::string order;
+    Synchronize([&] { order += 'c'; }, [&] { order += 'm'; });
+    EXPECT_EQ(order, "cm");
+}
+
+TEST(Synchronize, AThrowingMeanwhileStillWaitsForTheCall) {
+    std::atomic<bool> ran{false};
+    std::atomic<bool> done{false};
+    bool ranWhenCaught = false;
+    std::thread worker([&] {
+        try {
+            Synchronize([&] { ran = true; }, [] { throw std::runtime_error("sleep failed"); });
+        } catch (const std::runtime_error&) {
+            ranWhenCaught = ran.load();
+        }
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_TRUE(ranWhenCaught);
 }
