@@ -204,16 +204,10 @@ public:
         double Neto, Bruto, Tara;
         bool Estable;
         String Unidad;
+        // 0 and -0 compare equal: the labels write both as 0.
+        bool operator==(const TPesoPorMostrar&) const = default;
     };
     void MostrarPeso(const TPesoPorMostrar& Peso);
-    // What the weight labels were last given, so that a steady scale's readings, batch
-    // after batch, cost no formatting; forgotten when other code writes those labels.
-    struct TPesoMostrado {
-        TPesoPorMostrar Peso;
-        int Decimales;
-        QChar Separador;
-    };
-    std::optional<TPesoMostrado> FPesoMostrado;
     // The parser renders hex only while a terminal line would show it.
     void VincularVistaHex();
 
@@ -313,6 +307,15 @@ private:
     // batch of a streaming scale holds several frames, and the eye sees the last.
     bool FEnLote = false;
     std::optional<TPesoPorMostrar> FPesoPorMostrar;
+    // What the weight labels were last given, so that a steady scale's readings, batch
+    // after batch, cost no formatting; forgotten when other code writes those labels.
+    struct TPesoMostrado {
+        TPesoPorMostrar Peso;
+        int Decimales;
+        QChar Separador;
+        bool operator==(const TPesoMostrado&) const = default;
+    };
+    std::optional<TPesoMostrado> FPesoMostrado;
     // Repaints at most every PeriodoPintadoMs, 20 times a second: a scale streaming
     // 100 batches a second would otherwise paint 100 times a second for changes no
     // eye can follow (indicators themselves show 5 to 10 readings a second).

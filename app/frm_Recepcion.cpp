@@ -5,8 +5,6 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QTimer>
-#include <bit>
-#include <cstdint>
 #include <utility>
 
 #include "Controles.h"
@@ -21,17 +19,6 @@ namespace {
 
 QString Q(const String& s) {
     return QString::fromStdU16String(s);
-}
-
-// Bit for bit: 0 and -0 may be written differently.
-bool MismoNumero(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-bool MismoPeso(const TfrmMainBascula::TPesoPorMostrar& a,
-               const TfrmMainBascula::TPesoPorMostrar& b) {
-    return MismoNumero(a.Neto, b.Neto) && MismoNumero(a.Bruto, b.Bruto) &&
-           MismoNumero(a.Tara, b.Tara) && a.Estable == b.Estable && a.Unidad == b.Unidad;
 }
 
 void ColorTexto(QWidget* w, const QColor& c) {
@@ -110,12 +97,12 @@ void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBr
 }
 
 void TfrmMainBascula::MostrarPeso(const TPesoPorMostrar& Peso) {
-    const int decimales = FConfig->Decimales();
-    const QChar separador = QLocale().decimalPoint().at(0);
-    if (FPesoMostrado && FPesoMostrado->Decimales == decimales &&
-        FPesoMostrado->Separador == separador && MismoPeso(FPesoMostrado->Peso, Peso))
+    const TPesoMostrado mostrado{Peso, FConfig->Decimales(), QLocale().decimalPoint().at(0)};
+    if (FPesoMostrado == mostrado)
         return;
-    const auto formato = [&](double v) { return FFormatos.Formato(v, decimales, separador); };
+    const auto formato = [&](double v) {
+        return FFormatos.Formato(v, mostrado.Decimales, mostrado.Separador);
+    };
     const QString unidad = Q(Peso.Unidad);
     PonerTexto(lblPesoDigital, formato(Peso.Neto));
     PonerTexto(lblUnidad, unidad);
@@ -130,5 +117,5 @@ void TfrmMainBascula::MostrarPeso(const TPesoPorMostrar& Peso) {
         ColorTexto(lblStatusEstabilidad, QColor::fromRgb(0xFFD700));
         ColorTexto(lblPesoDigital, QColor::fromRgb(0x15CCFA));
     }
-    FPesoMostrado = TPesoMostrado{Peso, decimales, separador};
+    FPesoMostrado = mostrado;
 }

@@ -111,10 +111,11 @@ void TSerialReadThread::Execute() {
             resumed = true;
         }
         try {
-            if (sleepMeanwhile)
-                Synchronize([this] { DeliverData(); }, [&] { os.GatherWait(h, Ms(window)); });
-            else
-                Synchronize([this] { DeliverData(); });
+            Synchronize([this] { DeliverData(); },
+                        [&] {
+                            if (sleepMeanwhile)
+                                os.GatherWait(h, Ms(window));
+                        });
         } catch (...) {
             // A receive handler threw on the main thread. The batch is already
             // counted; it is dropped for the remaining handlers and receiving goes
