@@ -18,9 +18,11 @@ namespace {
 
 constexpr int kIdleMs = 20;
 // Under a steady stream, what arrives within this span after a hand-over goes over
-// as one batch: a scale at 600 frames a second then costs about a hundred hand-overs
-// a second instead of six hundred, and no byte waits longer than this.
-constexpr std::uint32_t kBatchWindowMs = 10;
+// as one batch: a scale at 600 frames a second then costs fifty hand-overs a second
+// instead of six hundred, and no byte waits longer than this. It is the cadence of
+// the polling loop that other platforms keep (one read per 20 ms turn), and the
+// window repaints less often than that anyway.
+constexpr std::uint32_t kBatchWindowMs = 20;
 constexpr int kWriteTimeoutMs = 1000;
 
 int Fd(TOsHandle h) {
