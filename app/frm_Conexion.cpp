@@ -130,6 +130,7 @@ void TfrmMainBascula::ActualizarEstadoConexion(bool Connected, const String& Msg
         PonerTexto(lblBytesRx, QStringLiteral("Bytes RX: 0"));
         PonerTexto(lblStatusCTS, QStringLiteral("CTS: --"));
         PonerTexto(lblStatusDSR, QStringLiteral("DSR: --"));
+        FLineasMostradas.reset();
         tmrMonitorModem->stop();
     }
     if (!Msg.empty()) {
@@ -165,6 +166,12 @@ void TfrmMainBascula::btnRefrescarPuertosClick() {
 void TfrmMainBascula::ActualizarLineasModem() {
     bool cts = false, dsr = false, ring = false, rlsd = false;
     if (FSerial->Connected() && FSerial->GetModemStatus(cts, dsr, ring, rlsd)) {
+        // Most ticks find the lines as they were: an idle open port then costs the
+        // read alone, not two texts and two palettes.
+        const std::pair lineas{cts, dsr};
+        if (FLineasMostradas == lineas)
+            return;
+        FLineasMostradas = lineas;
         const auto pintar = [this](QLabel* l, const char* linea, bool activa) {
             PonerTexto(l, QString::fromLatin1(linea) +
                               (activa ? QStringLiteral(": ACTIVO (ON)")
@@ -174,6 +181,7 @@ void TfrmMainBascula::ActualizarLineasModem() {
         pintar(lblStatusCTS, "CTS", cts);
         pintar(lblStatusDSR, "DSR", dsr);
     } else {
+        FLineasMostradas.reset();
         PonerTexto(lblStatusCTS, QStringLiteral("CTS: --"));
         PonerTexto(lblStatusDSR, QStringLiteral("DSR: --"));
     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Dialogos.h"
@@ -316,6 +317,8 @@ private:
         bool operator==(const TPesoMostrado&) const = default;
     };
     std::optional<TPesoMostrado> FPesoMostrado;
+    // CTS and DSR as the modem labels show them; none while they show "--".
+    std::optional<std::pair<bool, bool>> FLineasMostradas;
     // Repaints at most every PeriodoPintadoMs, 20 times a second: a scale streaming
     // 100 batches a second would otherwise paint 100 times a second for changes no
     // eye can follow (indicators themselves show 5 to 10 readings a second).

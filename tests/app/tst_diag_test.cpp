@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -155,6 +156,42 @@ class TstDiagTest : public QObject {
         b.F->EjecutarTestComunicacion();
         const QStringList l = Lineas(b.F->memDiagnostico);
         QCOMPARE(l.mid(7, lineas.size() + 1), lineas + QStringList{kEtapa3});
+    }
+
+    // The monitor's labels follow the lines tick by tick, through an unreadable spell
+    // (colours kept) and a reconnection that finds the lines as they were.
+    void monitor_de_lineas() {
+        TBanco b;
+        TfrmMainBascula& f = *b.F;
+        const auto visto = [&f] {
+            const auto una = [](const QLabel* l) {
+                return l->text() + u' ' + l->palette().color(QPalette::WindowText).name();
+            };
+            return QStringList{una(f.lblStatusCTS), una(f.lblStatusDSR)};
+        };
+        const QString on = QStringLiteral("ACTIVO (ON) #008000");
+        const QString off = QStringLiteral("INACTIVO (OFF) #800000");
+        const auto lineas = [](const QString& cts, const QString& dsr) {
+            return QStringList{QStringLiteral("CTS: ") + cts, QStringLiteral("DSR: ") + dsr};
+        };
+        b.Os->SetModem(kMsCtsOn);
+        Conectar(f); // the first reading comes with the connection
+        QCOMPARE(visto(), lineas(on, off));
+        b.Os->SetModem(kMsDsrOn | kMsRingOn);
+        f.tmrMonitorModemTimer();
+        QCOMPARE(visto(), lineas(off, on));
+        b.Os->SetModem(std::nullopt); // a pty has no lines to read
+        f.tmrMonitorModemTimer();
+        QCOMPARE(visto(), lineas(QStringLiteral("-- #800000"), QStringLiteral("-- #008000")));
+        b.Os->SetModem(kMsDsrOn);
+        f.tmrMonitorModemTimer();
+        QCOMPARE(visto(), lineas(off, on));
+        f.btnConectarClick();
+        QVERIFY(!f.FSerial->Connected());
+        QCOMPARE(f.lblStatusCTS->text(), QStringLiteral("CTS: --"));
+        QCOMPARE(f.lblStatusDSR->text(), QStringLiteral("DSR: --"));
+        Conectar(f);
+        QCOMPARE(visto(), lineas(off, on));
     }
 
     // A scale that answers only "W\r\n": two misses, the hit, and polling with it.
