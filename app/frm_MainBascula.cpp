@@ -199,23 +199,8 @@ bool TfrmMainBascula::eventFilter(QObject* o, QEvent* e) {
 }
 
 bool TfrmMainBascula::event(QEvent* e) {
-    if (e->type() == QEvent::UpdateRequest) {
-        // The widgets' dirty regions add up meanwhile; one late request paints them all.
-        if (FUltimoPintado.isValid() && FUltimoPintado.elapsed() < PeriodoPintadoMs) {
-            if (!FPintadoAplazado) {
-                FPintadoAplazado = true;
-                QTimer::singleShot(PeriodoPintadoMs - static_cast<int>(FUltimoPintado.elapsed()),
-                                   this, [this] {
-                                       FPintadoAplazado = false;
-                                       QCoreApplication::postEvent(
-                                           this, new QEvent(QEvent::UpdateRequest),
-                                           Qt::LowEventPriority);
-                                   });
-            }
-            return true;
-        }
-        FUltimoPintado.start();
-    }
+    if (FRitmoPintado.Aplazar(e))
+        return true;
     return QWidget::event(e);
 }
 

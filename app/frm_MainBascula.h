@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QFont>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QSize>
 #include <QWidget>
@@ -18,6 +17,7 @@
 #include "Dialogos.h"
 #include "FormatoPeso.h"
 #include "RetencionSondeo.h"
+#include "RitmoPintado.h"
 #include "text.h"
 
 class QCheckBox;
@@ -319,16 +319,18 @@ private:
     std::optional<TPesoMostrado> FPesoMostrado;
     // CTS and DSR as the modem labels show them; none while they show "--".
     std::optional<std::pair<bool, bool>> FLineasMostradas;
-    // Repaints at most every PeriodoPintadoMs, 20 times a second: a scale streaming
-    // 100 batches a second would otherwise paint 100 times a second for changes no
-    // eye can follow (indicators themselves show 5 to 10 readings a second).
+    // Repaints at most every PeriodoPintadoMs, 20 times a second: a streaming scale
+    // would otherwise paint with every batch for changes no eye can follow
+    // (indicators themselves show 5 to 10 readings a second). A repaint that waits
+    // goes with the next batch, or DemoraPintadoMs later when none comes: a little
+    // more than the receive loop's 20 ms turn, so that in a stream a batch is first.
     static constexpr int PeriodoPintadoMs = 50;
+    static constexpr int DemoraPintadoMs = 25;
     // Received lines reach the terminal at most every PeriodoTerminalMs: each write
     // redraws its whole visible page, so under heavy output it jumps many lines at a
     // time, ten times a second, as terminals do.
     static constexpr int PeriodoTerminalMs = 100;
-    QElapsedTimer FUltimoPintado;
-    bool FPintadoAplazado = false;
+    TRitmoPintado FRitmoPintado{this, PeriodoPintadoMs, DemoraPintadoMs};
 };
 
 // Builds every control, timer and binding of the window (frm_MainBascula_layout.cpp).

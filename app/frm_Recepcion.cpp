@@ -32,6 +32,8 @@ void ColorTexto(QWidget* w, const QColor& c) {
 } // namespace
 
 void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
+    // A repaint waiting for its turn goes now, after this batch's changes.
+    FRitmoPintado.Latido();
     shpLedRx->SetBrush(QColor::fromRgb(0x5EC522));
     tmrLedRxOff->stop();
     tmrLedRxOff->start();

@@ -1,0 +1,110 @@
+// How a window's repaints are paced: the first at once, a change within the period
+// waits and is painted by the next beat after it, or by the timer when no beat
+// comes; whatever changed meanwhile is painted by that one repaint.
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QTest>
+#include <QWidget>
+
+#include "RitmoPintado.h"
+
+namespace {
+
+// A window that passes its update requests through the pacer and counts its paints.
+class TVentana : public QWidget {
+  public:
+    TVentana(int PeriodoMs, int DemoraMs) : Ritmo(this, PeriodoMs, DemoraMs) {
+        resize(120, 60);
+    }
+    TRitmoPintado Ritmo;
+    int Pintados = 0;
+    QColor Color = Qt::white; // what the next paint shows
+    QColor Pintado;           // what the last paint showed
+
+  protected:
+    bool event(QEvent* e) override { return Ritmo.Aplazar(e) || QWidget::event(e); }
+    void paintEvent(QPaintEvent*) override {
+        ++Pintados;
+        Pintado = Color;
+        QPainter(this).fillRect(rect(), Color);
+    }
+};
+
+// Shows the window, lets any paint still waiting go, and leaves it quiet for a period.
+void Mostrar(TVentana& v) {
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    QTest::qWait(v.Ritmo.PeriodoMs() + 20);
+    v.Ritmo.Latido();
+    QCoreApplication::sendPostedEvents();
+    QTest::qWait(v.Ritmo.PeriodoMs() + 20);
+}
+
+// Changes the window's look; the paint that follows shows it.
+void Cambiar(TVentana& v, QColor c) {
+    v.Color = c;
+    v.update();
+    QCoreApplication::sendPostedEvents();
+}
+
+} // namespace
+
+class TstRitmoPintado : public QObject {
+    Q_OBJECT
+  private slots:
+    // A change after a quiet spell is painted at once; the next, within the
+    // period, waits however many beats come before the period ends.
+    void primeroAlMomentoLuegoEspera() {
+        TVentana v(500, 60000);
+        Mostrar(v);
+        const int antes = v.Pintados;
+        Cambiar(v, Qt::red);
+        QCOMPARE(v.Pintados, antes + 1);
+        QCOMPARE(v.Pintado, QColor(Qt::red));
+        QElapsedTimer t;
+        t.start();
+        Cambiar(v, Qt::green);
+        Cambiar(v, Qt::blue);
+        v.Ritmo.Latido();
+        QCoreApplication::sendPostedEvents();
+        if (t.elapsed() < 500) // a machine this slow proves nothing here
+            QCOMPARE(v.Pintados, antes + 1);
+    }
+
+    // The first beat after the period paints what changed meanwhile, long before
+    // the timer would.
+    void elLatidoPintaLoPendiente() {
+        TVentana v(100, 60000);
+        Mostrar(v);
+        Cambiar(v, Qt::red);
+        const int antes = v.Pintados;
+        Cambiar(v, Qt::green);
+        Cambiar(v, Qt::blue);
+        QTest::qWait(150);
+        QCOMPARE(v.Pintados, antes); // nothing paints it without a beat
+        v.Ritmo.Latido();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(v.Pintados, antes + 1);
+        QCOMPARE(v.Pintado, QColor(Qt::blue));
+        v.Ritmo.Latido(); // nothing waits: no paint
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(v.Pintados, antes + 1);
+    }
+
+    // With no beat, the timer paints it, not before the period has run out.
+    void sinLatidoPintaElTemporizador() {
+        TVentana v(300, 50);
+        Mostrar(v);
+        Cambiar(v, Qt::red);
+        QElapsedTimer t;
+        t.start();
+        const int antes = v.Pintados;
+        Cambiar(v, Qt::green);
+        QTRY_COMPARE_WITH_TIMEOUT(v.Pintados, antes + 1, 5000);
+        QVERIFY2(t.elapsed() >= 300, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(v.Pintado, QColor(Qt::green));
+    }
+};
+
+QTEST_MAIN(TstRitmoPintado)
+#include "tst_ritmo_pintado.moc"
