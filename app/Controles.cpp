@@ -1,8 +1,11 @@
 #include "Controles.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QStyleOption>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 #include <QTabBar>
@@ -22,6 +25,50 @@ void TShape::paintEvent(QPaintEvent*) {
     p.setPen(QPen(Qt::black, 1));
     p.setBrush(FBrush);
     p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+bool TEtiquetaRecortada::PintaComoQLabel(const QString& Texto) const {
+    if (textFormat() != Qt::PlainText || wordWrap() || alignment() != (Qt::AlignLeft | Qt::AlignTop) ||
+        margin() != 0 || frameWidth() != 0 || indent() > 0 || buddy() != nullptr ||
+        (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) ||
+        !styleSheet().isEmpty() || !qApp->styleSheet().isEmpty() ||
+        style()->inherits("QStyleSheetStyle"))
+        return true;
+    // Right-to-left script anywhere may reorder what sits before a line break, since
+    // the text is one paragraph; all of it begins at U+0590.
+    for (const QChar c : Texto)
+        if (c.unicode() >= 0x0590)
+            return true;
+    return false;
+}
+
+void TEtiquetaRecortada::paintEvent(QPaintEvent* e) {
+    const QString texto = text();
+    if (!texto.contains(u'\n') || PintaComoQLabel(texto)) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    // Lines are at least a font height less a rounding pixel apart; one more is kept
+    // for a line that only begins inside the area.
+    const QRect cr = contentsRect();
+    const int paso = qMax(1, fontMetrics().height() - 1);
+    const int lineas = qMax(0, e->rect().bottom() + 1 - cr.top()) / paso + 2;
+    qsizetype corte = -1;
+    for (int i = 0; i < lineas; ++i) {
+        corte = texto.indexOf(u'\n', corte + 1);
+        if (corte < 0) {
+            QLabel::paintEvent(e);
+            return;
+        }
+    }
+    QPainter p(this);
+    drawFrame(&p);
+    QStyleOption opt;
+    opt.initFrom(this);
+    // A QLabel expands tabs, although alignment() does not say so.
+    style()->drawItemText(&p, cr,
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextForceLeftToRight,
+                          opt.palette, isEnabled(), texto.left(corte), foregroundRole());
 }
 
 TPageControl::TPageControl(QWidget* Parent) : QWidget(Parent), FTabs(new QTabBar(this)) {

@@ -1,8 +1,10 @@
-// Small widgets the window needs that Qt lacks as such: a filled circle, a page
-// control with a fixed client area, and edge docking that moves nothing else.
+// Small widgets the window needs that Qt lacks as such: a filled circle, a label
+// that lays out only what shows, a page control with a fixed client area, and edge
+// docking that moves nothing else.
 #pragma once
 
 #include <QColor>
+#include <QLabel>
 #include <QMargins>
 #include <QWidget>
 
@@ -20,6 +22,23 @@ protected:
 
 private:
     QColor FBrush = Qt::white;
+};
+
+// A plain-text label that lays out only the lines reaching the area being painted.
+// A label grown to a text of many lines in a slot of one or two (a batch of many
+// frames in the last-frame line) would otherwise shape every hidden line at each
+// paint. It paints exactly as a QLabel does; any setting or text where lines below
+// could change those above (right-to-left script, other alignments, word wrap,
+// frames, style sheets) is painted by QLabel itself.
+class TEtiquetaRecortada : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    bool PintaComoQLabel(const QString& Texto) const;
 };
 
 // Tabs on top, pages below with a 4 px frame on the sides and bottom; the page's

@@ -68,9 +68,10 @@ QWidget* Panel(QWidget* padre, const char* nombre, QRect g, TAlign a,
     return w;
 }
 
-QLabel* Etiqueta(QWidget* padre, const char* nombre, QRect g, const QString& texto,
-                 std::optional<QFont> font = {}, std::optional<QColor> color = {}) {
-    auto* l = Crear<QLabel>(padre, nombre, g);
+template <class L = QLabel>
+L* Etiqueta(QWidget* padre, const char* nombre, QRect g, const QString& texto,
+            std::optional<QFont> font = {}, std::optional<QColor> color = {}) {
+    auto* l = Crear<L>(padre, nombre, g);
     l->setText(texto);
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -265,7 +266,7 @@ void ConstruirVentana(TfrmMainBascula& f) {
     f.lblTara = Etiqueta(sv, "lblTara", {220, 10, 135, 17}, T("TARA: 0.000 kg"),
                          Fuente(Familia::Ui, 13, Peso::Negrita), Rgb(0xA6A6A6));
     f.lblUltimaTrama =
-        Etiqueta(sv, "lblUltimaTrama", {400, 10, 400, 17},
+        Etiqueta<TEtiquetaRecortada>(sv, "lblUltimaTrama", {400, 10, 400, 17},
                  T("ÚLTIMA TRAMA: (Esperando datos de la báscula...)"), Fuente(Familia::Ui, 12),
                  Rgb(0x808080));
 
