@@ -48,11 +48,13 @@ void TEtiquetaRecortada::paintEvent(QPaintEvent* e) {
         QLabel::paintEvent(e);
         return;
     }
-    // Lines are at least a font height less a rounding pixel apart; one more is kept
-    // for a line that only begins inside the area.
+    // Lines are at least a font height apart, or less where the font's leading is
+    // negative; a pixel less for rounding, and one line more for one that only
+    // begins inside the area.
     const QRect cr = contentsRect();
-    const int paso = qMax(1, fontMetrics().height() - 1);
-    const int lineas = qMax(0, e->rect().bottom() + 1 - cr.top()) / paso + 2;
+    const QFontMetricsF fm(font());
+    const qreal paso = qMax<qreal>(1, qMin(fm.height(), fm.lineSpacing()) - 1);
+    const int lineas = static_cast<int>(qMax(0, e->rect().bottom() + 1 - cr.top()) / paso) + 2;
     qsizetype corte = -1;
     for (int i = 0; i < lineas; ++i) {
         corte = texto.indexOf(u'\n', corte + 1);
