@@ -1,6 +1,5 @@
 #include "Controles.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPaintEvent>
@@ -28,10 +27,10 @@ void TShape::paintEvent(QPaintEvent*) {
 }
 
 bool TEtiquetaRecortada::PintaComoQLabel(const QString& Texto) const {
+    // A style sheet on the label, a parent or the application makes its style this.
     if (textFormat() != Qt::PlainText || wordWrap() || alignment() != (Qt::AlignLeft | Qt::AlignTop) ||
         margin() != 0 || frameWidth() != 0 || indent() > 0 || buddy() != nullptr ||
         (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) ||
-        !styleSheet().isEmpty() || !qApp->styleSheet().isEmpty() ||
         style()->inherits("QStyleSheetStyle"))
         return true;
     // Right-to-left script anywhere may reorder what sits before a line break, since
@@ -44,10 +43,6 @@ bool TEtiquetaRecortada::PintaComoQLabel(const QString& Texto) const {
 
 void TEtiquetaRecortada::paintEvent(QPaintEvent* e) {
     const QString texto = text();
-    if (!texto.contains(u'\n') || PintaComoQLabel(texto)) {
-        QLabel::paintEvent(e);
-        return;
-    }
     // Lines are at least a font height apart, or less where the font's leading is
     // negative; a pixel less for rounding, and one line more for one that only
     // begins inside the area.
@@ -58,10 +53,12 @@ void TEtiquetaRecortada::paintEvent(QPaintEvent* e) {
     qsizetype corte = -1;
     for (int i = 0; i < lineas; ++i) {
         corte = texto.indexOf(u'\n', corte + 1);
-        if (corte < 0) {
-            QLabel::paintEvent(e);
-            return;
-        }
+        if (corte < 0)
+            break;
+    }
+    if (corte < 0 || PintaComoQLabel(texto)) {
+        QLabel::paintEvent(e);
+        return;
     }
     QPainter p(this);
     drawFrame(&p);

@@ -8,10 +8,7 @@ TRitmoPintado::TRitmoPintado(QWidget* Ventana, int PeriodoMs, int DemoraMs)
     : FVentana(Ventana), FPeriodoMs(PeriodoMs), FDemoraMs(DemoraMs) {
     FRespaldo.setSingleShot(true);
     FRespaldo.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&FRespaldo, &QTimer::timeout, &FRespaldo, [this] {
-        if (FAplazado)
-            Pintar();
-    });
+    QObject::connect(&FRespaldo, &QTimer::timeout, &FRespaldo, [this] { Pintar(); });
 }
 
 bool TRitmoPintado::Aplazar(const QEvent* Evento) {
@@ -20,25 +17,21 @@ bool TRitmoPintado::Aplazar(const QEvent* Evento) {
     if (FUltimo.isValid() && FUltimo.elapsed() < FPeriodoMs) {
         // The widgets' dirty regions add up meanwhile; one late request paints them
         // all, and Qt posts no other while this one seems pending.
-        if (!FAplazado) {
-            FAplazado = true;
+        if (!FRespaldo.isActive())
             FRespaldo.start(FPeriodoMs - static_cast<int>(FUltimo.elapsed()) + FDemoraMs);
-        }
         return true;
     }
     FUltimo.start();
-    FAplazado = false;
     FRespaldo.stop();
     return false;
 }
 
 void TRitmoPintado::Latido() {
-    if (FAplazado && FUltimo.elapsed() >= FPeriodoMs)
+    if (FRespaldo.isActive() && FUltimo.elapsed() >= FPeriodoMs)
         Pintar();
 }
 
 void TRitmoPintado::Pintar() {
-    FAplazado = false;
     FRespaldo.stop();
     QCoreApplication::postEvent(FVentana, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }

@@ -33,6 +33,5 @@ class TRitmoPintado {
     int FPeriodoMs;
     int FDemoraMs;
     QElapsedTimer FUltimo; // since the last repaint let through
-    bool FAplazado = false;
-    QTimer FRespaldo;
+    QTimer FRespaldo;      // running exactly while a repaint waits
 };

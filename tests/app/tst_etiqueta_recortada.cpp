@@ -12,11 +12,11 @@ QString T(const char* s) {
     return QString::fromUtf8(s);
 }
 
-// Twelve frames of one batch, as the last-frame label gets them.
-QString Lote(int Tramas, const char* Trama = "ST,GS,+  12.450kg") {
+// A batch of frames, as the last-frame label gets it.
+QString Lote(int Tramas) {
     QStringList l;
     for (int i = 0; i < Tramas; ++i)
-        l << T(Trama);
+        l << QStringLiteral("ST,GS,+  12.450kg");
     return T("ÚLTIMA TRAMA: ") + l.join(QStringLiteral("\r\n"));
 }
 
