@@ -14,16 +14,27 @@ TRitmoPintado::TRitmoPintado(QWidget* Ventana, int PeriodoMs, int DemoraMs)
 bool TRitmoPintado::Aplazar(const QEvent* Evento) {
     if (Evento->type() != QEvent::UpdateRequest)
         return false;
-    if (FUltimo.isValid() && FUltimo.elapsed() < FPeriodoMs) {
+    if (!FInmediato && FUltimo.isValid() && FUltimo.elapsed() < FPeriodoMs) {
         // The widgets' dirty regions add up meanwhile; one late request paints them
         // all, and Qt posts no other while this one seems pending.
         if (!FRespaldo.isActive())
             FRespaldo.start(FPeriodoMs - static_cast<int>(FUltimo.elapsed()) + FDemoraMs);
         return true;
     }
+    FInmediato = false;
     FUltimo.start();
     FRespaldo.stop();
     return false;
+}
+
+void TRitmoPintado::Entrada(const QEvent* Evento) {
+    if (!Evento->isInputEvent())
+        return;
+    // Typing or clicking while a scale streams must not feel the pacing: what the
+    // input changes, and anything waiting, is painted with the input's own repaint.
+    FInmediato = true;
+    if (FRespaldo.isActive())
+        Pintar();
 }
 
 void TRitmoPintado::Latido() {

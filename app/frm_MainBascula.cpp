@@ -183,6 +183,7 @@ void TfrmMainBascula::FormKeyDown(int& Key, Qt::KeyboardModifiers) {
 }
 
 bool TfrmMainBascula::eventFilter(QObject* o, QEvent* e) {
+    FRitmoPintado.Entrada(e);
     if (e->type() != QEvent::KeyPress || !o->isWidgetType())
         return false;
     // Only keys aimed at this window, not at a message box it opened. An open

@@ -277,6 +277,7 @@ public:
 
     const TfrmOpciones& Opciones() const { return FOpciones; }
     IDialogos& Dialogos() const { return *FOpciones.Dialogos; }
+    const TRitmoPintado& RitmoPintado() const { return FRitmoPintado; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -319,12 +320,13 @@ private:
     std::optional<TPesoMostrado> FPesoMostrado;
     // CTS and DSR as the modem labels show them; none while they show "--".
     std::optional<std::pair<bool, bool>> FLineasMostradas;
-    // Repaints at most every PeriodoPintadoMs, 20 times a second: a streaming scale
-    // would otherwise paint with every batch for changes no eye can follow
-    // (indicators themselves show 5 to 10 readings a second). A repaint that waits
+    // Repaints at most every PeriodoPintadoMs, 10 times a second, the pace of the
+    // receive LED and of the terminal: a streaming scale would otherwise paint with
+    // every batch for changes no eye can follow (indicators themselves show 5 to 10
+    // readings a second). The user's input is answered at once. A repaint that waits
     // goes with the next batch, or DemoraPintadoMs later when none comes: a little
     // more than the receive loop's 20 ms turn, so that in a stream a batch is first.
-    static constexpr int PeriodoPintadoMs = 50;
+    static constexpr int PeriodoPintadoMs = 100;
     static constexpr int DemoraPintadoMs = 25;
     // Received lines reach the terminal at most every PeriodoTerminalMs: each write
     // redraws its whole visible page, so under heavy output it jumps many lines at a

@@ -1,5 +1,6 @@
 // Received text to the LED, the counter, the terminal, the last-frame label and the display.
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -21,6 +22,20 @@ QColor Tinta(QWidget* w) {
     return w->palette().color(QPalette::WindowText);
 }
 const QColor kVerde = QColor::fromRgb(0x5EC522);
+
+// Counts a widget's paints.
+class TFiltroPintado : public QObject {
+  public:
+    TFiltroPintado(QWidget* w, int& n) : FN(n) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++FN;
+        return false;
+    }
+
+  private:
+    int& FN;
+};
 
 } // namespace
 
@@ -321,6 +336,33 @@ class TstRecepcion : public QObject {
         // Past the batch, a reading from the simulator shows at once again.
         f->FParser->FeedData(u"US,GS,+   3.000kg\r\n");
         QCOMPARE(f->lblPesoDigital->text(), QStringLiteral("3.000"));
+    }
+
+    // A stream's repaints wait their turn; a key the operator presses meanwhile
+    // paints what waits at once.
+    void teclaNoEsperaAlRitmo() {
+        TEntorno e;
+        auto f = e.Crear();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        int pintados = 0;
+        TFiltroPintado filtro(f->lblPesoDigital, pintados);
+        QTest::qWait(f->RitmoPintado().PeriodoMs() + 50);
+        f->SerialRxString(f->FSerial.get(), u"ST,GS,+   1.000kg\r\n");
+        QCoreApplication::sendPostedEvents();
+        QTRY_COMPARE(pintados, 1);
+        QElapsedTimer t;
+        t.start();
+        f->SerialRxString(f->FSerial.get(), u"ST,GS,+   2.000kg\r\n");
+        QCoreApplication::sendPostedEvents();
+        const int periodo = f->RitmoPintado().PeriodoMs();
+        const bool aTiempo = t.elapsed() < periodo;
+        if (aTiempo) // a machine this slow proves nothing here
+            QCOMPARE(pintados, 1);
+        QTest::keyClick(f.get(), Qt::Key_A);
+        QCoreApplication::sendPostedEvents();
+        if (aTiempo && t.elapsed() < periodo)
+            QCOMPARE(pintados, 2);
     }
 
     void etiquetaLargaCreceSinMoverse() {

@@ -2,6 +2,8 @@
 // waits and is painted by the next beat after it, or by the timer when no beat
 // comes; whatever changed meanwhile is painted by that one repaint.
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
@@ -69,6 +71,40 @@ class TstRitmoPintado : public QObject {
         QCoreApplication::sendPostedEvents();
         if (t.elapsed() < 500) // a machine this slow proves nothing here
             QCOMPARE(v.Pintados, antes + 1);
+    }
+
+    // After the user's input, a waiting repaint goes at once, and so does the next
+    // change; any other event leaves the pacing as it is.
+    void laEntradaNoEspera() {
+        TVentana v(500, 60000);
+        Mostrar(v);
+        Cambiar(v, Qt::red);
+        QElapsedTimer t;
+        t.start();
+        const int antes = v.Pintados;
+        const QEvent otro(QEvent::Timer);
+        v.Ritmo.Entrada(&otro);
+        Cambiar(v, Qt::green);
+        const bool aTiempo = t.elapsed() < 500; // a machine this slow proves nothing here
+        if (aTiempo)
+            QCOMPARE(v.Pintados, antes);
+        const QKeyEvent tecla(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        v.Ritmo.Entrada(&tecla);
+        QCoreApplication::sendPostedEvents();
+        if (aTiempo) {
+            QCOMPARE(v.Pintados, antes + 1);
+            QCOMPARE(v.Pintado, QColor(Qt::green));
+        }
+        const QPointF p(5, 5);
+        const QMouseEvent clic(QEvent::MouseButtonPress, p, p, Qt::LeftButton, Qt::LeftButton,
+                               Qt::NoModifier);
+        v.Ritmo.Entrada(&clic);
+        Cambiar(v, Qt::blue);
+        QCOMPARE(v.Pintado, QColor(Qt::blue));
+        // Once, not from then on.
+        Cambiar(v, Qt::yellow);
+        if (t.elapsed() < 500)
+            QCOMPARE(v.Pintado, QColor(Qt::blue));
     }
 
     // The first beat after the period paints what changed meanwhile, long before
