@@ -345,9 +345,10 @@ class TstRecepcion : public QObject {
         auto f = e.Crear();
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        const int periodo = f->RitmoPintado().PeriodoMs();
         int pintados = 0;
         TFiltroPintado filtro(f->lblPesoDigital, pintados);
-        QTest::qWait(f->RitmoPintado().PeriodoMs() + 50);
+        QTest::qWait(periodo + 50);
         f->SerialRxString(f->FSerial.get(), u"ST,GS,+   1.000kg\r\n");
         QCoreApplication::sendPostedEvents();
         QTRY_COMPARE(pintados, 1);
@@ -355,7 +356,6 @@ class TstRecepcion : public QObject {
         t.start();
         f->SerialRxString(f->FSerial.get(), u"ST,GS,+   2.000kg\r\n");
         QCoreApplication::sendPostedEvents();
-        const int periodo = f->RitmoPintado().PeriodoMs();
         const bool aTiempo = t.elapsed() < periodo;
         if (aTiempo) // a machine this slow proves nothing here
             QCOMPARE(pintados, 1);
