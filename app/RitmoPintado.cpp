@@ -2,23 +2,35 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QWidget>
+#include <algorithm>
 
-TRitmoPintado::TRitmoPintado(QWidget* Ventana, int PeriodoMs, int DemoraMs)
-    : FVentana(Ventana), FPeriodoMs(PeriodoMs), FDemoraMs(DemoraMs) {
+TRitmoPintado::TRitmoPintado(QWidget* Ventana, int PeriodoMs, int DemoraMs, TPonerTexto PonerTexto)
+    : FVentana(Ventana), FPeriodoMs(PeriodoMs), FDemoraMs(DemoraMs),
+      FPonerTexto(PonerTexto ? std::move(PonerTexto)
+                             : [](QLabel* l, const QString& t) { l->setText(t); }) {
     FRespaldo.setSingleShot(true);
     FRespaldo.setTimerType(Qt::PreciseTimer);
     QObject::connect(&FRespaldo, &QTimer::timeout, &FRespaldo, [this] { Pintar(); });
 }
 
+bool TRitmoPintado::PintaAhora() const {
+    return FInmediato || !FUltimo.isValid() || FUltimo.elapsed() >= FPeriodoMs;
+}
+
+void TRitmoPintado::Esperar() {
+    if (!FRespaldo.isActive())
+        FRespaldo.start(FPeriodoMs - static_cast<int>(FUltimo.elapsed()) + FDemoraMs);
+}
+
 bool TRitmoPintado::Aplazar(const QEvent* Evento) {
     if (Evento->type() != QEvent::UpdateRequest)
         return false;
-    if (!FInmediato && FUltimo.isValid() && FUltimo.elapsed() < FPeriodoMs) {
+    if (!PintaAhora()) {
         // The widgets' dirty regions add up meanwhile; one late request paints them
         // all, and Qt posts no other while this one seems pending.
-        if (!FRespaldo.isActive())
-            FRespaldo.start(FPeriodoMs - static_cast<int>(FUltimo.elapsed()) + FDemoraMs);
+        Esperar();
         return true;
     }
     FInmediato = false;
@@ -42,7 +54,29 @@ void TRitmoPintado::Latido() {
         Pintar();
 }
 
+void TRitmoPintado::TextoAlPintar(QLabel* Etiqueta, const QString& Texto) {
+    if (PintaAhora()) {
+        OlvidarTexto(Etiqueta);
+        FPonerTexto(Etiqueta, Texto);
+        return;
+    }
+    const auto it = std::find_if(FTextos.begin(), FTextos.end(),
+                                 [Etiqueta](const auto& t) { return t.first == Etiqueta; });
+    if (it == FTextos.end())
+        FTextos.emplace_back(Etiqueta, Texto);
+    else
+        it->second = Texto;
+    Esperar();
+}
+
+void TRitmoPintado::OlvidarTexto(const QLabel* Etiqueta) {
+    std::erase_if(FTextos, [Etiqueta](const auto& t) { return t.first == Etiqueta; });
+}
+
 void TRitmoPintado::Pintar() {
     FRespaldo.stop();
+    // Taken out first: setting a text may come back here through an event.
+    for (const auto& [etiqueta, texto] : std::exchange(FTextos, {}))
+        FPonerTexto(etiqueta, texto);
     QCoreApplication::postEvent(FVentana, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }

@@ -8,16 +8,24 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QString>
 #include <QTimer>
+#include <functional>
+#include <utility>
+#include <vector>
 
 class QEvent;
+class QLabel;
 class QWidget;
 
 class TRitmoPintado {
   public:
+    using TPonerTexto = std::function<void(QLabel*, const QString&)>;
+
     // Ventana: the top-level widget whose update requests pass through Aplazar.
     // A waiting repaint is done at most DemoraMs after its period has run out.
-    TRitmoPintado(QWidget* Ventana, int PeriodoMs, int DemoraMs);
+    // PonerTexto sets a label's text for the window (QLabel::setText if not given).
+    TRitmoPintado(QWidget* Ventana, int PeriodoMs, int DemoraMs, TPonerTexto PonerTexto = {});
 
     // For the window's event(): true when Evento is an update request that waits.
     bool Aplazar(const QEvent* Evento);
@@ -27,16 +35,29 @@ class TRitmoPintado {
     // before it is delivered; other events are ignored.
     void Entrada(const QEvent* Evento);
 
+    // A label's text that only matters once it is painted (a counter, the last
+    // frame of a stream). Setting a text costs more than painting it (a relayout
+    // request, an accessibility event, a measuring), and of fifty a second only the
+    // ten painted are ever seen: when no repaint may go now, the latest text for
+    // each label is kept and set just before the repaint that shows it.
+    void TextoAlPintar(QLabel* Etiqueta, const QString& Texto);
+    // The label's text was set directly: a text kept for it must not overwrite it.
+    void OlvidarTexto(const QLabel* Etiqueta);
+
     int PeriodoMs() const { return FPeriodoMs; }
     int DemoraMs() const { return FDemoraMs; }
 
   private:
+    bool PintaAhora() const;
+    void Esperar();
     void Pintar();
 
     QWidget* FVentana;
     int FPeriodoMs;
     int FDemoraMs;
+    TPonerTexto FPonerTexto;
     QElapsedTimer FUltimo; // since the last repaint let through
-    QTimer FRespaldo;      // running exactly while a repaint waits
+    QTimer FRespaldo;      // running exactly while a repaint or a text waits
     bool FInmediato = false; // input came: the next repaint does not wait
+    std::vector<std::pair<QLabel*, QString>> FTextos; // kept for the next repaint
 };

@@ -276,6 +276,7 @@ int TfrmMainBascula::LineasMemo(const QPlainTextEdit* Memo) {
 }
 
 void TfrmMainBascula::PonerTexto(QLabel* Etiqueta, const QString& Texto) {
+    FRitmoPintado.OlvidarTexto(Etiqueta);
     // Setting the same text again would still cost a relayout and a repaint.
     if (Etiqueta->text() == Texto)
         return;

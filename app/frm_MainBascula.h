@@ -332,7 +332,8 @@ private:
     // redraws its whole visible page, so under heavy output it jumps many lines at a
     // time, ten times a second, as terminals do.
     static constexpr int PeriodoTerminalMs = 100;
-    TRitmoPintado FRitmoPintado{this, PeriodoPintadoMs, DemoraPintadoMs};
+    TRitmoPintado FRitmoPintado{this, PeriodoPintadoMs, DemoraPintadoMs,
+                                [this](QLabel* l, const QString& t) { PonerTexto(l, t); }};
 };
 
 // Builds every control, timer and binding of the window (frm_MainBascula_layout.cpp).

@@ -32,12 +32,11 @@ void ColorTexto(QWidget* w, const QColor& c) {
 } // namespace
 
 void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
-    // A repaint waiting for its turn goes now, after this batch's changes.
-    FRitmoPintado.Latido();
     shpLedRx->SetBrush(QColor::fromRgb(0x5EC522));
     tmrLedRxOff->stop();
     tmrLedRxOff->start();
-    PonerTexto(lblBytesRx, QStringLiteral("Bytes RX: %1").arg(FSerial->TotalBytesReceived()));
+    FRitmoPintado.TextoAlPintar(lblBytesRx,
+                                QStringLiteral("Bytes RX: %1").arg(FSerial->TotalBytesReceived()));
     FRetencionSondeo.DatosRecibidos();
     // Every reading still reaches the integration as it comes; the labels get the
     // batch's last one when the batch is done, even if a handler threw meanwhile.
@@ -47,6 +46,8 @@ void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
             F.FEnLote = false;
             if (auto p = std::exchange(F.FPesoPorMostrar, std::nullopt))
                 F.MostrarPeso(*p);
+            // A repaint waiting for its turn goes now, with this batch's changes.
+            F.FRitmoPintado.Latido();
         }
     } fin{*this};
     FEnLote = true;
@@ -69,7 +70,7 @@ void TfrmMainBascula::VincularVistaHex() {
 
 void TfrmMainBascula::ParserRawData(TBasculaParser*, const String& RawStr, const String& RawHex) {
     const QString visto = Q(Trim(RawStr));
-    PonerTexto(lblUltimaTrama, QString::fromUtf8("ÚLTIMA TRAMA: ") + visto);
+    FRitmoPintado.TextoAlPintar(lblUltimaTrama, QString::fromUtf8("ÚLTIMA TRAMA: ") + visto);
     if (chkPausarScroll->isChecked())
         return;
     const QString linea = chkVerHex->isChecked()

@@ -122,7 +122,8 @@ class FaultsEnlace : public QObject {
         const QByteArray trama("ST,GS,+   7.500kg\r\n");
         QVERIFY(segunda.Escribir(trama.constData(), trama.size()));
         QVERIFY(EsperarQue([&] { return f->lblPesoDigital->text() == QStringLiteral("7.500"); }));
-        QCOMPARE(f->lblBytesRx->text(), QStringLiteral("Bytes RX: 19"));
+        // The counter is set with the repaint that shows it, within a paint period.
+        QVERIFY(EsperarQue([&] { return f->lblBytesRx->text() == QStringLiteral("Bytes RX: 19"); }));
         // Polling resumed and reaches the new line.
         QVERIFY(f->tmrPolling->isActive());
         QVERIFY(EsperarQue([&] { return segunda.Vaciar() > 0; }));

@@ -72,7 +72,7 @@ class FaultsEscritura : public QObject {
         const QByteArray trama("ST,GS,+   4.000kg\r\n");
         QVERIFY(l.Extremo.Escribir(trama.constData(), trama.size()));
         QVERIFY(EsperarQue([&] { return f.lblPesoDigital->text() == QStringLiteral("4.000"); }));
-        QCOMPARE(f.lblBytesRx->text(), QStringLiteral("Bytes RX: 19"));
+        QVERIFY(EsperarQue([&] { return f.lblBytesRx->text() == QStringLiteral("Bytes RX: 19"); }));
 
         // The far end reads again: the next command goes through.
         QVERIFY(l.Extremo.Vaciar() > 0);

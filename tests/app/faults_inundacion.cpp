@@ -144,7 +144,10 @@ class FaultsInundacion : public QObject {
               static_cast<long long>(maxLote), maxRetraso);
 
         QVERIFY2(completo, qPrintable(QString::number(f->FSerial->TotalBytesReceived())));
-        QCOMPARE(f->lblBytesRx->text(), QStringLiteral("Bytes RX: %1").arg(kInundacion));
+        // The counter is set with the repaint that shows it, within a paint period.
+        QVERIFY(EsperarQue([&] {
+            return f->lblBytesRx->text() == QStringLiteral("Bytes RX: %1").arg(kInundacion);
+        }));
         QCOMPARE(excesos, 0);
         QVERIFY(lotes >= kInundacion / 4096);
         // The window went on ticking while the flood drained.

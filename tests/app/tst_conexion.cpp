@@ -1,6 +1,7 @@
 // Connecting and disconnecting, the connection looks, port errors, refreshing the list.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -129,6 +130,35 @@ class TstConexion : public QObject {
         QCOMPARE(f.FParser->Protocolo(), TProtocoloBascula::pbContinuoCRLF);
         c.Pty.Escribir("abc");
         QVERIFY(EsperarQue([&] { return f.lblBytesRx->text() == QStringLiteral("Bytes RX: 3"); }));
+    }
+
+    // A count that waits for the window's next repaint is dropped by the
+    // disconnection: the counter reads 0, not the last batch's figure.
+    void desconexionNoDejaUnContadorEnEspera() {
+        TConPty c;
+        TfrmMainBascula& f = *c.F;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.btnConectarClick();
+        QVERIFY(f.FSerial->Connected());
+        const int periodo = f.RitmoPintado().PeriodoMs() + f.RitmoPintado().DemoraMs();
+        c.Pty.Escribir("x");
+        QVERIFY(EsperarQue([&] { return f.lblBytesRx->text() == QStringLiteral("Bytes RX: 1"); }));
+        QTest::qWait(periodo + 50);
+        QElapsedTimer t;
+        t.start();
+        c.Pty.Escribir("y");
+        QVERIFY(EsperarQue([&] { return f.lblBytesRx->text() == QStringLiteral("Bytes RX: 2"); }));
+        c.Pty.Escribir("z");
+        QVERIFY(EsperarQue([&] { return f.FSerial->TotalBytesReceived() == 3; }));
+        // On time, the count of 3 waits for the repaint: that is the case at stake.
+        if (t.elapsed() < f.RitmoPintado().PeriodoMs())
+            QCOMPARE(f.lblBytesRx->text(), QStringLiteral("Bytes RX: 2"));
+        f.btnConectarClick();
+        QVERIFY(!f.FSerial->Connected());
+        QCOMPARE(f.lblBytesRx->text(), QStringLiteral("Bytes RX: 0"));
+        QTest::qWait(periodo + 50);
+        QCOMPARE(f.lblBytesRx->text(), QStringLiteral("Bytes RX: 0"));
     }
 
     void puertoVacio() {

@@ -3,6 +3,7 @@
 // comes; whatever changed meanwhile is painted by that one repaint.
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
@@ -48,6 +49,9 @@ void Cambiar(TVentana& v, QColor c) {
     v.update();
     QCoreApplication::sendPostedEvents();
 }
+
+// What ends the wait of a text given within the period.
+enum class TFin { Latido, Temporizador, Entrada, PuestoDirectamente };
 
 } // namespace
 
@@ -139,6 +143,62 @@ class TstRitmoPintado : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(v.Pintados, antes + 1, 5000);
         QVERIFY2(t.elapsed() >= 300, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(v.Pintado, QColor(Qt::green));
+    }
+
+    // A label text given within the period waits, the latest for its label
+    // winning, and is set by whatever repaints next: the first beat after the
+    // period, the timer when no beat comes, the user's input at once. One set
+    // directly meanwhile is not overwritten by it.
+    void textoEsperaAlPintado_data() {
+        QTest::addColumn<TFin>("fin");
+        QTest::addColumn<int>("demora");
+        QTest::newRow("latido") << TFin::Latido << 60000;
+        QTest::newRow("temporizador") << TFin::Temporizador << 50;
+        QTest::newRow("entrada") << TFin::Entrada << 60000;
+        QTest::newRow("puesto directamente") << TFin::PuestoDirectamente << 50;
+    }
+    void textoEsperaAlPintado() {
+        QFETCH(TFin, fin);
+        QFETCH(int, demora);
+        const int periodo = 300;
+        TVentana v(periodo, demora);
+        auto* etiqueta = new QLabel(QStringLiteral("inicial"), &v);
+        Mostrar(v);
+        // After a quiet spell a text is set at once, and its repaint starts a period.
+        v.Ritmo.TextoAlPintar(etiqueta, QStringLiteral("cero"));
+        QCOMPARE(etiqueta->text(), QStringLiteral("cero"));
+        QCoreApplication::sendPostedEvents();
+        QElapsedTimer t;
+        t.start();
+        v.Ritmo.TextoAlPintar(etiqueta, QStringLiteral("uno"));
+        v.Ritmo.TextoAlPintar(etiqueta, QStringLiteral("dos"));
+        v.Ritmo.Latido();
+        if (t.elapsed() < periodo) // a machine this slow proves nothing here
+            QCOMPARE(etiqueta->text(), QStringLiteral("cero"));
+        switch (fin) {
+        case TFin::Latido:
+            QTest::qWait(periodo + 20);
+            QCOMPARE(etiqueta->text(), QStringLiteral("cero")); // no beat yet, the timer far off
+            v.Ritmo.Latido();
+            QCOMPARE(etiqueta->text(), QStringLiteral("dos"));
+            break;
+        case TFin::Temporizador:
+            QTRY_COMPARE_WITH_TIMEOUT(etiqueta->text(), QStringLiteral("dos"), 5000);
+            QVERIFY2(t.elapsed() >= periodo, qPrintable(QString::number(t.elapsed())));
+            break;
+        case TFin::Entrada: {
+            const QKeyEvent tecla(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            v.Ritmo.Entrada(&tecla);
+            QCOMPARE(etiqueta->text(), QStringLiteral("dos"));
+            break;
+        }
+        case TFin::PuestoDirectamente:
+            v.Ritmo.OlvidarTexto(etiqueta);
+            etiqueta->setText(QStringLiteral("directo"));
+            QTest::qWait(periodo + demora + 100);
+            QCOMPARE(etiqueta->text(), QStringLiteral("directo"));
+            break;
+        }
     }
 };
 
