@@ -33,9 +33,6 @@ int TTerminalDiferido::Lineas() const {
 }
 
 void TTerminalDiferido::Agregar(const QString& Linea) {
-    QString t = Linea;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(u'\r', u'\n');
     if (Lineas() > kMaxLineas) {
         FPendiente.clear();
         FLineasPendiente = 0;
@@ -43,8 +40,26 @@ void TTerminalDiferido::Agregar(const QString& Linea) {
     }
     if (FLineasPendiente > 0)
         FPendiente += u'\n';
-    FPendiente += t;
-    FLineasPendiente += static_cast<int>(t.count(u'\n')) + 1;
+    // CR LF, and a CR alone, end a line as LF does; copied in one pass, since a
+    // stream brings a line with every batch.
+    const QChar* c = Linea.constData();
+    const QChar* const fin = c + Linea.size();
+    const QChar* tramo = c; // what is copied as it is
+    int lineas = 1;
+    for (; c != fin; ++c) {
+        if (*c == u'\n')
+            ++lineas;
+        if (*c != u'\r')
+            continue;
+        FPendiente.append(tramo, c - tramo);
+        tramo = c + 1;
+        if (tramo != fin && *tramo == u'\n')
+            continue; // the LF that follows ends the line
+        FPendiente += u'\n';
+        ++lineas;
+    }
+    FPendiente.append(tramo, fin - tramo);
+    FLineasPendiente += lineas;
     if (FMemo->isVisible() && !FTemporizador.isActive())
         FTemporizador.start();
 }

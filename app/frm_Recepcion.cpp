@@ -36,7 +36,7 @@ void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
     tmrLedRxOff->stop();
     tmrLedRxOff->start();
     FRitmoPintado.TextoAlPintar(lblBytesRx,
-                                QStringLiteral("Bytes RX: %1").arg(FSerial->TotalBytesReceived()));
+                                QStringLiteral("Bytes RX: ") + QString::number(FSerial->TotalBytesReceived()));
     FRetencionSondeo.DatosRecibidos();
     // Every reading still reaches the integration as it comes; the labels get the
     // batch's last one when the batch is done, even if a handler threw meanwhile.

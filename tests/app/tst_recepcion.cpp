@@ -111,6 +111,10 @@ class TstRecepcion : public QObject {
             << QStringLiteral("1.0 kg\r\n2.0 kg\r\n") << QString() << false
             << QString::fromUtf8("ÚLTIMA TRAMA: 1.0 kg\r\n2.0 kg")
             << QStringList{"[RX] 1.0 kg", "2.0 kg"};
+        QTest::newRow("CR alone, LF alone, CR before CR LF: each ends a line")
+            << QStringLiteral("1.0 kg\r2.0 kg\n3.0 kg\r\r\n4.0 kg\r\n") << QString() << false
+            << QString::fromUtf8("ÚLTIMA TRAMA: 1.0 kg\r2.0 kg\n3.0 kg\r\r\n4.0 kg")
+            << QStringList{"[RX] 1.0 kg", "2.0 kg", "3.0 kg", "", "4.0 kg"};
     }
     void lineaDelTerminal() {
         QFETCH(QString, raw);
@@ -124,6 +128,8 @@ class TstRecepcion : public QObject {
         f->memTerminal->clear();
         f->ParserRawData(f->FParser.get(), raw.toStdU16String(), hex.toStdU16String());
         QCOMPARE(f->lblUltimaTrama->text(), etiqueta);
+        // Counted while they wait as the terminal will hold them (its limit is in lines).
+        QCOMPARE(f->FTerminalRx->Lineas(), lineas.size());
         QCOMPARE(Lineas(TerminalVisto(*f)), lineas);
     }
 
