@@ -16,10 +16,12 @@ int LineasDe(const QPlainTextEdit* m) {
 
 } // namespace
 
-TTerminalDiferido::TTerminalDiferido(QPlainTextEdit* Memo, int PeriodoMs)
-    : QObject(Memo), FMemo(Memo) {
+TTerminalDiferido::TTerminalDiferido(QPlainTextEdit* Memo, int PeriodoMs, int DemoraMs)
+    : QObject(Memo), FMemo(Memo), FPeriodoMs(PeriodoMs) {
     FTemporizador.setSingleShot(true);
-    FTemporizador.setInterval(PeriodoMs);
+    // Precise: a coarse timer may fire up to 5 % early, before a batch due by then.
+    FTemporizador.setTimerType(Qt::PreciseTimer);
+    FTemporizador.setInterval(PeriodoMs + DemoraMs);
     connect(&FTemporizador, &QTimer::timeout, this, &TTerminalDiferido::Volcar);
     FMemo->installEventFilter(this);
 }
@@ -60,8 +62,15 @@ void TTerminalDiferido::Agregar(const QString& Linea) {
     }
     FPendiente.append(tramo, fin - tramo);
     FLineasPendiente += lineas;
-    if (FMemo->isVisible() && !FTemporizador.isActive())
+    if (FMemo->isVisible() && !FTemporizador.isActive()) {
         FTemporizador.start();
+        FEsperando.start();
+    }
+}
+
+void TTerminalDiferido::Latido() {
+    if (FTemporizador.isActive() && FEsperando.elapsed() >= FPeriodoMs)
+        Volcar();
 }
 
 void TTerminalDiferido::Volcar() {

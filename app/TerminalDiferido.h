@@ -3,6 +3,7 @@
 // terminal needs none until its page is shown.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -12,8 +13,10 @@ class QPlainTextEdit;
 class TTerminalDiferido : public QObject {
     Q_OBJECT
   public:
-    // Lives as a child of Memo; while Memo is shown, lines wait at most PeriodoMs.
-    TTerminalDiferido(QPlainTextEdit* Memo, int PeriodoMs);
+    // Lives as a child of Memo. While Memo is shown, lines wait a period: written by
+    // the first Latido after PeriodoMs, or by a timer PeriodoMs + DemoraMs after the
+    // first of them when no Latido comes.
+    TTerminalDiferido(QPlainTextEdit* Memo, int PeriodoMs, int DemoraMs = 0);
 
     // The one that holds lines for Memo, if any.
     static TTerminalDiferido* De(const QPlainTextEdit* Memo);
@@ -21,6 +24,9 @@ class TTerminalDiferido : public QObject {
     // One received line. The terminal keeps no scroll-back beyond a thousand lines:
     // a line that finds more starts it over.
     void Agregar(const QString& Linea);
+    // Something arrived (the caller's batch): lines that have waited a period are
+    // written now, so that a streaming terminal costs no wake-up of its own.
+    void Latido();
     // Writes the waiting lines; done before any other line goes to the terminal.
     void Volcar();
     // Forgets the waiting lines, for a terminal being cleared.
@@ -34,7 +40,9 @@ class TTerminalDiferido : public QObject {
 
   private:
     QPlainTextEdit* FMemo;
-    QTimer FTemporizador;
+    int FPeriodoMs;
+    QTimer FTemporizador;     // running exactly while shown lines wait
+    QElapsedTimer FEsperando; // since the first of them
     QString FPendiente;       // the waiting lines, joined by line feeds
     int FLineasPendiente = 0; // lines in FPendiente
     bool FLimpiar = false;    // the terminal starts over before they are written

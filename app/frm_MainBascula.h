@@ -330,7 +330,8 @@ private:
     static constexpr int DemoraPintadoMs = 25;
     // Received lines reach the terminal at most every PeriodoTerminalMs: each write
     // redraws its whole visible page, so under heavy output it jumps many lines at a
-    // time, ten times a second, as terminals do.
+    // time, ten times a second, as terminals do. Like a waiting repaint, they go
+    // with a batch, or DemoraPintadoMs later when none comes.
     static constexpr int PeriodoTerminalMs = 100;
     TRitmoPintado FRitmoPintado{this, PeriodoPintadoMs, DemoraPintadoMs,
                                 [this](QLabel* l, const QString& t) { PonerTexto(l, t); }};

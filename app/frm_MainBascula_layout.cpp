@@ -346,7 +346,8 @@ void ConstruirVentana(TfrmMainBascula& f) {
     f.btnEnviarComando = Boton(tt, "btnEnviarComando", {552, 7, 85, 25}, T("Enviar TX"));
     f.memTerminal = Memo(f.tsTerminal, "memTerminal", {0, 40, 952, 272}, mono12, verde, consola);
     f.memTerminal->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    f.FTerminalRx = new TTerminalDiferido(f.memTerminal, TfrmMainBascula::PeriodoTerminalMs);
+    f.FTerminalRx = new TTerminalDiferido(f.memTerminal, TfrmMainBascula::PeriodoTerminalMs,
+                                          TfrmMainBascula::DemoraPintadoMs);
     Acoplar(f.memTerminal, TAlign::alClient);
     OrdenTab({f.chkVerHex, f.chkPausarScroll, f.btnLimpiarTerminal, f.edtComando,
               f.btnEnviarComando, f.memTerminal});

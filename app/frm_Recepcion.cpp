@@ -46,7 +46,9 @@ void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
             F.FEnLote = false;
             if (auto p = std::exchange(F.FPesoPorMostrar, std::nullopt))
                 F.MostrarPeso(*p);
-            // A repaint waiting for its turn goes now, with this batch's changes.
+            // Lines and a repaint waiting for their turn go now, with this batch's
+            // changes: in a stream, neither waits for a timer of its own.
+            F.FTerminalRx->Latido();
             F.FRitmoPintado.Latido();
         }
     } fin{*this};

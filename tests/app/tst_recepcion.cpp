@@ -424,6 +424,43 @@ class TstRecepcion : public QObject {
         QCOMPARE(Lineas(f->memTerminal).last(), QStringLiteral("[RX] US,GS,+ 4kg"));
     }
 
+    // Shown lines wait a period, then go with the first beat after it; with no beat
+    // the timer writes them, a delay later.
+    void terminalEscribeConElLatido_data() {
+        QTest::addColumn<bool>("latido");
+        QTest::addColumn<int>("demora");
+        QTest::newRow("beat after the period") << true << 60000;
+        QTest::newRow("no beat: the timer") << false << 50;
+    }
+    void terminalEscribeConElLatido() {
+        QFETCH(bool, latido);
+        QFETCH(int, demora);
+        const int periodo = 200;
+        QPlainTextEdit memo;
+        memo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&memo));
+        auto* diferido = new TTerminalDiferido(&memo, periodo, demora);
+        QElapsedTimer t;
+        t.start();
+        diferido->Agregar(QStringLiteral("uno"));
+        diferido->Latido();
+        diferido->Agregar(QStringLiteral("dos"));
+        if (t.elapsed() < periodo) // a machine this slow proves nothing here
+            QVERIFY(memo.toPlainText().isEmpty());
+        if (latido) {
+            QTest::qWait(periodo + 20);
+            QVERIFY(memo.toPlainText().isEmpty()); // no beat yet, the timer far off
+            diferido->Latido();
+            QCOMPARE(memo.toPlainText(), QStringLiteral("uno\ndos"));
+        } else {
+            QVERIFY(EsperarQue([&] { return !memo.toPlainText().isEmpty(); }, 5000));
+            QCOMPARE(memo.toPlainText(), QStringLiteral("uno\ndos"));
+            QVERIFY2(t.elapsed() >= periodo + demora, qPrintable(QString::number(t.elapsed())));
+        }
+        diferido->Latido(); // nothing waits: nothing is written
+        QCOMPARE(memo.toPlainText(), QStringLiteral("uno\ndos"));
+    }
+
     // Lines written straight to the terminal (status, sent commands) keep their place
     // after the received ones that came before them.
     void terminalOrdenConOtrasLineas() {
