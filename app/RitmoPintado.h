@@ -56,8 +56,8 @@ class TRitmoPintado {
     int FPeriodoMs;
     int FDemoraMs;
     TPonerTexto FPonerTexto;
-    QElapsedTimer FUltimo; // since the last repaint let through
-    QTimer FRespaldo;      // running exactly while a repaint or a text waits
+    QElapsedTimer FUltimo;   // since the last repaint let through
+    QTimer FRespaldo;        // running exactly while a repaint or a text waits
     bool FInmediato = false; // input came: the next repaint does not wait
     std::vector<std::pair<QLabel*, QString>> FTextos; // kept for the next repaint
 };

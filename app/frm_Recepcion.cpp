@@ -35,8 +35,8 @@ void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
     shpLedRx->SetBrush(QColor::fromRgb(0x5EC522));
     tmrLedRxOff->stop();
     tmrLedRxOff->start();
-    FRitmoPintado.TextoAlPintar(lblBytesRx,
-                                QStringLiteral("Bytes RX: ") + QString::number(FSerial->TotalBytesReceived()));
+    FRitmoPintado.TextoAlPintar(lblBytesRx, QStringLiteral("Bytes RX: ") +
+                                                QString::number(FSerial->TotalBytesReceived()));
     FRetencionSondeo.DatosRecibidos();
     // Every reading still reaches the integration as it comes; the labels get the
     // batch's last one when the batch is done, even if a handler threw meanwhile.

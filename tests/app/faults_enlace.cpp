@@ -123,7 +123,8 @@ class FaultsEnlace : public QObject {
         QVERIFY(segunda.Escribir(trama.constData(), trama.size()));
         QVERIFY(EsperarQue([&] { return f->lblPesoDigital->text() == QStringLiteral("7.500"); }));
         // The counter is set with the repaint that shows it, within a paint period.
-        QVERIFY(EsperarQue([&] { return f->lblBytesRx->text() == QStringLiteral("Bytes RX: 19"); }));
+        QVERIFY(
+            EsperarQue([&] { return f->lblBytesRx->text() == QStringLiteral("Bytes RX: 19"); }));
         // Polling resumed and reaches the new line.
         QVERIFY(f->tmrPolling->isActive());
         QVERIFY(EsperarQue([&] { return segunda.Vaciar() > 0; }));
