@@ -45,7 +45,9 @@ class TstE2ePesaje : public QObject {
         QCOMPARE(f.lblUnidad->text(), QStringLiteral("kg"));
         QCOMPARE(f.lblBruto->text(), QStringLiteral("BRUTO: %1 kg").arg(peso));
         QCOMPARE(f.lblTara->text(), QStringLiteral("TARA: 0.000 kg"));
-        QVERIFY2(UltimaTramaEs(f, trama), qPrintable(f.lblUltimaTrama->text()));
+        // The last frame's text is set with the repaint that shows it, within a period.
+        QTRY_VERIFY2_WITH_TIMEOUT(UltimaTramaEs(f, trama), qPrintable(f.lblUltimaTrama->text()),
+                                  kEsperaMs);
         QVERIFY(f.lblBytesRx->text() != QStringLiteral("Bytes RX: 0"));
     }
 
