@@ -33,6 +33,8 @@ bool TRitmoPintado::Aplazar(const QEvent* Evento) {
         Esperar();
         return true;
     }
+    // Kept texts go with any repaint, not only the one that was waiting for them.
+    PonerTextos();
     FInmediato = false;
     FUltimo.start();
     FRespaldo.stop();
@@ -73,10 +75,14 @@ void TRitmoPintado::OlvidarTexto(const QLabel* Etiqueta) {
     std::erase_if(FTextos, [Etiqueta](const auto& t) { return t.first == Etiqueta; });
 }
 
-void TRitmoPintado::Pintar() {
-    FRespaldo.stop();
+void TRitmoPintado::PonerTextos() {
     // Taken out first: setting a text may come back here through an event.
     for (const auto& [etiqueta, texto] : std::exchange(FTextos, {}))
         FPonerTexto(etiqueta, texto);
+}
+
+void TRitmoPintado::Pintar() {
+    FRespaldo.stop();
+    PonerTextos();
     QCoreApplication::postEvent(FVentana, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }

@@ -50,6 +50,7 @@ class TRitmoPintado {
   private:
     bool PintaAhora() const;
     void Esperar();
+    void PonerTextos();
     void Pintar();
 
     QWidget* FVentana;

@@ -51,7 +51,7 @@ void Cambiar(TVentana& v, QColor c) {
 }
 
 // What ends the wait of a text given within the period.
-enum class TFin { Latido, Temporizador, Entrada, PuestoDirectamente };
+enum class TFin { Latido, Temporizador, Entrada, OtroRepintado, PuestoDirectamente };
 
 } // namespace
 
@@ -147,14 +147,15 @@ class TstRitmoPintado : public QObject {
 
     // A label text given within the period waits, the latest for its label
     // winning, and is set by whatever repaints next: the first beat after the
-    // period, the timer when no beat comes, the user's input at once. One set
-    // directly meanwhile is not overwritten by it.
+    // period, the timer when no beat comes, the user's input at once, or the
+    // repaint of any other change. One set directly meanwhile is not overwritten.
     void textoEsperaAlPintado_data() {
         QTest::addColumn<TFin>("fin");
         QTest::addColumn<int>("demora");
         QTest::newRow("latido") << TFin::Latido << 60000;
         QTest::newRow("temporizador") << TFin::Temporizador << 50;
         QTest::newRow("entrada") << TFin::Entrada << 60000;
+        QTest::newRow("another change repainted") << TFin::OtroRepintado << 60000;
         QTest::newRow("puesto directamente") << TFin::PuestoDirectamente << 50;
     }
     void textoEsperaAlPintado() {
@@ -192,6 +193,12 @@ class TstRitmoPintado : public QObject {
             QCOMPARE(etiqueta->text(), QStringLiteral("dos"));
             break;
         }
+        case TFin::OtroRepintado:
+            QTest::qWait(periodo + 20);
+            Cambiar(v, Qt::red);
+            QCOMPARE(v.Pintado, QColor(Qt::red));
+            QCOMPARE(etiqueta->text(), QStringLiteral("dos"));
+            break;
         case TFin::PuestoDirectamente:
             v.Ritmo.OlvidarTexto(etiqueta);
             etiqueta->setText(QStringLiteral("directo"));
