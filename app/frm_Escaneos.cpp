@@ -36,6 +36,13 @@ constexpr TCombinacion kCombinaciones[] = {
 // Words in a paired device's line that point to the scale's adapter.
 constexpr const char16_t* kPalabrasAdaptador[] = {u"SH-B35", u"DSD", u"BASCULA"};
 
+// The listing's own notes (nothing paired, Bluetooth unavailable) are no device:
+// they are neither counted nor searched for the adapter's name.
+bool EsDispositivo(const String& Linea) {
+    return Linea != u"(No se detectaron dispositivos Bluetooth emparejados)" &&
+           !Linea.starts_with(u"Aviso: Bluetooth no disponible o desactivado en este equipo (");
+}
+
 } // namespace
 
 void TfrmMainBascula::btnAutoBaudClick() {
@@ -112,8 +119,12 @@ void TfrmMainBascula::btnEscanearBluetoothClick() {
 
     AgregarLinea(memTerminal, T("=== Dispositivos Bluetooth Emparejados en Windows ==="));
     const String* reconocido = nullptr;
+    int dispositivos = 0;
     for (const String& l : lista) {
         AgregarLinea(memTerminal, T("  - ") + Q(l));
+        if (!EsDispositivo(l))
+            continue;
+        ++dispositivos;
         const String mayusculas = UpperAZ(l);
         for (const char16_t* palabra : kPalabrasAdaptador) {
             if (mayusculas.find(palabra) != String::npos) {
@@ -135,6 +146,6 @@ void TfrmMainBascula::btnEscanearBluetoothClick() {
               "Terminal.\r\n\r\nNota: Para que el adaptador DSD TECH SH-B35 cree un puerto COM, "
               "debe estar previamente emparejado en la Configuración de Bluetooth de Windows (PIN "
               "habitual: 9046).")
-                .arg(lista.size()));
+                .arg(dispositivos));
     }
 }

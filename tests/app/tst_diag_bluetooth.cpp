@@ -126,13 +126,22 @@ class TstDiagBluetooth : public QObject {
         QTest::newRow("the later of two matches")
             << QStringList{shb35, auriculares, T("BASCULA 2 (11:11:11:11:11:11)")}
             << Detectado(T("BASCULA 2 (11:11:11:11:11:11)"));
-        QTest::newRow("nothing paired: the note counts the line")
+        // The listing's notes are no device: not counted, not searched.
+        QTest::newRow("nothing paired")
             << QStringList{T("(No se detectaron dispositivos Bluetooth emparejados)")}
-            << SinAdaptador(1);
+            << SinAdaptador(0);
         QTest::newRow("Bluetooth off")
             << QStringList{T("Aviso: Bluetooth no disponible o desactivado en este equipo "
                              "(org.bluez no responde)")}
+            << SinAdaptador(0);
+        QTest::newRow("a device, then the warning")
+            << QStringList{auriculares, T("Aviso: Bluetooth no disponible o desactivado en este "
+                                          "equipo (fallo al leer el segundo)")}
             << SinAdaptador(1);
+        QTest::newRow("a warning that names the adapter is no device")
+            << QStringList{T("Aviso: Bluetooth no disponible o desactivado en este equipo "
+                             "(DSD TECH SH-B35 no responde)")}
+            << SinAdaptador(0);
     }
     void reconocimiento() {
         QFETCH(QStringList, emparejados);
