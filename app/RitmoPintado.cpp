@@ -46,6 +46,10 @@ void TRitmoPintado::Entrada(const QEvent* Evento) {
         return;
     // Typing or clicking while a scale streams must not feel the pacing: what the
     // input changes, and anything waiting, is painted with the input's own repaint.
+    PintarYa();
+}
+
+void TRitmoPintado::PintarYa() {
     FInmediato = true;
     if (FRespaldo.isActive())
         Pintar();

@@ -34,6 +34,9 @@ class TRitmoPintado {
     // For an event filter that sees the user's input (keys, mouse, wheel, touch)
     // before it is delivered; other events are ignored.
     void Entrada(const QEvent* Evento);
+    // A change that is only seen if painted as it happens (a LED's blink): the
+    // waiting repaint, or the next one, goes now.
+    void PintarYa();
 
     // A label's text that only matters once it is painted (a counter, the last
     // frame of a stream). Setting a text costs more than painting it (a relayout

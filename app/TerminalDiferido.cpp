@@ -24,6 +24,25 @@ TTerminalDiferido::TTerminalDiferido(QPlainTextEdit* Memo, int PeriodoMs, int De
     FTemporizador.setInterval(PeriodoMs + DemoraMs);
     connect(&FTemporizador, &QTimer::timeout, this, &TTerminalDiferido::Volcar);
     FMemo->installEventFilter(this);
+    // A terminal follows its newest line whether shown or not, as if every line had
+    // been written the moment it came; the memo itself follows only while visible
+    // and only for lines it is given, not when its layout settles on being shown.
+    QScrollBar* barra = FMemo->verticalScrollBar();
+    // The operator's scrolling (wheel, bar, page keys) comes as slider actions; the
+    // memo's own moves (to its cursor, a layout) do not, and decide nothing.
+    connect(barra, &QScrollBar::actionTriggered, this, [this, barra] {
+        FAlFinal = barra->sliderPosition() >= barra->maximum();
+        ++FDesplazamientos;
+    });
+    connect(barra, &QScrollBar::rangeChanged, this, [this] {
+        if (FAlFinal)
+            IrAlFinal();
+    });
+}
+
+void TTerminalDiferido::IrAlFinal() {
+    QScrollBar* barra = FMemo->verticalScrollBar();
+    barra->setValue(barra->maximum());
 }
 
 TTerminalDiferido* TTerminalDiferido::De(const QPlainTextEdit* Memo) {
@@ -84,7 +103,24 @@ void TTerminalDiferido::Volcar() {
     // Taken out first: a handler of the memo's signals may hand in another line.
     const QString lineas = std::exchange(FPendiente, QString());
     FLineasPendiente = 0;
-    FMemo->appendPlainText(lineas);
+    Anexar(lineas);
+}
+
+void TTerminalDiferido::Escribir(const QString& Texto) {
+    Volcar();
+    Anexar(Texto);
+}
+
+void TTerminalDiferido::Anexar(const QString& Texto) {
+    // The memo decides by itself whether to follow, from a layout of its last line
+    // that may not be done yet: it jumps to the end under the operator's eyes.
+    QScrollBar* barra = FMemo->verticalScrollBar();
+    const int posicion = barra->value();
+    FMemo->appendPlainText(Texto);
+    if (FAlFinal)
+        IrAlFinal();
+    else
+        barra->setValue(posicion);
 }
 
 void TTerminalDiferido::Descartar() {
@@ -95,14 +131,17 @@ void TTerminalDiferido::Descartar() {
 }
 
 bool TTerminalDiferido::eventFilter(QObject* Objeto, QEvent* Evento) {
-    if (Objeto == FMemo && Evento->type() == QEvent::Show && (FLineasPendiente > 0 || FLimpiar)) {
-        // Shown as if the lines had arrived while hidden: a hidden terminal does not
-        // follow its last line, it shows the cursor when shown again.
-        QScrollBar* barra = FMemo->verticalScrollBar();
-        const int posicion = barra->value();
+    if (Objeto == FMemo && Evento->type() == QEvent::Show) {
         Volcar();
-        barra->setValue(posicion);
-        FMemo->ensureCursorVisible();
+        // Being shown, the memo scrolls to its cursor and lays itself out again;
+        // once that is done, the view goes back where the operator left it.
+        const int posicion = FMemo->verticalScrollBar()->value();
+        QTimer::singleShot(0, this, [this, posicion, antes = FDesplazamientos] {
+            if (FAlFinal)
+                IrAlFinal();
+            else if (FDesplazamientos == antes)
+                FMemo->verticalScrollBar()->setValue(posicion);
+        });
     }
     return QObject::eventFilter(Objeto, Evento);
 }

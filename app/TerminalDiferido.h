@@ -31,19 +31,30 @@ class TTerminalDiferido : public QObject {
     void Volcar();
     // Forgets the waiting lines, for a terminal being cleared.
     void Descartar();
+    // Appends text to the terminal now (after the waiting lines are written), the
+    // view following it or staying where the operator put it.
+    void Escribir(const QString& Texto);
 
     // Lines the terminal will hold once the waiting ones are written.
     int Lineas() const;
+    // Whether the view follows the newest line: it does until the operator scrolls
+    // up, and again once they scroll back to the end.
+    bool SigueAlFinal() const { return FAlFinal; }
 
   protected:
     bool eventFilter(QObject* Objeto, QEvent* Evento) override;
 
   private:
+    void IrAlFinal();
+    void Anexar(const QString& Texto);
+
     QPlainTextEdit* FMemo;
     int FPeriodoMs;
-    QTimer FTemporizador;     // running exactly while shown lines wait
-    QElapsedTimer FEsperando; // since the first of them
-    QString FPendiente;       // the waiting lines, joined by line feeds
-    int FLineasPendiente = 0; // lines in FPendiente
-    bool FLimpiar = false;    // the terminal starts over before they are written
+    QTimer FTemporizador;          // running exactly while shown lines wait
+    QElapsedTimer FEsperando;      // since the first of them
+    QString FPendiente;            // the waiting lines, joined by line feeds
+    int FLineasPendiente = 0;      // lines in FPendiente
+    bool FLimpiar = false;         // the terminal starts over before they are written
+    bool FAlFinal = true;          // the view follows the newest line
+    unsigned FDesplazamientos = 0; // the operator's scroll actions so far
 };

@@ -262,13 +262,14 @@ void TfrmMainBascula::TerminarOperacion() {
 }
 
 void TfrmMainBascula::AgregarLinea(QPlainTextEdit* Memo, const QString& Linea) {
-    // Received lines still waiting go first, so the terminal keeps the order of events.
-    if (TTerminalDiferido* diferido = TTerminalDiferido::De(Memo))
-        diferido->Volcar();
     QString t = Linea;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(u'\r', u'\n');
-    Memo->appendPlainText(t);
+    // Received lines still waiting go first, so the terminal keeps the order of events.
+    if (TTerminalDiferido* diferido = TTerminalDiferido::De(Memo))
+        diferido->Escribir(t);
+    else
+        Memo->appendPlainText(t);
 }
 
 int TfrmMainBascula::LineasMemo(const QPlainTextEdit* Memo) {

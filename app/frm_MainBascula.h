@@ -200,6 +200,8 @@ public:
     void ParserPeso(TBasculaParser* Sender, double PesoNeto, double PesoBruto, double Tara,
                     bool Estable, const String& Unidad, const String& TramaOriginal);
     void tmrLedRxOffTimer();
+    // The receive LED's colour, painted without waiting for the window's pace.
+    void PonerLedRx(const QColor& Color);
     // What the weight, unit, gross, tare and stability labels show of one reading.
     struct TPesoPorMostrar {
         double Neto, Bruto, Tara;

@@ -32,7 +32,7 @@ void ColorTexto(QWidget* w, const QColor& c) {
 } // namespace
 
 void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
-    shpLedRx->SetBrush(QColor::fromRgb(0x5EC522));
+    PonerLedRx(QColor::fromRgb(0x5EC522));
     tmrLedRxOff->stop();
     tmrLedRxOff->start();
     FRitmoPintado.TextoAlPintar(lblBytesRx, QStringLiteral("Bytes RX: ") +
@@ -57,8 +57,18 @@ void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
 }
 
 void TfrmMainBascula::tmrLedRxOffTimer() {
-    shpLedRx->SetBrush(QColor::fromRgb(0x346516));
+    PonerLedRx(QColor::fromRgb(0x346516));
     tmrLedRxOff->stop();
+}
+
+void TfrmMainBascula::PonerLedRx(const QColor& Color) {
+    if (shpLedRx->Brush() == Color)
+        return;
+    shpLedRx->SetBrush(Color);
+    // A scale sending a few frames a second blinks it: each change is painted as it
+    // comes, or "off" would wait for the next batch, which turns it on again. In a
+    // stream it stays on and changes nothing, so the pacing holds.
+    FRitmoPintado.PintarYa();
 }
 
 void TfrmMainBascula::VincularVistaHex() {

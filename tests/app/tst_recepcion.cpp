@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -407,6 +409,94 @@ class TstRecepcion : public QObject {
         QTextCursor fin(f->memTerminal->document());
         fin.movePosition(QTextCursor::End);
         QVERIFY(f->memTerminal->viewport()->rect().contains(f->memTerminal->cursorRect(fin)));
+    }
+
+    // The terminal looks as if each line had been written when it came: at its end,
+    // whether it was shown or hidden meanwhile, unless the operator scrolled up.
+    void terminalSigueAlFinal() {
+        TEntorno e;
+        auto f = e.Crear();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QPlainTextEdit* m = f->memTerminal;
+        QScrollBar* barra = m->verticalScrollBar();
+        int n = 0;
+        const auto recibir = [&](int lineas) {
+            for (int i = 0; i < lineas; ++i, ++n)
+                f->FParser->FeedData(QStringLiteral("ST,GS,+ %1kg\r\n").arg(n).toStdU16String());
+        };
+        const auto ultimaVista = [&] {
+            return m->cursorForPosition(QPoint(4, m->viewport()->height() - 4)).block().text();
+        };
+        const auto alFinal = [&] {
+            return barra->value() == barra->maximum() &&
+                   ultimaVista() == QStringLiteral("[RX] ST,GS,+ %1kg").arg(n - 1);
+        };
+
+        f->pgcDiagnostico->SetActivePageIndex(1);
+        recibir(100);
+        QVERIFY(EsperarQue([&] { return TfrmMainBascula::LineasMemo(m) > 100; }));
+        QVERIFY(EsperarQue(alFinal));
+
+        // Hidden while a screenful and more arrives, shown again.
+        f->pgcDiagnostico->SetActivePageIndex(0);
+        recibir(200);
+        QTest::qWait(20);
+        f->pgcDiagnostico->SetActivePageIndex(1);
+        QVERIFY2(EsperarQue(alFinal), qPrintable(ultimaVista()));
+
+        // Scrolled up by the operator: the view stays where it was, shown or hidden.
+        barra->setSliderPosition(10); // a drag or a wheel turn, as the bar sees it
+        QVERIFY(!f->FTerminalRx->SigueAlFinal());
+        const QString vista = ultimaVista();
+        recibir(50);
+        QVERIFY(
+            EsperarQue([&] { return f->FTerminalRx->Lineas() == TfrmMainBascula::LineasMemo(m); }));
+        QTest::qWait(150);
+        QCOMPARE(barra->value(), 10);
+        f->pgcDiagnostico->SetActivePageIndex(0);
+        recibir(50);
+        f->pgcDiagnostico->SetActivePageIndex(1);
+        QTest::qWait(50);
+        QCOMPARE(barra->value(), 10);
+        QCOMPARE(ultimaVista(), vista);
+
+        // Back at the end, it follows again, also across the thousand-line restart.
+        barra->triggerAction(QAbstractSlider::SliderToMaximum);
+        recibir(700);
+        QVERIFY2(EsperarQue(alFinal, 5000), qPrintable(ultimaVista()));
+        QVERIFY(TfrmMainBascula::LineasMemo(m) < 1000);
+    }
+
+    // A scale that sends a few frames a second blinks the LED: its "off" is painted
+    // before the next batch turns it on, although the window's repaints are paced.
+    void ledParpadeaEntreLotes() {
+        TEntorno e;
+        auto f = e.Crear();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QList<QColor> pintados;
+        struct TColorPintado : QObject {
+            TShape* Led;
+            QList<QColor>& Colores;
+            TColorPintado(TShape* l, QList<QColor>& c) : Led(l), Colores(c) {}
+            bool eventFilter(QObject*, QEvent* ev) override {
+                if (ev->type() == QEvent::Paint)
+                    Colores << Led->Brush();
+                return false;
+            }
+        } filtro(f->shpLedRx, pintados);
+        f->shpLedRx->installEventFilter(&filtro);
+        const QColor apagado = QColor::fromRgb(0x346516);
+        for (int lote = 0; lote < 4; ++lote) {
+            f->SerialRxString(f->FSerial.get(), u"ST,GS,+  1.000kg\r\n");
+            QVERIFY(EsperarQue([&] { return !pintados.isEmpty() && pintados.last() == kVerde; }));
+            // Right after a repaint, well inside the pace's period.
+            f->tmrLedRxOffTimer();
+            QCoreApplication::processEvents();
+            QCOMPARE(pintados.last(), apagado);
+        }
+        f->shpLedRx->removeEventFilter(&filtro);
     }
 
     void terminalVisibleEscribeUnaVezPorPeriodo() {
