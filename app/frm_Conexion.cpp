@@ -64,7 +64,9 @@ void TfrmMainBascula::btnConectarClick() {
         Dialogos().Mensaje(QString::fromUtf8("Por favor selecciona un puerto COM válido."));
         return;
     }
-    GuardarConfigDesdePantalla();
+    // Connecting is choosing: the port shown is the setting from now on.
+    FPuertoGuardadoAusente.clear();
+    GuardarAntesDeConectar();
 
     FSerial->SetPortName(nombre.toStdU16String());
     FSerial->SetBaudRate(EnteroO(cbBaudRate->currentText(), 9600));

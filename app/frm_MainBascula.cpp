@@ -95,6 +95,15 @@ void TfrmMainBascula::FormCreate() {
         false, u"Desconectado. Selecciona el puerto COM del DSD TECH SH-B35 y pulsa Conectar.");
 
     if (FConfig->AutoConnect()) {
+        // A port that is not there now may be some other device's next time:
+        // only the one the operator chose is opened by itself.
+        if (!FPuertoGuardadoAusente.empty() && cbPuertos->count() > 0) {
+            AgregarLinea(memTerminal,
+                         QString::fromUtf8("[INFO] No se conectó al iniciar: el puerto guardado "
+                                           "%1 no está presente.")
+                             .arg(Q(FPuertoGuardadoAusente)));
+            return;
+        }
         // Start-up is not inside the event loop, so its top-level handler cannot
         // catch here; show the error the same way and go on starting.
         try {
@@ -111,6 +120,7 @@ void TfrmMainBascula::CargarPuertos() {
     cbPuertos->clear();
     for (const String& p : lista)
         cbPuertos->addItem(Q(p));
+    FPuertoGuardadoAusente.clear();
     for (int i = 0; i < cbPuertos->count(); ++i) {
         if (SameTextAZ(S(NombrePuerto(cbPuertos->itemText(i))), FConfig->Port())) {
             cbPuertos->setCurrentIndex(i);
@@ -118,6 +128,7 @@ void TfrmMainBascula::CargarPuertos() {
         }
     }
     cbPuertos->setCurrentIndex(cbPuertos->count() > 0 ? 0 : -1);
+    FPuertoGuardadoAusente = FConfig->Port();
 }
 
 void TfrmMainBascula::CargarConfigEnPantalla() {
@@ -147,7 +158,8 @@ void TfrmMainBascula::CargarConfigEnPantalla() {
 }
 
 void TfrmMainBascula::GuardarConfigDesdePantalla() {
-    FConfig->SetPort(S(NombrePuerto(cbPuertos->currentText())));
+    FConfig->SetPort(FPuertoGuardadoAusente.empty() ? S(NombrePuerto(cbPuertos->currentText()))
+                                                    : FPuertoGuardadoAusente);
     FConfig->SetBaudRate(EnteroO(cbBaudRate->currentText(), 9600));
     FConfig->SetDataBits(cbDataBits->currentIndex() == 0 ? 7 : 8);
     FConfig->SetParity(cbParidad->currentIndex());
@@ -160,6 +172,17 @@ void TfrmMainBascula::GuardarConfigDesdePantalla() {
     FConfig->SetPollingIntervalMs(EnteroO(edtPollingInterval->text(), 300));
     FConfig->SetSimulacion(chkSimulador->isChecked());
     FConfig->Save();
+}
+
+void TfrmMainBascula::GuardarAntesDeConectar() {
+    try {
+        GuardarConfigDesdePantalla();
+        FAvisoGuardarAlConectar = false;
+    } catch (const std::exception& e) {
+        if (!FAvisoGuardarAlConectar)
+            Dialogos().Error(QString::fromUtf8(e.what()));
+        FAvisoGuardarAlConectar = true;
+    }
 }
 
 void TfrmMainBascula::FormKeyDown(int& Key, Qt::KeyboardModifiers) {

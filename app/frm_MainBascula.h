@@ -186,6 +186,9 @@ public:
     void CargarPuertos();
     void CargarConfigEnPantalla();
     void GuardarConfigDesdePantalla();
+    // Saves before connecting: a folder that cannot be written says so once and
+    // the port opens all the same, since reading the scale needs no file.
+    void GuardarAntesDeConectar();
 
     // Connection and status
     void btnConectarClick();
@@ -293,6 +296,10 @@ private:
     bool FOperacionEnCurso = false;
     bool FCierrePendiente = false;
     bool FCentrada = false;
+    // The saved port when it was not in the list at start-up: it stays the setting
+    // until the operator picks or connects another.
+    String FPuertoGuardadoAusente;
+    bool FAvisoGuardarAlConectar = false;
     // Polling into a line that takes nothing holds back instead of blocking the
     // window on every tick.
     TRetencionSondeo FRetencionSondeo;

@@ -503,4 +503,7 @@ void ConstruirVentana(TfrmMainBascula& f) {
     tic(f.tmrSimulador, &F::tmrSimuladorTimer);
     tic(f.tmrLedRxOff, &F::tmrLedRxOffTimer);
     tic(f.tmrMonitorModem, &F::tmrMonitorModemTimer);
+    // The operator's own pick of a port replaces a saved one that was not there.
+    QObject::connect(f.cbPuertos, &QComboBox::activated, &f,
+                     [&f] { f.FPuertoGuardadoAusente.clear(); });
 }

@@ -204,6 +204,32 @@ class TstArranque : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
     }
 
+    // The saved port is gone: another port in the list may be another device, so
+    // nothing is opened, the terminal says why, and the setting stays as saved until
+    // the operator picks a port.
+    void autoConectarPuertoGuardadoAusente() {
+        TPty pty;
+        TEntorno e;
+        e.Puertos = {pty.SlavePath().toStdU16String()};
+        e.EscribirIni("[Comunicacion]\r\nPort=COM9\r\nAutoConnect=1\r\nBaudRate=19200\r\n");
+        auto f = e.Crear();
+        QVERIFY(!f->FSerial->Connected());
+        QVERIFY(e.Dialogos->Cajas.empty());
+        QCOMPARE(Lineas(f->memTerminal).last(),
+                 QString::fromUtf8("[INFO] No se conectó al iniciar: el puerto guardado COM9 no "
+                                   "está presente."));
+        QVERIFY(f->close());
+        QCOMPARE(ValorIni(e.LeerIni(), "Port"), QStringLiteral("COM9"));
+        QCOMPARE(ValorIni(e.LeerIni(), "AutoConnect"), QStringLiteral("1"));
+
+        // Next start, the operator connects to the port shown: that is the port now.
+        auto g = e.Crear();
+        QVERIFY(!g->FSerial->Connected());
+        g->btnConectarClick();
+        QVERIFY(g->FSerial->Connected());
+        QCOMPARE(ValorIni(e.LeerIni(), "Port"), pty.SlavePath());
+    }
+
     void autoConectarSinPuerto() {
         TEntorno e;
         e.Puertos.clear();

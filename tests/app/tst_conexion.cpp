@@ -289,11 +289,28 @@ class TstConexion : public QObject {
         TfrmMainBascula f(o);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
+        // Reading the scale needs no file: the failed save is said once, the port opens.
         QTest::mouseClick(f.btnConectar, Qt::LeftButton);
-        QCOMPARE(FExcepciones.size(), 1);
-        QVERIFY(FExcepciones[0].contains(QStringLiteral("bascula_config.ini")));
+        QVERIFY(FExcepciones.isEmpty());
+        QCOMPARE(c.E.Dialogos->Textos("Error").size(), 1);
+        QVERIFY(c.E.Dialogos->Textos("Error")[0].contains(QStringLiteral("bascula_config.ini")));
+        QVERIFY(f.FSerial->Connected());
+        QVERIFY(f.lblEstadoConexion->text().startsWith(QStringLiteral("CONECTADO (")));
+        // Connecting again does not ask the operator to read it again.
+        QTest::mouseClick(f.btnConectar, Qt::LeftButton);
         QVERIFY(!f.FSerial->Connected());
-        QCOMPARE(f.lblEstadoConexion->text(), QStringLiteral("DESCONECTADO"));
+        QTest::mouseClick(f.btnConectar, Qt::LeftButton);
+        QVERIFY(f.FSerial->Connected());
+        QCOMPARE(c.E.Dialogos->Textos("Error").size(), 1);
+        // Saving on request still fails out loud, and so does closing.
+        for (int i = 0; i < f.pgcDiagnostico->PageCount(); ++i)
+            if (f.pgcDiagnostico->Page(i)->isAncestorOf(f.btnGuardarAjustes))
+                f.pgcDiagnostico->SetActivePageIndex(i);
+        QTest::mouseClick(f.btnGuardarAjustes, Qt::LeftButton);
+        QCOMPARE(FExcepciones.size(), 1);
+        QVERIFY(c.E.Dialogos->Textos("Mensaje").isEmpty());
+        QVERIFY(f.close());
+        QCOMPARE(c.E.Dialogos->Textos("Error").size(), 2);
     }
 
     void refrescarPuertos() {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "Controles.h"
@@ -53,9 +54,12 @@ struct TBanco {
     std::shared_ptr<TOsEspia> Os = std::make_shared<TOsEspia>();
     std::unique_ptr<TfrmMainBascula> F;
 
-    TBanco() {
+    // ConfigFile: where the settings go, when not the test's own folder.
+    explicit TBanco(const QString& ConfigFile = {}) {
         E.Puertos = {Pty.SlavePath().toStdU16String()};
         TfrmOpciones o = E.Opciones();
+        if (!ConfigFile.isEmpty())
+            o.ConfigFile = ConfigFile.toStdString();
         const auto os = Os;
         o.CrearPuerto = [os] { return std::make_unique<TSerialPort>(os); };
         F = std::make_unique<TfrmMainBascula>(o);
@@ -283,6 +287,21 @@ class TstDiagTest : public QObject {
         esperado << kNoAbre;
         CompararLog(Lineas(f->memDiagnostico), esperado);
         QCOMPARE(E.Dialogos->Textos("Mensaje"), QStringList{aviso});
+    }
+
+    // A folder that cannot be written stops no test: the save error is shown once,
+    // the port opens and the stages run to their verdict.
+    void carpeta_sin_escritura() {
+        QTemporaryDir dir;
+        TBanco b(dir.filePath(QStringLiteral("falta/bascula_config.ini")));
+        auto bascula = TBasculaPty::Continua(b.Pty);
+        b.F->btnEjecutarDiagnosticoClick();
+        QCOMPARE(b.E.Dialogos->Textos("Error").size(), 1);
+        QVERIFY(b.E.Dialogos->Textos("Error")[0].contains(QStringLiteral("bascula_config.ini")));
+        const QStringList l = Lineas(b.F->memDiagnostico);
+        QVERIFY2(l.contains(kAbierto), qPrintable(l.join(u'\n')));
+        QVERIFY2(l.filter(T("¡ÉXITO TOTAL!")).size() == 1, qPrintable(l.join(u'\n')));
+        QVERIFY(!l.contains(kNoAbre));
     }
 
     // From the connection bar the diagnostics page comes to the front first.
