@@ -85,9 +85,10 @@ echo "window mapped $(awk "BEGIN{printf \"%.2f\", $mapped - $started}") s after 
 shown=$(xprop -id "$win" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
 [ "$shown" = "$title" ] || fail "title is \"$shown\", expected \"$title\""
 
-# The scale settles within a second; F5 captures, then the copy button puts the
+# F5 once the scale has settled (the API says so); then the copy button puts the
 # big display's text on the clipboard, which Wine hands to X.
-sleep 2
+estable() { curl -sf "http://127.0.0.1:$api/api/peso" | grep -q '"neto": *12.5[,}].*"estable": *true\|"estable": *true.*"neto": *12.5[,}]'; }
+until_ok 30 estable || fail "no stable 12.5 from the API: $(curl -sf "http://127.0.0.1:$api/api/peso")"
 if [ -n "$shot" ]; then
   xwd -id "$win" -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shot.tmp" && mv "$shot.tmp" "$shot"
 fi

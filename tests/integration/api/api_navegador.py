@@ -1,14 +1,15 @@
 """A real browser: headless Chromium loads a page from an allowed origin (a
 Python http.server on another loopback port) that reads /api/peso with the token
-(so the browser sends a preflight), tares and opens /ws, and writes what it got
-into the page; the same page from an origin not listed gets nothing."""
+(so the browser sends a preflight), tares and opens /ws, and posts what it got back
+to the server that gave it the page; the same page from an origin not listed gets
+nothing. Each page is loaded once and its report awaited: a second load would tare
+a second time."""
 
 import functools
 import http.server
 import os
-import re
+import queue
 import shutil
-import socket
 import subprocess
 import tempfile
 import threading
@@ -18,7 +19,6 @@ from apiprueba import Anfitrion, Cuenta, argumentos
 CHROMIUM = "/usr/bin/chromium"
 PAGINA = """<!DOCTYPE html><html><body><pre id="r">esperando</pre><script>
 const api = "%(api)s", token = "%(token)s", out = [];
-// Opened first: headless Chromium's virtual time waits for fetches, not for sockets.
 const ws = new Promise((bien, mal) => {
   const s = new WebSocket(api.replace("http", "ws") + "/ws");
   s.onmessage = m => { out.push("WS=" + JSON.parse(m.data).tipo); s.close(); bien(); };
@@ -36,6 +36,7 @@ async function probar() {
   } catch (e) { out.push("TARA=ERROR"); }
   try { await ws; } catch (e) { out.push("WS=ERROR"); }
   document.getElementById("r").textContent = "FIN " + out.join(" ");
+  fetch("/resultado", {method: "POST", body: out.join(" ")});
 }
 probar();
 </script></body></html>
@@ -48,14 +49,25 @@ if not os.access(CHROMIUM, os.X_OK):
     c.fin()
 
 
-class Silencioso(http.server.SimpleHTTPRequestHandler):
+class Pagina(http.server.SimpleHTTPRequestHandler):
+    """Serves the page; takes its report."""
+
     def log_message(self, *a):
         pass
+
+    def do_POST(self):
+        n = int(self.headers.get("Content-Length", "0"))
+        informe = self.rfile.read(n).decode("utf-8")
+        self.send_response(204)
+        self.end_headers()
+        if self.path == "/resultado":
+            self.server.informes.put(informe)
 
 
 def servidor(carpeta):
     s = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                        functools.partial(Silencioso, directory=carpeta))
+                                        functools.partial(Pagina, directory=carpeta))
+    s.informes = queue.Queue()
     threading.Thread(target=s.serve_forever, daemon=True).start()
     return s
 
@@ -72,42 +84,41 @@ with open(os.path.join(carpeta, "pagina.html"), "w") as f:
     f.write(PAGINA % {"api": a.url, "token": a.token})
 
 
-def cargar(puerto):
+def visitar(servidor_pagina):
+    """What the page got, as a set (the socket may answer before the fetches), from
+    its own report; the browser is closed once it has sent it."""
     perfil = tempfile.mkdtemp(prefix="pesalink-chromium-")
+    navegador = subprocess.Popen(
+        [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+         "--disable-background-networking", "--disable-component-update", "--disable-sync",
+         "--user-data-dir=" + perfil,
+         "http://127.0.0.1:%d/pagina.html" % servidor_pagina.server_address[1]],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        r = subprocess.run([CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu",
-                            "--user-data-dir=" + perfil, "--virtual-time-budget=10000",
-                            "--dump-dom", "http://127.0.0.1:%d/pagina.html" % puerto],
-                           capture_output=True, text=True, timeout=60)
-        return r.stdout
+        return set(servidor_pagina.informes.get(timeout=50).split())
+    except queue.Empty:
+        return {"(sin informe)"}
     finally:
+        navegador.kill()
+        navegador.wait()
         shutil.rmtree(perfil, ignore_errors=True)
 
 
-def resultado(dom):
-    """What the page wrote, as a set: the socket may answer before the fetches."""
-    m = re.search(r'<pre id="r">FIN ([^<]*)</pre>', dom)
-    return set(m.group(1).split()) if m else {"(sin terminar)"}
-
-
-def visitar(puerto):
-    """The page's result; loaded again when the browser read it before the page was done
-    (its virtual time does not wait for a socket's late error on a loaded machine)."""
-    for _ in range(3):
-        r = resultado(cargar(puerto))
-        if r != {"(sin terminar)"}:
-            break
-    return r
-
-
-r = visitar(permitido.server_address[1])
+r = visitar(permitido)
 c.que(r == {"PESO=12.5kg", "TARA=200", "WS=peso"}, "an allowed origin reads, tares and listens", str(r))
-c.que(a.esperar("ORDEN tara", 5) is not None, "the tare reached the host")
+if a.propio:
+    c.que(a.esperar("ORDEN tara", 5) is not None, "the tare reached the host")
 
-r = visitar(ajeno.server_address[1])
+r = visitar(ajeno)
 c.que(r == {"PESO=ERROR", "TARA=ERROR", "WS=ERROR"}, "another origin gets nothing", str(r))
-a.alimentar("eco fin")
-c.que(a.esperar("ORDEN", 3) is None, "and commands nothing")
+if a.propio:
+    # Everything the host did before the echo is in its output by then.
+    a.alimentar("eco fin")
+    c.que(a.esperar("ECO fin", 10) is not None, "the host answers")
+    ordenes = [l for l in a.todas if l.startswith("ORDEN")]
+    c.que(ordenes == ["ORDEN tara"], "and commands nothing", str(ordenes))
+else:
+    c.omitir("the commands a target carries out cannot be seen from here")
 a.cerrar()
 permitido.shutdown()
 ajeno.shutdown()
