@@ -8,8 +8,9 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 
-#include "CsvExport.h"
+#include "FormatoCsv.h"
 #include "FormatoHora.h"
+#include "GuardarArchivo.h"
 #include "Integracion.h"
 #include "frm_MainBascula.h"
 #include "uBasculaParser.h"

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "Captura.h"
+
 // The reading on display, or the state before the first one (HayPeso false: the
 // weights are null in JSON).
 struct TLectura {
@@ -32,21 +34,6 @@ QJsonObject LecturaJson(const TLectura& L);
 // Ten to the power Decimales: the scale weights are rounded on. The usual ones are
 // looked up, as readings are compared and written hundreds of times a second.
 double EscalaDecimales(int Decimales);
-
-// One row of the capture history, numbered as in the list.
-struct TCaptura {
-    int Numero = 0;
-    QDateTime Momento; // local date and time of the row
-    double Neto = 0;
-    double Tara = 0;
-    double Bruto = 0;
-    QString Unidad;
-    bool Estable = false;
-    int Decimales = 3;
-    // The row's eight cells exactly as the list shows them (and the CSV export
-    // writes them): Num, Fecha, Hora, PesoNeto, Tara, PesoBruto, Unidad, Estado.
-    QStringList Celdas;
-};
 
 // numero, fecha ("yyyy-MM-dd"), hora ("HH:mm:ss"), neto, tara, bruto (numbers),
 // unidad, estable (bool), estado ("Estable" or "Inestable").

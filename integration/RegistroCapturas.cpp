@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "CsvExport.h"
+#include "FormatoCsv.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>

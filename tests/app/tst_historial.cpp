@@ -17,7 +17,7 @@
 
 #include "AppTest.h"
 #include "Controles.h"
-#include "CsvExport.h"
+#include "FormatoCsv.h"
 #include "uBasculaParser.h"
 
 namespace {
