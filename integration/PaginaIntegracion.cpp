@@ -66,8 +66,8 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
     // Hands-free capture and the capture log.
     auto [gc, rc] = grupo("gbCaptura", QStringLiteral("Captura automática y registro"));
     gbCaptura = gc;
-    chkAutoCaptura =
-        Crear<QCheckBox>(gc, "chkAutoCaptura", QStringLiteral("Capturar sola cada pesada estable"));
+    chkAutoCaptura = Crear<QCheckBox>(
+        gc, "chkAutoCaptura", QString::fromUtf8("Capturar automáticamente cada pesada estable"));
     edtAutoCapturaMin = Crear<QLineEdit>(gc, "edtAutoCapturaMin");
     edtAutoCapturaMin->setMaximumWidth(90);
     edtCarpetaRegistro = Crear<QLineEdit>(gc, "edtCarpetaRegistro");
@@ -93,8 +93,8 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
     chkApi = Crear<QCheckBox>(ga, "chkApi", QStringLiteral("Activar la API local"));
     edtApiPuerto = Crear<QLineEdit>(ga, "edtApiPuerto");
     puerto(edtApiPuerto);
-    chkApiTodas =
-        Crear<QCheckBox>(ga, "chkApiTodas", QStringLiteral("Todas las interfaces (pide el token)"));
+    chkApiTodas = Crear<QCheckBox>(
+        ga, "chkApiTodas", QStringLiteral("Escuchar en todas las interfaces (exige el token)"));
     edtApiOrigenes = Crear<QLineEdit>(ga, "edtApiOrigenes");
     edtApiOrigenes->setPlaceholderText(QStringLiteral("https://erp.ejemplo.com, ..."));
     edtApiDireccion = Crear<QLineEdit>(ga, "edtApiDireccion");
