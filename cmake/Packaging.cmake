@@ -1,13 +1,24 @@
-# The Debian/Ubuntu package: `cpack -G DEB` in a build configured with
-# PESALINK_SETTINGS_IN_HOME=ON and CMAKE_INSTALL_PREFIX=/usr (scripts/package).
+# The Debian/Ubuntu package: `cpack -G DEB` in the native build once
+# PesalinkInstalado is built (scripts/package); it installs under /usr.
 include(GNUInstallDirs)
-install(PROGRAMS $<TARGET_FILE:Pesalink> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME pesalink)
+install(PROGRAMS $<TARGET_FILE:PesalinkInstalado> DESTINATION ${CMAKE_INSTALL_BINDIR}
+        RENAME pesalink)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/pesalink.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/pesalink.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.Debian
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pesalink)
+# Debian's machine-readable copyright file, made from the licence at the root.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE pesalink_licencia)
+string(REGEX REPLACE "\n\n" "\n.\n" pesalink_licencia_deb "${pesalink_licencia}")
+string(REGEX REPLACE "\n([^\n])" "\n \\1" pesalink_licencia_deb "${pesalink_licencia_deb}")
+file(WRITE ${CMAKE_BINARY_DIR}/copyright
+     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+     "Upstream-Name: Pesalink\n\n"
+     "Files: *\nCopyright: 2026 The Pesalink developers\nLicense: MIT\n"
+     " ${pesalink_licencia_deb}")
+install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pesalink)
 
 set(CPACK_PACKAGE_NAME pesalink)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
