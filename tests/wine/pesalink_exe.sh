@@ -119,6 +119,16 @@ grep -q '^pesalink/wine/peso {' "$dir/sub.log" || fail "no reading over MQTT"
 # The token is kept by the system's data protection, not in the clear.
 grep -qa $'^ApiToken=dpapi:' "$dir/app/bascula_config.ini" || fail "the token is not protected: $(grep -a ApiToken "$dir/app/bascula_config.ini")"
 
+# The Integración page's picture beside the first: the wheel over the tabs turns
+# them, four notches from the first tab to the fifth.
+if [ -n "$shot" ]; then
+  xdotool mousemove --window "$win" 40 $((358 + 13))
+  for _ in 1 2 3 4; do xdotool click 5; done
+  sleep 0.5 # the page is painted
+  xwd -id "$win" -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shot.tmp" &&
+    mv "$shot.tmp" "${shot%.png}-integracion.png"
+fi
+
 # Closing asks the window to close (WM_CLOSE), as the title bar's button does.
 "$wine_run" taskkill /im Pesalink.exe >/dev/null 2>&1 || true
 closed() { ! kill -0 "$exe_pid" 2>/dev/null; }
