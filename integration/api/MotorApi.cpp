@@ -60,10 +60,14 @@ bool TMotorApi::Escuchar(QString& Error) {
     if (!FAceptor.is_open())
         FAceptor.open(donde.protocol(), ec);
 #ifdef _WIN32
-    // Windows lets another program take a port bound without this.
-    if (!ec)
+    // Windows lets another program take a port bound without this; a system
+    // that does not know it still listens.
+    if (!ec) {
+        boost::system::error_code opcional;
         FAceptor.set_option(
-            asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true), ec);
+            asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true),
+            opcional);
+    }
 #else
     if (!ec)
         FAceptor.set_option(tcp::acceptor::reuse_address(true), ec);
