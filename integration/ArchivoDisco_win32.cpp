@@ -9,9 +9,10 @@ bool AbrirParaAnadir(QFile& Archivo, const QString& Ruta, QString& Error) {
     const QString nativa = QDir::toNativeSeparators(Ruta);
     // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself instead of its target, so
     // it can be seen for what it is and refused.
-    HANDLE h = CreateFileW(reinterpret_cast<LPCWSTR>(nativa.utf16()), GENERIC_READ | FILE_APPEND_DATA,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h =
+        CreateFileW(reinterpret_cast<LPCWSTR>(nativa.utf16()), GENERIC_READ | FILE_APPEND_DATA,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         Error = qt_error_string(int(GetLastError()));
         return false;

@@ -51,7 +51,8 @@ void TDifusionWs::Recibir(boost::asio::ip::tcp::socket Socket, std::string Petic
         FUltimoEnvio = TReloj::now(); // its first reading starts a period too
     };
     e.Terminada = [this](TSesionWs& S, TFinWs Fin) { Quitar(&S, Fin); };
-    auto sesion = std::make_shared<TSesionWs>(std::move(Socket), std::move(Peticion), l, std::move(e));
+    auto sesion =
+        std::make_shared<TSesionWs>(std::move(Socket), std::move(Peticion), l, std::move(e));
     FClientes.push_back({sesion, Cliente, false});
     sesion->Iniciar();
     if (!FRondaArmada)

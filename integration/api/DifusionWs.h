@@ -3,8 +3,8 @@
 // thread; each message is made once and shared by every client.
 #pragma once
 
-#include "LimitesApi.h"
 #include "Lectura.h"
+#include "LimitesApi.h"
 #include "SesionWs.h"
 
 #include <QJsonObject>
@@ -48,7 +48,7 @@ class TDifusionWs {
     std::vector<TCliente> FClientes;
     TLectura FUltimo;
     std::chrono::steady_clock::time_point FUltimoEnvio{}; // nothing sent yet: the epoch
-    boost::asio::steady_timer FPeriodo;                   // sends the newest reading at the end of a period
+    boost::asio::steady_timer FPeriodo; // sends the newest reading at the end of a period
     bool FPeriodoArmado = false;
     boost::asio::steady_timer FRonda; // watches the clients' deadlines while there are any
     bool FRondaArmada = false;

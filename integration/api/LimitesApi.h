@@ -16,8 +16,8 @@ struct TLimitesApi {
     std::chrono::milliseconds PlazoCierre{2000};
     // A WebSocket client silent this long is dropped; it is pinged halfway.
     std::chrono::milliseconds OciosoWs{30000};
-    std::size_t MaxPendienteWs = 1 << 20;     // queued for a client that does not read: dropped
-    std::size_t MaxMensajeWs = 64 * 1024;     // larger messages from a client: close 1009
-    std::size_t MaxEntradaWs = 64 * 1024;     // bytes a second a WebSocket client may send, on average
+    std::size_t MaxPendienteWs = 1 << 20; // queued for a client that does not read: dropped
+    std::size_t MaxMensajeWs = 64 * 1024; // larger messages from a client: close 1009
+    std::size_t MaxEntradaWs = 64 * 1024; // bytes a second a WebSocket client may send, on average
     std::size_t MaxDescarteCierre = 64 * 1024; // read and dropped while closing, then cut
 };

@@ -65,8 +65,7 @@ bool TMotorApi::Escuchar(QString& Error) {
     if (!ec) {
         boost::system::error_code opcional;
         FAceptor.set_option(
-            asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true),
-            opcional);
+            asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true), opcional);
     }
 #else
     if (!ec)
@@ -226,9 +225,10 @@ void TMotorApi::Nueva(tcp::socket S) {
     FSesiones[sesion.get()] = TSesion{sesion, lleno};
     ++(lleno ? FRehusadas : FHttp);
     if (lleno) {
-        Aviso(QStringLiteral("lleno"), QStringLiteral("Conexión de %1 rechazada: ya hay %2 clientes.")
-                                           .arg(sesion->Cliente())
-                                           .arg(FLimites.MaxClientesHttp));
+        Aviso(QStringLiteral("lleno"),
+              QStringLiteral("Conexión de %1 rechazada: ya hay %2 clientes.")
+                  .arg(sesion->Cliente())
+                  .arg(FLimites.MaxClientesHttp));
         sesion->Rehusar(RespuestaError(503, MotivoEstado(503)));
     } else {
         sesion->Iniciar();
@@ -237,10 +237,9 @@ void TMotorApi::Nueva(tcp::socket S) {
 
 TDecisionHttp TMotorApi::Atender(TSesionHttp& S, const TPeticionHttp& P) {
     TDecisionHttp r;
-    TDestinoApi d = DestinoApi(P, TContextoRuta{FAjustes, FPuerto, S.Cliente(),
-                                                [this](const QString& C, const QString& T) {
-                                                    Aviso(C, T);
-                                                }});
+    TDestinoApi d =
+        DestinoApi(P, TContextoRuta{FAjustes, FPuerto, S.Cliente(),
+                                    [this](const QString& C, const QString& T) { Aviso(C, T); }});
     r.Respuesta = d.Respuesta;
     switch (d.Tipo) {
     case TDestinoApi::Lista:

@@ -6,8 +6,8 @@
 
 #include "AvisosApi.h"
 #include "DifusionWs.h"
-#include "LimitesApi.h"
 #include "Lectura.h"
+#include "LimitesApi.h"
 #include "RutasApi.h"
 #include "SesionHttp.h"
 
@@ -77,7 +77,8 @@ class TMotorApi {
 
     // Everything below FIo lives on the worker once it runs.
     boost::asio::io_context FIo;
-    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> FTrabajo;
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>>
+        FTrabajo;
     boost::asio::ip::tcp::acceptor FAceptor;
     boost::asio::steady_timer FPausa; // after an accept error, before the next try
     TAjustesApi FAjustes;
@@ -92,8 +93,8 @@ class TMotorApi {
     quint64 FUltimoId = 0;
     std::map<quint64, TOrdenPendiente> FOrdenes;
     TLectura FLectura;
-    QByteArray FPesoJson;                // until the reading changes
-    QList<TCaptura> FInicial;            // the history when started, made JSON when first asked
+    QByteArray FPesoJson;     // until the reading changes
+    QList<TCaptura> FInicial; // the history when started, made JSON when first asked
     bool FInicialHecho = false;
     std::vector<QByteArray> FFragmentos; // each capture's JSON, made once
     QByteArray FCapturasJson;            // the whole list, until the history changes

@@ -99,9 +99,9 @@ TPeticionHttp Peticion(const http::request<http::string_body>& M) {
         p.Consulta = destino.sliced(interrogacion + 1);
     p.VersionMenor = int(M.version() % 10);
     for (const auto& f : M)
-        p.Cabeceras.append({QByteArray(f.name_string().data(), qsizetype(f.name_string().size()))
-                                .toLower(),
-                            QByteArray(f.value().data(), qsizetype(f.value().size()))});
+        p.Cabeceras.append(
+            {QByteArray(f.name_string().data(), qsizetype(f.name_string().size())).toLower(),
+             QByteArray(f.value().data(), qsizetype(f.value().size()))});
     p.Cuerpo = QByteArray(M.body().data(), qsizetype(M.body().size()));
     return p;
 }

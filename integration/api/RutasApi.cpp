@@ -87,8 +87,9 @@ TDestinoApi DestinoApi(const TPeticionHttp& P, const TContextoRuta& C) {
     };
 
     if (!ajustes.TodasInterfaces && !HostLocal(host, C.Puerto)) {
-        C.Aviso(QStringLiteral("host"), QStringLiteral("Petición de %1 con Host no local (%2) rechazada.")
-                                            .arg(C.Cliente, QString::fromLatin1(host.left(100))));
+        C.Aviso(QStringLiteral("host"),
+                QStringLiteral("Petición de %1 con Host no local (%2) rechazada.")
+                    .arg(C.Cliente, QString::fromLatin1(host.left(100))));
         r = RespuestaError(403, QStringLiteral("Host no permitido."));
         return d;
     }
@@ -155,8 +156,9 @@ TDestinoApi DestinoApi(const TPeticionHttp& P, const TContextoRuta& C) {
         }
         // WebSockets have no CORS: the origin check here is the only guard.
         if (!origen.isEmpty() && !permitido) {
-            C.Aviso(QStringLiteral("origen"), QStringLiteral("WebSocket de un origen no permitido: %1")
-                                                  .arg(QString::fromLatin1(origen.left(100))));
+            C.Aviso(QStringLiteral("origen"),
+                    QStringLiteral("WebSocket de un origen no permitido: %1")
+                        .arg(QString::fromLatin1(origen.left(100))));
             r = RespuestaError(403, QStringLiteral("Origen no permitido."));
             return d;
         }

@@ -21,11 +21,11 @@ struct TAjustesApi {
 
 struct TDestinoApi {
     enum TTipo {
-        Lista,     // Respuesta is the whole answer
-        Peso,      // Respuesta, with the reading as its body
-        Capturas,  // Respuesta, with the history as its body
-        Comando,   // Orden, then Respuesta with its outcome (RespuestaOrden)
-        WebSocket  // the upgrade is allowed
+        Lista,    // Respuesta is the whole answer
+        Peso,     // Respuesta, with the reading as its body
+        Capturas, // Respuesta, with the history as its body
+        Comando,  // Orden, then Respuesta with its outcome (RespuestaOrden)
+        WebSocket // the upgrade is allowed
     };
     TTipo Tipo = Lista;
     TRespuestaHttp Respuesta; // for Peso, Capturas and Comando: the headers it carries

@@ -42,13 +42,15 @@ bool TServidorApi::Iniciar(const TAjustesApi& Ajustes) {
             },
             Qt::QueuedConnection);
     };
-    auto motor = std::make_unique<TMotorApi>(Ajustes, FLimites, std::move(puente), FLectura,
-                                             FEnlace.Capturas ? FEnlace.Capturas()
-                                                              : QList<TCaptura>());
+    auto motor =
+        std::make_unique<TMotorApi>(Ajustes, FLimites, std::move(puente), FLectura,
+                                    FEnlace.Capturas ? FEnlace.Capturas() : QList<TCaptura>());
     QString motivo;
     if (!motor->Escuchar(motivo)) {
         FError = motivo;
-        Linea(QStringLiteral("No se pudo escuchar en el puerto %1: %2").arg(Ajustes.Puerto).arg(motivo));
+        Linea(QStringLiteral("No se pudo escuchar en el puerto %1: %2")
+                  .arg(Ajustes.Puerto)
+                  .arg(motivo));
         return false;
     }
     FError.clear();

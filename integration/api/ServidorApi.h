@@ -5,8 +5,8 @@
 // brings back. Nothing here waits for a client.
 #pragma once
 
-#include "LimitesApi.h"
 #include "Lectura.h"
+#include "LimitesApi.h"
 #include "RutasApi.h"
 
 #include <QList>

@@ -74,31 +74,32 @@ void TSesionHttp::Continuar() {
 
 void TSesionHttp::Leer() {
     FLeyendo = true;
-    FSocket.async_read_some(FEntrada.prepare(FEntrada.max_size() - FEntrada.size()),
-                            [self = shared_from_this()](boost::system::error_code Ec, std::size_t N) {
-                                self->FLeyendo = false;
-                                if (self->FTerminada)
-                                    return;
-                                self->FEntrada.commit(N);
-                                if (self->FVencida) {
-                                    // A client that sent part of a request hears why; an
-                                    // idle one is simply let go.
-                                    self->FVencida = false;
-                                    if (self->FEntrada.size() > 0 || self->FLector.Empezada()) {
-                                        if (self->FEnlace.Rechazo)
-                                            self->FEnlace.Rechazo(408, self->FCliente);
-                                        self->Rehusar(RespuestaError(408, MotivoEstado(408)));
-                                    } else {
-                                        self->Terminar();
-                                    }
-                                    return;
-                                }
-                                if (Ec) {
-                                    self->Terminar();
-                                    return;
-                                }
-                                self->Continuar();
-                            });
+    FSocket.async_read_some(
+        FEntrada.prepare(FEntrada.max_size() - FEntrada.size()),
+        [self = shared_from_this()](boost::system::error_code Ec, std::size_t N) {
+            self->FLeyendo = false;
+            if (self->FTerminada)
+                return;
+            self->FEntrada.commit(N);
+            if (self->FVencida) {
+                // A client that sent part of a request hears why; an
+                // idle one is simply let go.
+                self->FVencida = false;
+                if (self->FEntrada.size() > 0 || self->FLector.Empezada()) {
+                    if (self->FEnlace.Rechazo)
+                        self->FEnlace.Rechazo(408, self->FCliente);
+                    self->Rehusar(RespuestaError(408, MotivoEstado(408)));
+                } else {
+                    self->Terminar();
+                }
+                return;
+            }
+            if (Ec) {
+                self->Terminar();
+                return;
+            }
+            self->Continuar();
+        });
 }
 
 void TSesionHttp::Responder(TRespuestaHttp R) {
@@ -159,16 +160,17 @@ void TSesionHttp::Cerrar() {
 }
 
 void TSesionHttp::Descartar() {
-    FSocket.async_read_some(asio::buffer(FBasura),
-                            [self = shared_from_this()](boost::system::error_code Ec, std::size_t N) {
-                                if (self->FTerminada)
-                                    return;
-                                self->FDescartados += N;
-                                if (Ec || self->FDescartados > self->FLimites.MaxDescarteCierre)
-                                    self->Terminar();
-                                else
-                                    self->Descartar();
-                            });
+    FSocket.async_read_some(
+        asio::buffer(FBasura),
+        [self = shared_from_this()](boost::system::error_code Ec, std::size_t N) {
+            if (self->FTerminada)
+                return;
+            self->FDescartados += N;
+            if (Ec || self->FDescartados > self->FLimites.MaxDescarteCierre)
+                self->Terminar();
+            else
+                self->Descartar();
+        });
 }
 
 void TSesionHttp::Armar(std::chrono::milliseconds Plazo) {

@@ -35,7 +35,7 @@ class TSesionHttp : public std::enable_shared_from_this<TSesionHttp> {
         // The socket and every byte read from it since the upgrade request began.
         std::function<void(TSesionHttp&, boost::asio::ip::tcp::socket, std::string)> Ceder;
         std::function<void(int Codigo, const QString& Cliente)> Rechazo; // 400, 408, 413, ...
-        std::function<void(TSesionHttp&)> Terminada;                      // once, socket closed or given away
+        std::function<void(TSesionHttp&)> Terminada; // once, socket closed or given away
     };
     TSesionHttp(boost::asio::ip::tcp::socket Socket, const TLimitesApi& Limites, TEnlace Enlace);
     void Iniciar();
@@ -65,13 +65,13 @@ class TSesionHttp : public std::enable_shared_from_this<TSesionHttp> {
     boost::beast::flat_buffer FEntrada;
     TLectorHttp FLector;
     TEstado FEstado = TEstado::Leyendo;
-    bool FLeyendo = false;  // a read is under way
-    bool FVencida = false;  // the request's time ran out while a read was under way
-    bool FHead = false;     // the request being answered is a HEAD
+    bool FLeyendo = false; // a read is under way
+    bool FVencida = false; // the request's time ran out while a read was under way
+    bool FHead = false;    // the request being answered is a HEAD
     bool FCerrarTras = false;
     bool FTerminada = false;
-    unsigned FArmado = 0;   // tells a stale timer from the current one
+    unsigned FArmado = 0; // tells a stale timer from the current one
     std::size_t FDescartados = 0;
-    QByteArray FCabecera, FCuerpo;   // the answer being written
+    QByteArray FCabecera, FCuerpo;    // the answer being written
     std::array<char, 4096> FBasura{}; // what a closing client still sends goes here
 };

@@ -93,7 +93,8 @@ bool TEspoolCapturas::Escribir(const QByteArray& Linea, QString& Error) {
     if (!Abrir(Error))
         return false;
     // Like the capture log: on the disk before the capture counts as kept.
-    if (FFile.write(Linea + '\n') != Linea.size() + 1 || !FFile.flush() || !SincronizarDisco(FFile)) {
+    if (FFile.write(Linea + '\n') != Linea.size() + 1 || !FFile.flush() ||
+        !SincronizarDisco(FFile)) {
         Error = QStringLiteral("No se puede escribir la cola de capturas %1: %2")
                     .arg(Nombre(FArchivo), FFile.errorString());
         FFile.close();

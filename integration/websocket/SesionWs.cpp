@@ -20,8 +20,8 @@ TSesionWs::TSesionWs(asio::ip::tcp::socket Socket, std::string Peticion, const T
     : FWs(std::move(Socket)), FPeticion(std::move(Peticion)), FLimites(Limites),
       FEnlace(std::move(Enlace)), FEntrada(Limites.MaxMensaje + 1024),
       // A client may start with one message of the largest size and then some.
-      FSaldo(double(Limites.MaxMensaje + Limites.MaxEntradaPorSegundo)),
-      FSaldoHora(TReloj::now()) {}
+      FSaldo(double(Limites.MaxMensaje + Limites.MaxEntradaPorSegundo)), FSaldoHora(TReloj::now()) {
+}
 
 void TSesionWs::Iniciar() {
     websocket::stream_base::timeout t;
@@ -40,18 +40,17 @@ void TSesionWs::Iniciar() {
         if (!Gastar(Datos.size() + CosteControl))
             asio::post(FWs.get_executor(), [self = shared_from_this()] { self->Abortar(); });
     });
-    FWs.async_accept(asio::buffer(FPeticion),
-                     [self = shared_from_this()](beast::error_code Ec) {
-                         self->FPeticion = std::string();
-                         if (Ec || self->FTerminada) {
-                             self->Terminar(TFinWs::Cortada);
-                             return;
-                         }
-                         self->FAbierta = true;
-                         if (self->FEnlace.Abierta)
-                             self->FEnlace.Abierta(*self);
-                         self->Leer();
-                     });
+    FWs.async_accept(asio::buffer(FPeticion), [self = shared_from_this()](beast::error_code Ec) {
+        self->FPeticion = std::string();
+        if (Ec || self->FTerminada) {
+            self->Terminar(TFinWs::Cortada);
+            return;
+        }
+        self->FAbierta = true;
+        if (self->FEnlace.Abierta)
+            self->FEnlace.Abierta(*self);
+        self->Leer();
+    });
 }
 
 void TSesionWs::Leer() {
@@ -73,8 +72,8 @@ bool TSesionWs::Gastar(std::size_t Bytes) {
     const TReloj::time_point ahora = TReloj::now();
     const double tope = double(FLimites.MaxMensaje + FLimites.MaxEntradaPorSegundo);
     const double segundos = std::chrono::duration<double>(ahora - FSaldoHora).count();
-    FSaldo = std::min(tope, FSaldo + segundos * double(FLimites.MaxEntradaPorSegundo)) -
-             double(Bytes);
+    FSaldo =
+        std::min(tope, FSaldo + segundos * double(FLimites.MaxEntradaPorSegundo)) - double(Bytes);
     FSaldoHora = ahora;
     if (FSaldo >= 0)
         return true;

@@ -36,7 +36,7 @@ class TSesionWs : public std::enable_shared_from_this<TSesionWs> {
     using TMensaje = std::shared_ptr<const std::string>;
     using TReloj = std::chrono::steady_clock;
     struct TEnlace {
-        std::function<void(TSesionWs&)> Abierta;         // handshake answered: messages may go
+        std::function<void(TSesionWs&)> Abierta;           // handshake answered: messages may go
         std::function<void(TSesionWs&, TFinWs)> Terminada; // once, whatever the reason
     };
 
@@ -69,8 +69,8 @@ class TSesionWs : public std::enable_shared_from_this<TSesionWs> {
     bool FEscribiendo = false;
     bool FAbierta = false;
     bool FTerminada = false;
-    std::optional<TFinWs> FMotivo;                   // set by whoever decided to drop it
+    std::optional<TFinWs> FMotivo;                     // set by whoever decided to drop it
     std::optional<TReloj::time_point> FNoAbiertaDesde; // first seen neither open nor gone
-    double FSaldo;                                   // input allowance, bytes
+    double FSaldo;                                     // input allowance, bytes
     TReloj::time_point FSaldoHora;
 };

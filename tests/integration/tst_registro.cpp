@@ -150,7 +150,8 @@ class TestRegistro : public QObject {
     // written through it, and the target is untouched.
     void registro_no_sigue_un_enlace() {
 #ifdef Q_OS_WIN
-        QSKIP("Making a symbolic link needs a privilege on Windows; the code refuses any reparse point.");
+        QSKIP("Making a symbolic link needs a privilege on Windows; the code refuses any reparse "
+              "point.");
 #endif
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("registro"));

@@ -169,12 +169,14 @@ class TstPeticionHttp : public QObject {
                                         k + "\r\n"
                                  << true;
         QTest::newRow("without Connection: Upgrade")
-            << "GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\n" + k + "\r\n" << false;
+            << "GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\n" + k + "\r\n"
+            << false;
         QTest::newRow("over HTTP/1.0")
             << "GET /ws HTTP/1.0\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + k + "\r\n"
             << false;
         QTest::newRow("another protocol")
-            << QByteArray("GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: h2c\r\nConnection: Upgrade\r\n\r\n")
+            << QByteArray(
+                   "GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: h2c\r\nConnection: Upgrade\r\n\r\n")
             << false;
     }
     void esWebSocket() {

@@ -70,7 +70,8 @@ const QByteArray Apertura = "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: web
 // thread of its own as in the program, and a blocking client on this one.
 class TPar {
   public:
-    explicit TPar(TLimitesWs Limites = TLimitesWs()) : FAceptor(FIo, {asio::ip::address_v4::loopback(), 0}) {
+    explicit TPar(TLimitesWs Limites = TLimitesWs())
+        : FAceptor(FIo, {asio::ip::address_v4::loopback(), 0}) {
         Cliente.connectToHost(QHostAddress::LocalHost, FAceptor.local_endpoint().port());
         tcp::socket lado = FAceptor.accept();
         QVERIFY(Cliente.waitForConnected(2000));
@@ -341,9 +342,8 @@ class TestWebSocket : public QObject {
         QVERIFY(Esperar(p.Abierta));
         p.Cliente.setReadBufferSize(1);
         const QByteArray pings = TramaCliente(Ping, QByteArray(125, 'p')).repeated(1000);
-        for (int i = 0; i < 200 && p.Cliente.state() == QAbstractSocket::ConnectedState &&
-                        !p.Terminada;
-             ++i) {
+        for (int i = 0;
+             i < 200 && p.Cliente.state() == QAbstractSocket::ConnectedState && !p.Terminada; ++i) {
             p.Cliente.write(pings);
             p.Cliente.waitForBytesWritten(50);
         }
