@@ -8,7 +8,9 @@
 struct TLimitesApi {
     int MaxClientesHttp = 256; // HTTP connections at once; one more is told 503
     int MaxRehusados = 64;     // being told 503 at once; past that a flood is cut without a word
-    int MaxClientesWs = 64;    // WebSocket clients at once, apart from HTTP's
+    // WebSocket clients at once, apart from HTTP's. Their messages are shared, not
+    // copied: a stuck client holds references to what the others were sent too.
+    int MaxClientesWs = 128;
     // A request must arrive whole within this, an answer be taken within it, and an
     // idle keep-alive connection is let go after it.
     std::chrono::milliseconds PlazoPeticion{10000};

@@ -225,8 +225,8 @@ v = Vigia()
 clientes = [abrir_ws() for _ in range(256)]
 abiertos = [s for s, r in clientes if r.startswith(b"HTTP/1.1 101")]
 rehusados = [s for s, r in clientes if r.startswith(b"HTTP/1.1 503")]
-c.que(len(abiertos) == 64 and len(rehusados) == 192,
-      "%s: 64 are taken, the rest told 503" % fila, "%d and %d" % (len(abiertos), len(rehusados)))
+c.que(len(abiertos) == 128 and len(rehusados) == 128,
+      "%s: 128 are taken, the rest told 503" % fila, "%d and %d" % (len(abiertos), len(rehusados)))
 c.que(curl(a.url + "/api/peso")[0] == 200, "%s: the GET is answered" % fila)
 c.que(all(cerrado(s, 8) for s in abiertos), "%s: silent clients are dropped" % fila)
 for s, _ in clientes:
