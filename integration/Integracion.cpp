@@ -193,6 +193,7 @@ void TIntegracion::Captura(const TCaptura& C) {
 
 void TIntegracion::HistorialVaciado() {
     FCapturas.clear();
+    FApi->HistorialVaciado();
 }
 
 void TIntegracion::Conexion(bool Conectado, const QString& Puerto) {

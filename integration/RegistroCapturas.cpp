@@ -3,27 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "ArchivoDisco.h"
 #include "FormatoCsv.h"
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
-namespace {
-
-// Down to the disk, not only out of the process: a power cut right after the
-// capture must find the row in the file.
-bool SincronizarDisco(QFile& f) {
-#ifdef Q_OS_WIN
-    return _commit(f.handle()) == 0;
-#else
-    return fsync(f.handle()) == 0;
-#endif
-}
-
-} // namespace
 
 void TRegistroCapturas::SetCarpeta(const QString& Carpeta) {
     FCarpeta = Carpeta.trimmed();
@@ -36,12 +17,9 @@ QString TRegistroCapturas::NombreArchivo(const QDate& Dia) {
 bool TRegistroCapturas::Agregar(const QDate& Dia, const QStringList& Celdas, QString& Error) {
     if (FCarpeta.isEmpty())
         return true;
-    QFile f(QDir(FCarpeta).filePath(NombreArchivo(Dia)));
-    // Unbuffered: a short write (a full disk) is seen here, not lost in a buffer.
-    if (!f.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
-        Error = f.errorString();
+    QFile f;
+    if (!AbrirParaAnadir(f, QDir(FCarpeta).filePath(NombreArchivo(Dia)), Error))
         return false;
-    }
     QByteArray datos;
     // A file that a crash left empty still gets its header.
     if (f.size() == 0)

@@ -17,7 +17,8 @@ class TRegistroCapturas {
 
     // Appends one row (the eight cells of the list) to the day's file, with the
     // byte-order mark and the header when the file is new, and flushes it to the
-    // disk. False with the system's reason in Error when it could not.
+    // disk. A link in the file's place is refused, not followed. False with the
+    // system's reason in Error when it could not.
     bool Agregar(const QDate& Dia, const QStringList& Celdas, QString& Error);
 
   private:

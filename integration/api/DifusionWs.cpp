@@ -1,88 +1,149 @@
 #include "DifusionWs.h"
 
-#include "ClienteWs.h"
-
 #include <QJsonDocument>
+#include <algorithm>
 
 namespace {
 
-QByteArray MensajePeso(const TLectura& Lectura) {
+using TReloj = std::chrono::steady_clock;
+
+// How often deadlines of the closing clients are looked at.
+constexpr std::chrono::milliseconds PeriodoRonda{250};
+
+TSesionWs::TMensaje Mensaje(const QJsonObject& O) {
+    const QByteArray j = QJsonDocument(O).toJson(QJsonDocument::Compact);
+    return std::make_shared<const std::string>(j.constData(), std::size_t(j.size()));
+}
+
+TSesionWs::TMensaje MensajePeso(const TLectura& Lectura) {
     QJsonObject o = LecturaJson(Lectura);
     o.insert(QStringLiteral("tipo"), QStringLiteral("peso"));
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    return Mensaje(o);
 }
 
 } // namespace
 
-TDifusionWs::TDifusionWs(TAvisosApi& Avisos, QObject* Padre) : QObject(Padre), FAvisos(Avisos) {
-    FReloj.start();
-    FPeriodo.setSingleShot(true);
-    FPeriodo.setTimerType(Qt::PreciseTimer);
-    connect(&FPeriodo, &QTimer::timeout, this, &TDifusionWs::EnviarPeso);
-}
+TDifusionWs::TDifusionWs(boost::asio::io_context& Io, const TLimitesApi& Limites, TAviso Aviso)
+    : FIo(Io), FLimites(Limites), FAviso(std::move(Aviso)), FPeriodo(Io), FRonda(Io) {}
 
 TDifusionWs::~TDifusionWs() {
     CerrarTodos();
 }
 
-void TDifusionWs::Recibir(QTcpSocket* Socket) {
-    auto* c = new TClienteWs(Socket, this);
-    connect(c, &TClienteWs::Abierto, this, [this, c] {
-        FClientes.append(c);
-        c->EnviarTexto(MensajePeso(FUltimo));
-        FUltimoEnvio = FReloj.elapsed(); // its first reading starts a period too
-    });
-    connect(c, &TClienteWs::Cerrado, this, [this, c] { Quitar(c); });
+bool TDifusionWs::Lleno() const {
+    return int(FClientes.size()) >= FLimites.MaxClientesWs;
 }
 
-void TDifusionWs::Quitar(TClienteWs* Cliente) {
-    FClientes.removeOne(Cliente);
-    Cliente->deleteLater();
+void TDifusionWs::Recibir(boost::asio::ip::tcp::socket Socket, std::string Peticion,
+                          const QString& Cliente) {
+    TLimitesWs l;
+    l.MaxPendiente = FLimites.MaxPendienteWs;
+    l.MaxMensaje = FLimites.MaxMensajeWs;
+    l.MaxEntradaPorSegundo = FLimites.MaxEntradaWs;
+    l.Ocioso = FLimites.OciosoWs;
+    l.Cierre = FLimites.PlazoCierre;
+    TSesionWs::TEnlace e;
+    e.Abierta = [this](TSesionWs& S) {
+        for (TCliente& c : FClientes)
+            if (c.Sesion.get() == &S)
+                c.Abierto = true;
+        S.Enviar(MensajePeso(FUltimo));
+        FUltimoEnvio = TReloj::now(); // its first reading starts a period too
+    };
+    e.Terminada = [this](TSesionWs& S, TFinWs Fin) { Quitar(&S, Fin); };
+    auto sesion =
+        std::make_shared<TSesionWs>(std::move(Socket), std::move(Peticion), l, std::move(e));
+    FClientes.push_back({sesion, Cliente, false});
+    sesion->Iniciar();
+    if (!FRondaArmada)
+        Vigilar();
+}
+
+void TDifusionWs::Quitar(TSesionWs* Sesion, TFinWs Fin) {
+    const auto it = std::find_if(FClientes.begin(), FClientes.end(),
+                                 [&](const TCliente& c) { return c.Sesion.get() == Sesion; });
+    if (it == FClientes.end())
+        return;
+    if (Fin == TFinWs::Lenta)
+        FAviso(QStringLiteral("ws-lento"),
+               QStringLiteral("Cliente WebSocket %1 desconectado: no lee lo que se le envía.")
+                   .arg(it->Direccion));
+    else if (Fin == TFinWs::Inundacion)
+        FAviso(QStringLiteral("ws-inundacion"),
+               QStringLiteral("Cliente WebSocket %1 desconectado: envía demasiados datos.")
+                   .arg(it->Direccion));
+    FClientes.erase(it);
 }
 
 void TDifusionWs::Peso(const TLectura& Lectura) {
     FUltimo = Lectura;
     // Nobody to send it to, or the newest goes out when the period ends.
-    if (FClientes.isEmpty() || FPeriodo.isActive())
+    if (FPeriodoArmado || std::none_of(FClientes.begin(), FClientes.end(),
+                                       [](const TCliente& c) { return c.Abierto; }))
         return;
-    const qint64 ahora = FReloj.elapsed();
-    const qint64 desde = FUltimoEnvio < 0 ? PeriodoPesoMs : ahora - FUltimoEnvio;
-    if (desde >= PeriodoPesoMs)
+    const auto desde = TReloj::now() - FUltimoEnvio;
+    if (desde >= PeriodoPesoWs) {
         EnviarPeso();
-    else
-        FPeriodo.start(int(PeriodoPesoMs - desde));
+        return;
+    }
+    FPeriodoArmado = true;
+    FPeriodo.expires_after(PeriodoPesoWs - desde);
+    FPeriodo.async_wait([this](boost::system::error_code Ec) {
+        FPeriodoArmado = false;
+        if (!Ec && !FCerrando)
+            EnviarPeso();
+    });
 }
 
 void TDifusionWs::EnviarPeso() {
-    FUltimoEnvio = FReloj.elapsed();
-    if (!FClientes.isEmpty())
-        Enviar(MensajePeso(FUltimo));
+    FUltimoEnvio = TReloj::now();
+    Enviar(MensajePeso(FUltimo));
 }
 
 void TDifusionWs::Evento(const QJsonObject& Mensaje) {
-    if (!FClientes.isEmpty())
-        Enviar(QJsonDocument(Mensaje).toJson(QJsonDocument::Compact));
+    if (!FClientes.empty())
+        Enviar(::Mensaje(Mensaje));
 }
 
-void TDifusionWs::Enviar(const QByteArray& Texto) {
-    const QList<TClienteWs*> clientes = FClientes;
-    for (TClienteWs* c : clientes) {
-        if (c->Pendiente() > MaxPendienteWs) {
-            FAvisos.Aviso(
-                QStringLiteral("ws-lento"),
-                QStringLiteral("Cliente WebSocket %1 desconectado: no lee lo que se le envía.")
-                    .arg(c->Cliente()),
-                FReloj.elapsed());
-            c->Abortar();
-            continue;
-        }
-        c->EnviarTexto(Texto);
-    }
+void TDifusionWs::Enviar(const TSesionWs::TMensaje& Texto) {
+    // A client dropped for falling behind leaves the list while it is walked.
+    std::vector<std::shared_ptr<TSesionWs>> abiertos;
+    for (const TCliente& c : FClientes)
+        if (c.Abierto)
+            abiertos.push_back(c.Sesion);
+    for (const auto& s : abiertos)
+        s->Enviar(Texto);
+}
+
+void TDifusionWs::Vigilar() {
+    FRondaArmada = false;
+    if (FClientes.empty() || FCerrando)
+        return;
+    std::vector<std::shared_ptr<TSesionWs>> todos;
+    for (const TCliente& c : FClientes)
+        todos.push_back(c.Sesion);
+    const auto ahora = TReloj::now();
+    for (const auto& s : todos)
+        s->Vigilar(ahora, PeriodoRonda);
+    FRondaArmada = true;
+    FRonda.expires_after(PeriodoRonda);
+    FRonda.async_wait([this](boost::system::error_code Ec) {
+        if (Ec)
+            FRondaArmada = false;
+        else
+            Vigilar();
+    });
 }
 
 void TDifusionWs::CerrarTodos() {
-    FPeriodo.stop();
+    FCerrando = true;
+    FPeriodo.cancel();
+    FRonda.cancel();
     // Handshakes under way too: they would finish under settings that no longer hold.
-    for (TClienteWs* c : findChildren<TClienteWs*>(Qt::FindDirectChildrenOnly))
-        c->Abortar();
+    std::vector<std::shared_ptr<TSesionWs>> todos;
+    for (const TCliente& c : FClientes)
+        todos.push_back(c.Sesion);
+    for (const auto& s : todos)
+        s->Abortar();
+    FClientes.clear();
 }

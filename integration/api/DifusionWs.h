@@ -1,27 +1,29 @@
 // The WebSocket clients of /ws and what they are sent: the weight no faster than
-// the display, each capture and each connection change.
+// the display, each capture and each connection change. Lives on the API's worker
+// thread; each message is made once and shared by every client.
 #pragma once
 
-#include "AvisosApi.h"
 #include "Lectura.h"
+#include "LimitesApi.h"
+#include "SesionWs.h"
 
-#include <QElapsedTimer>
 #include <QJsonObject>
-#include <QList>
-#include <QObject>
-#include <QTimer>
+#include <QString>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <functional>
+#include <memory>
+#include <vector>
 
-class QTcpSocket;
-class TClienteWs;
-
-class TDifusionWs : public QObject {
-    Q_OBJECT
+class TDifusionWs {
   public:
-    TDifusionWs(TAvisosApi& Avisos, QObject* Padre = nullptr);
-    ~TDifusionWs() override;
-    // A socket whose unread upgrade request asks for /ws, already allowed.
-    void Recibir(QTcpSocket* Socket);
-    // The reading now on display. Its JSON is made only when a client is sent it:
+    using TAviso = std::function<void(const QString& Clase, const QString& Texto)>;
+    TDifusionWs(boost::asio::io_context& Io, const TLimitesApi& Limites, TAviso Aviso);
+    ~TDifusionWs();
+    bool Lleno() const; // no room for one more client
+    // Socket: its upgrade request, already allowed, in Peticion.
+    void Recibir(boost::asio::ip::tcp::socket Socket, std::string Peticion, const QString& Cliente);
+    // The reading now on display. Its JSON is made only when clients are sent it:
     // a scale streams hundreds of readings a second, mostly to nobody.
     void Peso(const TLectura& Lectura);
     // Sets what a new client is sent first, without sending it to anyone.
@@ -30,19 +32,28 @@ class TDifusionWs : public QObject {
     void CerrarTodos();
 
   private:
+    struct TCliente {
+        std::shared_ptr<TSesionWs> Sesion;
+        QString Direccion;
+        bool Abierto = false; // handshake answered: it gets messages
+    };
     void EnviarPeso();
-    void Enviar(const QByteArray& Texto);
-    void Quitar(TClienteWs* Cliente);
+    void Enviar(const TSesionWs::TMensaje& Texto);
+    void Quitar(TSesionWs* Sesion, TFinWs Fin);
+    void Vigilar();
 
-    TAvisosApi& FAvisos;
-    QList<TClienteWs*> FClientes; // handshake answered: they get messages
+    boost::asio::io_context& FIo;
+    TLimitesApi FLimites;
+    TAviso FAviso;
+    std::vector<TCliente> FClientes;
     TLectura FUltimo;
-    QElapsedTimer FReloj;
-    qint64 FUltimoEnvio = -1; // ms on FReloj, -1: nothing sent yet
-    QTimer FPeriodo;          // sends the newest reading at the end of a period
+    std::chrono::steady_clock::time_point FUltimoEnvio{}; // nothing sent yet: the epoch
+    boost::asio::steady_timer FPeriodo; // sends the newest reading at the end of a period
+    bool FPeriodoArmado = false;
+    boost::asio::steady_timer FRonda; // watches the clients' deadlines while there are any
+    bool FRondaArmada = false;
+    bool FCerrando = false;
 };
 
 // One display period: readings reach WebSocket clients at most this often.
-constexpr int PeriodoPesoMs = 33;
-// A client that leaves this much unread is gone or stuck: it is dropped.
-constexpr qint64 MaxPendienteWs = 1024 * 1024;
+constexpr std::chrono::milliseconds PeriodoPesoWs{33};

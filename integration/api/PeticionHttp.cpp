@@ -1,6 +1,11 @@
 #include "PeticionHttp.h"
 
-#include <QUrl>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <optional>
+
+namespace http = boost::beast::http;
 
 namespace {
 
@@ -8,31 +13,11 @@ bool EsDigito(char c) {
     return c >= '0' && c <= '9';
 }
 
-// RFC 9110 token characters, for the method and header names.
+// RFC 9110 token characters, for the method.
 bool EsToken(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
         return true;
     return QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
-}
-
-bool TodoToken(QByteArrayView s) {
-    if (s.isEmpty())
-        return false;
-    for (char c : s)
-        if (!EsToken(c))
-            return false;
-    return true;
-}
-
-// Field values: visible characters, blanks and obs-text; no control characters
-// (a stray CR or NUL is how header injection and smuggling start).
-bool ValorValido(QByteArrayView s) {
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\t') || u == 0x7f)
-            return false;
-    }
-    return true;
 }
 
 QByteArrayView SinBlancos(QByteArrayView s) {
@@ -43,33 +28,12 @@ QByteArrayView SinBlancos(QByteArrayView s) {
     return s;
 }
 
-// Where the empty line that ends the head begins and ends. Lines end in CR LF;
-// a bare LF is accepted as well, as recipients may.
-bool FinDeCabecera(QByteArrayView d, qsizetype& Fin, qsizetype& Despues) {
-    for (qsizetype i = d.indexOf('\n'); i >= 0; i = d.indexOf('\n', i + 1)) {
-        qsizetype j = i + 1;
-        if (j < d.size() && d[j] == '\r')
-            ++j;
-        if (j < d.size() && d[j] == '\n') {
-            Fin = i + 1;
-            Despues = j + 1;
+// Whether a comma-separated header value lists this option, any case.
+bool Lista(const QByteArray& Valor, QByteArrayView Opcion) {
+    for (const QByteArray& x : Valor.toLower().split(','))
+        if (SinBlancos(x) == Opcion)
             return true;
-        }
-    }
     return false;
-}
-
-QList<QByteArrayView> Lineas(QByteArrayView cabecera) {
-    QList<QByteArrayView> lineas;
-    while (!cabecera.isEmpty()) {
-        qsizetype n = cabecera.indexOf('\n');
-        QByteArrayView linea = cabecera.first(n);
-        if (linea.endsWith('\r'))
-            linea.chop(1);
-        lineas.append(linea);
-        cabecera = cabecera.sliced(n + 1);
-    }
-    return lineas;
 }
 
 TAnalisisHttp Rechazo(int Codigo) {
@@ -79,19 +43,155 @@ TAnalisisHttp Rechazo(int Codigo) {
     return r;
 }
 
-bool LeerLongitud(QByteArrayView v, qsizetype& n) {
-    if (v.isEmpty() || v.size() > 18)
-        return false;
-    n = 0;
-    for (char c : v) {
-        if (c < '0' || c > '9')
-            return false;
-        n = n * 10 + (c - '0');
+// Beast takes any version it cannot read as malformed; one it can read but is
+// not 1.x deserves its own answer.
+int CodigoVersion(QByteArrayView Inicio) {
+    qsizetype fin = Inicio.indexOf('\r');
+    if (fin < 0)
+        fin = Inicio.size();
+    const QByteArrayView linea = Inicio.first(fin);
+    const QByteArrayView v = linea.sliced(linea.lastIndexOf(' ') + 1);
+    if (v.size() == 8 && v.startsWith("HTTP/") && EsDigito(v[5]) && v[6] == '.' && EsDigito(v[7]) &&
+        v[5] != '1')
+        return 505;
+    return 400;
+}
+
+int Codigo(const boost::system::error_code& Ec, QByteArrayView Datos) {
+    if (Ec == http::error::header_limit)
+        return 431;
+    if (Ec == http::error::body_limit)
+        return 413;
+    if (Ec == http::error::bad_version)
+        return CodigoVersion(Datos);
+    return 400;
+}
+
+// Our rules beyond Beast's, on a head it accepted. Folded lines, which Beast
+// unfolds, are refused: they are how a request is made to read differently to
+// two parsers.
+int Validar(const TPeticionHttp& P, QByteArrayView Cabeza) {
+    if (Cabeza.contains("\n ") || Cabeza.contains("\n\t"))
+        return 400;
+    if (!P.Ruta.startsWith('/'))
+        return 400;
+    int hosts = 0, origenes = 0;
+    for (const auto& c : P.Cabeceras) {
+        hosts += c.first == "host";
+        origenes += c.first == "origin";
     }
-    return true;
+    // With two Origin headers no one can say which one the guard should read.
+    if (hosts > 1 || (P.VersionMenor >= 1 && hosts == 0) || origenes > 1)
+        return 400;
+    // Only bodies sized by Content-Length: every client of this API sends those.
+    if (P.Tiene("transfer-encoding"))
+        return P.Tiene("content-length") ? 400 : 501;
+    return 0;
+}
+
+TPeticionHttp Peticion(const http::request<http::string_body>& M) {
+    TPeticionHttp p;
+    p.Metodo = QByteArray(M.method_string().data(), qsizetype(M.method_string().size()));
+    const QByteArray destino(M.target().data(), qsizetype(M.target().size()));
+    const qsizetype interrogacion = destino.indexOf('?');
+    p.Ruta = interrogacion < 0 ? destino : destino.first(interrogacion);
+    if (interrogacion >= 0)
+        p.Consulta = destino.sliced(interrogacion + 1);
+    p.VersionMenor = int(M.version() % 10);
+    for (const auto& f : M)
+        p.Cabeceras.append(
+            {QByteArray(f.name_string().data(), qsizetype(f.name_string().size())).toLower(),
+             QByteArray(f.value().data(), qsizetype(f.value().size()))});
+    p.Cuerpo = QByteArray(M.body().data(), qsizetype(M.body().size()));
+    return p;
 }
 
 } // namespace
+
+struct TLectorHttp::TEstado {
+    std::optional<http::request_parser<http::string_body>> Parser;
+    qsizetype Blancos = 0; // CR LF skipped before the request line
+    qsizetype Leidos = 0;  // bytes after them the parser has taken
+    bool Validada = false;
+};
+
+TLectorHttp::TLectorHttp() : F(std::make_unique<TEstado>()) {}
+
+TLectorHttp::~TLectorHttp() = default;
+
+bool TLectorHttp::Empezada() const {
+    return F->Parser && F->Leidos > 0;
+}
+
+TAnalisisHttp TLectorHttp::Analizar(QByteArrayView Datos) {
+    TEstado& f = *F;
+    if (!f.Parser) {
+        f.Parser.emplace();
+        f.Parser->header_limit(std::uint32_t(MaxCabeceraHttp));
+        f.Parser->body_limit(std::uint64_t(MaxCuerpoHttp));
+        f.Blancos = 0;
+        f.Leidos = 0;
+        f.Validada = false;
+    }
+    if (f.Leidos == 0)
+        f.Blancos = BlancosIniciales(Datos);
+    const QByteArrayView d = Datos.sliced(f.Blancos);
+    auto& parser = *f.Parser;
+    auto fin = [&](TAnalisisHttp R) {
+        f.Parser.reset();
+        return R;
+    };
+    while (!parser.is_done()) {
+        boost::system::error_code ec;
+        const QByteArrayView resto = d.sliced(f.Leidos);
+        const qsizetype n =
+            resto.isEmpty()
+                ? 0
+                : qsizetype(parser.put(boost::asio::buffer(resto.data(), resto.size()), ec));
+        f.Leidos += n;
+        // Part of a body is taken without asking for more.
+        if (!ec && n == 0 && !parser.is_done())
+            ec = http::error::need_more;
+        if (ec == http::error::need_more) {
+            if (!parser.is_header_done()) {
+                // Whatever does not start like a method (TLS to a plain port, binary
+                // noise) is refused now, not after the head's bound or the time limit.
+                for (char c : d) {
+                    if (c == ' ')
+                        break;
+                    if (!EsToken(c))
+                        return fin(Rechazo(400));
+                }
+                if (d.size() > MaxCabeceraHttp)
+                    return fin(Rechazo(431));
+            }
+            return TAnalisisHttp{};
+        }
+        if (ec)
+            return fin(Rechazo(Codigo(ec, d)));
+        if (parser.is_header_done() && !f.Validada) {
+            f.Validada = true;
+            if (const int c = Validar(Peticion(parser.get()), d.first(f.Leidos)))
+                return fin(Rechazo(c));
+        }
+    }
+    TAnalisisHttp r;
+    r.Estado = TAnalisisHttp::Completa;
+    r.Consumidos = f.Blancos + f.Leidos;
+    r.Peticion = Peticion(parser.get());
+    return fin(r);
+}
+
+TAnalisisHttp AnalizarPeticionHttp(QByteArrayView Datos) {
+    return TLectorHttp().Analizar(Datos);
+}
+
+qsizetype BlancosIniciales(QByteArrayView Datos) {
+    qsizetype n = 0;
+    while (n < Datos.size() && (Datos[n] == '\r' || Datos[n] == '\n'))
+        ++n;
+    return n;
+}
 
 bool TPeticionHttp::Tiene(QByteArrayView Nombre) const {
     for (const auto& c : Cabeceras)
@@ -121,108 +221,13 @@ QByteArray TPeticionHttp::Parametro(QByteArrayView Nombre) const {
 }
 
 bool TPeticionHttp::MantenerAbierta() const {
-    const QByteArray conexion = Cabecera("connection").toLower();
-    const auto opciones = conexion.split(',');
-    auto pide = [&](QByteArrayView o) {
-        for (const QByteArray& x : opciones)
-            if (SinBlancos(x) == o)
-                return true;
-        return false;
-    };
+    const QByteArray conexion = Cabecera("connection");
     if (VersionMenor == 0)
-        return pide("keep-alive");
-    return !pide("close");
+        return Lista(conexion, "keep-alive");
+    return !Lista(conexion, "close");
 }
 
 bool TPeticionHttp::EsWebSocket() const {
-    return Cabecera("upgrade").toLower() == "websocket";
-}
-
-TAnalisisHttp AnalizarPeticionHttp(QByteArrayView Datos) {
-    // Blank lines before a request are tolerated (some clients send a CR LF after a body).
-    qsizetype inicio = 0;
-    while (inicio < Datos.size() && (Datos[inicio] == '\r' || Datos[inicio] == '\n'))
-        ++inicio;
-    const QByteArrayView d = Datos.sliced(inicio);
-
-    qsizetype fin = 0, despues = 0;
-    if (!FinDeCabecera(d, fin, despues)) {
-        // Whatever does not start like a method (TLS to a plain port, binary noise)
-        // is refused now, not after the head's bound or the time limit.
-        for (char c : d) {
-            if (c == ' ')
-                break;
-            if (!EsToken(c))
-                return Rechazo(400);
-        }
-        return d.size() > MaxCabeceraHttp ? Rechazo(431) : TAnalisisHttp{};
-    }
-    if (despues > MaxCabeceraHttp)
-        return Rechazo(431);
-
-    const QList<QByteArrayView> lineas = Lineas(d.first(fin));
-    TAnalisisHttp r;
-    TPeticionHttp& p = r.Peticion;
-
-    // Request line: method SP target SP HTTP/1.x
-    const QList<QByteArray> partes = lineas.front().toByteArray().split(' ');
-    if (partes.size() != 3 || !TodoToken(partes[0]))
-        return Rechazo(400);
-    const QByteArray& version = partes[2];
-    if (version.size() != 8 || !version.startsWith("HTTP/") || version[6] != '.' ||
-        !EsDigito(version[5]) || !EsDigito(version[7]))
-        return Rechazo(400);
-    if (version[5] != '1')
-        return Rechazo(505);
-    p.VersionMenor = version[7] - '0';
-    p.Metodo = partes[0];
-    const QByteArray& destino = partes[1];
-    if (!destino.startsWith('/') || !ValorValido(destino) || destino.contains('#'))
-        return Rechazo(400);
-    const qsizetype interrogacion = destino.indexOf('?');
-    p.Ruta = (interrogacion < 0 ? destino : destino.first(interrogacion));
-    if (interrogacion >= 0)
-        p.Consulta = destino.sliced(interrogacion + 1);
-
-    for (qsizetype i = 1; i < lineas.size(); ++i) {
-        const QByteArrayView linea = lineas[i];
-        const qsizetype dos = linea.indexOf(':');
-        // No blank before the colon and no folded continuation lines.
-        if (dos <= 0 || !TodoToken(linea.first(dos)))
-            return Rechazo(400);
-        const QByteArrayView valor = SinBlancos(linea.sliced(dos + 1));
-        if (!ValorValido(valor))
-            return Rechazo(400);
-        p.Cabeceras.append({linea.first(dos).toByteArray().toLower(), valor.toByteArray()});
-    }
-
-    int hosts = 0;
-    for (const auto& c : p.Cabeceras)
-        hosts += c.first == "host";
-    if (hosts > 1 || (p.VersionMenor >= 1 && hosts == 0))
-        return Rechazo(400);
-
-    // Only bodies sized by Content-Length: every client of this API sends those.
-    if (p.Tiene("transfer-encoding"))
-        return Rechazo(p.Tiene("content-length") ? 400 : 501);
-    qsizetype largo = 0;
-    bool hayLargo = false;
-    for (const auto& c : p.Cabeceras) {
-        if (c.first != "content-length")
-            continue;
-        qsizetype n = 0;
-        if (!LeerLongitud(c.second, n) || (hayLargo && n != largo))
-            return Rechazo(400);
-        largo = n;
-        hayLargo = true;
-    }
-    if (largo > MaxCuerpoHttp)
-        return Rechazo(413);
-    const qsizetype total = inicio + despues + largo;
-    if (Datos.size() < total)
-        return TAnalisisHttp{};
-    p.Cuerpo = Datos.sliced(inicio + despues, largo).toByteArray();
-    r.Estado = TAnalisisHttp::Completa;
-    r.Consumidos = total;
-    return r;
+    return VersionMenor >= 1 && Metodo == "GET" && Lista(Cabecera("upgrade"), "websocket") &&
+           Lista(Cabecera("connection"), "upgrade");
 }

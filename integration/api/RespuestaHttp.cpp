@@ -86,9 +86,9 @@ QString MotivoEstado(int Codigo) {
     }
 }
 
-QByteArray Serializar(const TRespuestaHttp& R, bool SinCuerpo) {
+QByteArray CabeceraHttp(const TRespuestaHttp& R) {
     QByteArray s;
-    s.reserve(256 + R.Cuerpo.size());
+    s.reserve(256);
     s += "HTTP/1.1 " + QByteArray::number(R.Codigo) + ' ' + Frase(R.Codigo) + "\r\n";
     if (!R.Tipo.isEmpty())
         s += "Content-Type: " + R.Tipo + "\r\n";
@@ -100,7 +100,9 @@ QByteArray Serializar(const TRespuestaHttp& R, bool SinCuerpo) {
     if (R.Cerrar)
         s += "Connection: close\r\n";
     s += "\r\n";
-    if (!SinCuerpo && R.Codigo != 204)
-        s += R.Cuerpo;
     return s;
+}
+
+bool LlevaCuerpo(const TRespuestaHttp& R, bool Head) {
+    return !Head && R.Codigo != 204;
 }

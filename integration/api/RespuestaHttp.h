@@ -24,5 +24,7 @@ TRespuestaHttp RespuestaJson(int Codigo, const QJsonDocument& Documento);
 TRespuestaHttp RespuestaError(int Codigo, const QString& Mensaje);
 // The message that goes with each refusal the connection itself makes (400, 408, 413, ...).
 QString MotivoEstado(int Codigo);
-// SinCuerpo: the answer to HEAD, same headers, no body.
-QByteArray Serializar(const TRespuestaHttp& R, bool SinCuerpo = false);
+// The status line and the headers, up to the empty line. The body goes after it
+// as it is (it may be shared by many clients), except for HEAD and 204.
+QByteArray CabeceraHttp(const TRespuestaHttp& R);
+bool LlevaCuerpo(const TRespuestaHttp& R, bool Head);

@@ -1,34 +1,21 @@
 // The local HTTP/WebSocket API: the live weight, the capture history and the
 // operator's commands for programs on this machine (or, when asked, the network).
-// It lives on the GUI thread's event loop and never blocks it.
+// The connections live on a thread of their own (TMotorApi); this side, on the
+// window's thread, hands it what the window shows and runs the commands it
+// brings back. Nothing here waits for a client.
 #pragma once
 
-#include "AvisosApi.h"
 #include "Lectura.h"
+#include "LimitesApi.h"
+#include "RutasApi.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <memory>
 
-class QTcpServer;
-class QTcpSocket;
-class TConexionHttp;
-class TDifusionWs;
-struct TDecisionHttp;
-struct TPeticionHttp;
-
-enum class TOrdenApi { Cero, Tara, BorrarTara, Capturar };
-
-struct TAjustesApi {
-    quint16 Puerto = 8787; // 0: any free port
-    QString Token;         // commands need it; with TodasInterfaces every request does
-    QStringList Origenes;  // exact browser origins allowed, e.g. "https://erp.example.com"
-    bool TodasInterfaces = false;
-};
+class TMotorApi;
 
 class TServidorApi : public QObject {
     Q_OBJECT
@@ -38,7 +25,8 @@ class TServidorApi : public QObject {
         std::function<QString(TOrdenApi)> Ejecutar; // "" done, else the Spanish reason
         std::function<void(const QString&)> Linea;  // one line for the operator's terminal
     };
-    explicit TServidorApi(TEnlace Enlace, QObject* Padre = nullptr);
+    explicit TServidorApi(TEnlace Enlace, QObject* Padre = nullptr,
+                          const TLimitesApi& Limites = TLimitesApi());
     ~TServidorApi() override;
     bool Iniciar(const TAjustesApi& Ajustes); // (re)listens; false when it cannot
     void Detener();
@@ -46,28 +34,17 @@ class TServidorApi : public QObject {
     quint16 PuertoEscucha() const;
     QString Error() const;
     void Lectura(const TLectura& L); // the reading on display
-    void Captura(const TCaptura& C);
+    void Captura(const TCaptura& C); // a row added to the history
+    void HistorialVaciado();         // the history was emptied
     void Conexion(bool Conectado, const QString& Puerto);
 
   private:
-    void Aceptar();
-    TDecisionHttp Atender(const TPeticionHttp& P, TConexionHttp& C);
-    void Aviso(const QString& Clase, const QString& Texto);
-    QByteArray PesoJson();
+    void Linea(const QString& Texto);
 
     TEnlace FEnlace;
-    TAjustesApi FAjustes;
-    TAvisosApi FAvisos;
-    QElapsedTimer FReloj;
-    QTcpServer* FEscucha;
-    QObject* FConexiones; // parent of the HTTP connections
-    TDifusionWs* FDifusion;
+    TLimitesApi FLimites;
+    TLectura FLectura; // what a restarted API starts from
     QString FError;
-    TLectura FLectura;
-    QByteArray FPesoJson;                                       // cached until the reading changes
-    std::shared_ptr<int> FSockets = std::make_shared<int>(0);   // HTTP and WebSocket clients alive
-    std::shared_ptr<int> FRehusados = std::make_shared<int>(0); // connections being told 503
+    std::unique_ptr<TMotorApi> FMotor;
+    quint64 FGeneracion = 0; // tells the answers of a stopped API from the current one's
 };
-
-// Clients at once; one more is told 503 and let go.
-constexpr int MaxClientesApi = 256;

@@ -1,5 +1,7 @@
 #include "EspoolCapturas.h"
 
+#include "ArchivoDisco.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -90,7 +92,9 @@ bool TEspoolCapturas::Abrir(QString& Error) {
 bool TEspoolCapturas::Escribir(const QByteArray& Linea, QString& Error) {
     if (!Abrir(Error))
         return false;
-    if (FFile.write(Linea + '\n') != Linea.size() + 1 || !FFile.flush()) {
+    // Like the capture log: on the disk before the capture counts as kept.
+    if (FFile.write(Linea + '\n') != Linea.size() + 1 || !FFile.flush() ||
+        !SincronizarDisco(FFile)) {
         Error = QStringLiteral("No se puede escribir la cola de capturas %1: %2")
                     .arg(Nombre(FArchivo), FFile.errorString());
         FFile.close();

@@ -25,7 +25,7 @@ class TEspoolCapturas {
 
     // Reads the pending captures from the file and rewrites it with only those.
     bool Cargar(QString& Error);
-    // Keeps the capture in memory and appends it to the file (flushed).
+    // Keeps the capture in memory and appends it to the file, down to the disk.
     bool Agregar(const QString& Id, const QByteArray& Carga, QString& Error);
     // The broker has it: forgets it and records that on file.
     bool Confirmar(QString Id, QString& Error); // by value: Id may be the entry it erases

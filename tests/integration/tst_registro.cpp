@@ -144,6 +144,33 @@ class TestRegistro : public QObject {
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(dir.filePath("no/existe/pesadas_20261215.csv")));
     }
+
+    // Someone who can write in the folder plants a link where tomorrow's file
+    // will be, pointing at a file of ours elsewhere: the capture is refused, not
+    // written through it, and the target is untouched.
+    void registro_no_sigue_un_enlace() {
+#ifdef Q_OS_WIN
+        QSKIP("Making a symbolic link needs a privilege on Windows; the code refuses any reparse "
+              "point.");
+#endif
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("registro"));
+        const QString victima = dir.filePath("ajeno.txt");
+        {
+            QFile f(victima);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("intacto\n");
+        }
+        QVERIFY(QFile::link(victima, dir.filePath("registro/pesadas_20261215.csv")));
+        TRegistroCapturas r;
+        r.SetCarpeta(dir.filePath("registro"));
+        QString error;
+        QVERIFY(!r.Agregar(QDate(2026, 12, 15), Fila1, error));
+        QVERIFY(error.contains(u"enlace"));
+        QCOMPARE(Leer(victima), QByteArray("intacto\n"));
+        // Another day's file in the same folder is written as usual.
+        QVERIFY(r.Agregar(QDate(2026, 12, 16), Fila1, error));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRegistro)

@@ -5,7 +5,7 @@ oversized requests, keep-alive and pipelining, a port already taken."""
 import json
 import re
 
-from apiprueba import Anfitrion, Cuenta, argumentos, crudo, curl, TOKEN, ORIGEN
+from apiprueba import Anfitrion, Cuenta, argumentos, crudo, curl, orden_anfitrion, TOKEN, ORIGEN
 
 args = argumentos()
 c = Cuenta("api_http")
@@ -180,7 +180,8 @@ if a.propio:
 
     # A port already taken.
     import subprocess
-    r = subprocess.run([args.host, "--puerto", str(a.puerto)], capture_output=True, text=True, timeout=10)
+    r = subprocess.run(orden_anfitrion(args.host) + ["--puerto", str(a.puerto)], capture_output=True,
+                       text=True, timeout=30)
     c.que(r.returncode == 2 and re.search(r"^\[API\] No se pudo escuchar en el puerto %d: .+" % a.puerto,
                                           r.stdout, re.M) is not None,
           "a port in use: Iniciar false and one clear line", r.stdout)

@@ -6,7 +6,10 @@ feeds it through its standard input. To point a script at another server (the
 window), set PESALINK_API_URL (http://127.0.0.1:PORT), PESALINK_API_TOKEN,
 PESALINK_API_ORIGEN (an allowed origin) and, to feed it readings, PESALINK_API_ALIMENTAR:
 a command that receives the host's script line as its arguments. Checks that
-need something the target cannot do are skipped with a message."""
+need something the target cannot do are skipped with a message.
+
+PESALINK_EMULADOR, when set, is put before the host program (Wine runs the
+Windows one)."""
 
 import argparse
 import os
@@ -20,6 +23,11 @@ import time
 
 TOKEN = "prueba-7f3a9c1e5b2d4f60"
 ORIGEN = "https://erp.example.com"
+
+
+def orden_anfitrion(host):
+    """The command line that starts the host program."""
+    return os.environ.get("PESALINK_EMULADOR", "").split() + [host]
 
 
 class Anfitrion:
@@ -37,7 +45,7 @@ class Anfitrion:
             self.origen = os.environ.get("PESALINK_API_ORIGEN", ORIGEN)
             self.alimentador = os.environ.get("PESALINK_API_ALIMENTAR")
             return
-        cmd = list(netns_prefijo) + [host, "--token", token] + list(extra)
+        cmd = list(netns_prefijo) + orden_anfitrion(host) + ["--token", token] + list(extra)
         for o in origenes:
             cmd += ["--origen", o]
         self.alimentador = None

@@ -1,10 +1,14 @@
 // A stand-in for the window around TServidorApi, for the scripts that drive the
 // API with real clients. Listens on a free port (printed as "PUERTO n"), prints
-// the API's terminal lines, and takes a script on standard input:
+// the API's terminal lines, and takes a script on standard input. Options:
+// --token T, --origen O (repeatable), --puerto N, --todas, and shorter limits for
+// the attack tests: --plazo-ms N (request, answer, idle keep-alive), --cierre-ms N,
+// --ocioso-ms N (a silent WebSocket client). The script:
 //   lectura NETO [ESTABLE [UNIDAD]]   a reading on display
 //   rafaga N MS                       N readings 1..N, one every MS ms
 //   captura NETO                      a capture (numbered in order)
 //   lote N                            N captures at once
+//   vaciar                            the history emptied
 //   conexion 0|1 PUERTO               the line connected or not
 //   motivo [TEXTO]                    what commands answer: nothing = done
 //   eco TEXTO                         prints "ECO TEXTO" (the loop is alive)
@@ -12,10 +16,9 @@
 #include "ServidorApi.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
-#include <unistd.h>
+#include <thread>
 
 namespace {
 
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     TAjustesApi ajustes;
     ajustes.Puerto = 0;
+    TLimitesApi limites;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--token" && i + 1 < args.size())
@@ -54,6 +58,12 @@ int main(int argc, char** argv) {
             ajustes.Puerto = args[++i].toUShort();
         else if (args[i] == u"--todas")
             ajustes.TodasInterfaces = true;
+        else if (args[i] == u"--plazo-ms" && i + 1 < args.size())
+            limites.PlazoPeticion = std::chrono::milliseconds(args[++i].toInt());
+        else if (args[i] == u"--cierre-ms" && i + 1 < args.size())
+            limites.PlazoCierre = std::chrono::milliseconds(args[++i].toInt());
+        else if (args[i] == u"--ocioso-ms" && i + 1 < args.size())
+            limites.OciosoWs = std::chrono::milliseconds(args[++i].toInt());
     }
 
     QList<TCaptura> historial;
@@ -66,7 +76,7 @@ int main(int argc, char** argv) {
         return motivo;
     };
     enlace.Linea = Imprimir;
-    TServidorApi servidor(enlace);
+    TServidorApi servidor(enlace, nullptr, limites);
     if (!servidor.Iniciar(ajustes))
         return 2;
     Imprimir(QStringLiteral("PUERTO %1").arg(servidor.PuertoEscucha()));
@@ -106,16 +116,11 @@ int main(int argc, char** argv) {
     });
     rafaga.setTimerType(Qt::PreciseTimer);
 
+    // Standard input is read on a thread of its own (a pipe cannot be watched by
+    // the event loop on Windows); each line is run on the main thread.
     QByteArray entrada;
-    QSocketNotifier notificador(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&notificador, &QSocketNotifier::activated, [&] {
-        char buf[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-        if (n <= 0) {
-            app.quit();
-            return;
-        }
-        entrada.append(buf, n);
+    auto ejecutar = [&](const QByteArray& Trozo) {
+        entrada.append(Trozo);
         qsizetype fin;
         while ((fin = entrada.indexOf('\n')) >= 0) {
             const QString linea = QString::fromUtf8(entrada.left(fin)).trimmed();
@@ -136,6 +141,9 @@ int main(int argc, char** argv) {
             } else if (p[0] == u"lote" && p.size() == 2) {
                 for (int i = p[1].toInt(); i > 0; --i)
                     capturar(i);
+            } else if (p[0] == u"vaciar") {
+                historial.clear();
+                servidor.HistorialVaciado();
             } else if (p[0] == u"conexion" && p.size() == 3) {
                 lectura.Conectado = p[1] == u"1";
                 lectura.Puerto = p[2];
@@ -146,6 +154,15 @@ int main(int argc, char** argv) {
                 Imprimir(QStringLiteral("ECO ") + linea.mid(3).trimmed());
             }
         }
-    });
+    };
+    std::thread([&app, &ejecutar] {
+        char buf[4096];
+        while (std::fgets(buf, sizeof buf, stdin)) {
+            const QByteArray trozo(buf);
+            QMetaObject::invokeMethod(
+                &app, [&ejecutar, trozo] { ejecutar(trozo); }, Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    }).detach();
     return app.exec();
 }

@@ -37,8 +37,9 @@ class TstPeticionHttp : public QObject {
         QTest::newRow("query kept apart")
             << QByteArray("GET /ws?token=a%20b HTTP/1.1\r\nHost: x\r\n\r\n") << C << 0 << 41
             << QByteArray("/ws");
+        // Lines end in CR LF: a bare LF is one more way for two parsers to disagree.
         QTest::newRow("bare LF lines")
-            << QByteArray("GET / HTTP/1.1\nHost: x\n\n") << C << 0 << 24 << QByteArray("/");
+            << QByteArray("GET / HTTP/1.1\nHost: x\n\n") << E << 400 << 0 << QByteArray();
         QTest::newRow("CRLF before the request")
             << "\r\n" + Get << C << 0 << int(Get.size() + 2) << QByteArray("/api/peso");
         QTest::newRow("HTTP/1.0 without Host")
@@ -81,6 +82,9 @@ class TstPeticionHttp : public QObject {
         QTest::newRow("no Host in 1.1")
             << QByteArray("GET / HTTP/1.1\r\n\r\n") << E << 400 << 0 << QByteArray();
         QTest::newRow("two Host") << ConCabecera("Host: y") << E << 400 << 0 << QByteArray();
+        QTest::newRow("two Origin")
+            << ConCabecera("Origin: https://a.example\r\nOrigin: https://b.example") << E << 400
+            << 0 << QByteArray();
         QTest::newRow("blank before colon")
             << ConCabecera("Origin : x") << E << 400 << 0 << QByteArray();
         QTest::newRow("folded header")
@@ -154,6 +158,33 @@ class TstPeticionHttp : public QObject {
         QCOMPARE(a.Peticion.Parametro("x"), QByteArray("1"));
         QVERIFY(a.Peticion.Parametro("nada").isEmpty());
         QVERIFY(a.Peticion.Parametro("vacio").isEmpty());
+    }
+
+    void esWebSocket_data() {
+        QTest::addColumn<QByteArray>("datos");
+        QTest::addColumn<bool>("websocket");
+        const QByteArray k = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+        QTest::newRow("upgrade") << "GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\n"
+                                    "Connection: Upgrade\r\n" +
+                                        k + "\r\n"
+                                 << true;
+        QTest::newRow("without Connection: Upgrade")
+            << "GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\n" + k + "\r\n"
+            << false;
+        QTest::newRow("over HTTP/1.0")
+            << "GET /ws HTTP/1.0\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + k + "\r\n"
+            << false;
+        QTest::newRow("another protocol")
+            << QByteArray(
+                   "GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: h2c\r\nConnection: Upgrade\r\n\r\n")
+            << false;
+    }
+    void esWebSocket() {
+        QFETCH(QByteArray, datos);
+        QFETCH(bool, websocket);
+        const TAnalisisHttp a = AnalizarPeticionHttp(datos);
+        QCOMPARE(a.Estado, TAnalisisHttp::Completa);
+        QCOMPARE(a.Peticion.EsWebSocket(), websocket);
     }
 
     void mantenerAbierta_data() {

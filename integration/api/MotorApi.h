@@ -1,0 +1,109 @@
+// The API's own thread: Asio runs every connection there, so no client ever
+// holds up the window. The window's thread hands it the readings, captures and
+// connection changes through a mailbox that never blocks for long; commands and
+// terminal lines go back as queued calls the window's thread runs when it can.
+#pragma once
+
+#include "AvisosApi.h"
+#include "DifusionWs.h"
+#include "Lectura.h"
+#include "LimitesApi.h"
+#include "RutasApi.h"
+#include "SesionHttp.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class TMotorApi {
+  public:
+    // Called on the worker; each must only queue work for the window's thread.
+    struct TPuente {
+        std::function<void(quint64 Id, TOrdenApi Orden)> Orden; // answered by OrdenHecha
+        std::function<void(const QString&)> Linea;
+    };
+    TMotorApi(const TAjustesApi& Ajustes, const TLimitesApi& Limites, TPuente Puente,
+              const TLectura& Lectura, const QList<TCaptura>& Historial);
+    // Closes every connection and ends the thread.
+    ~TMotorApi();
+    // Binds and listens on the calling thread, then starts the worker; false with
+    // the reason when the port cannot be had.
+    bool Escuchar(QString& Error);
+    quint16 Puerto() const { return FPuerto; }
+
+    // From the window's thread, in the order they happened.
+    void Lectura(const TLectura& L);
+    void Captura(const TCaptura& C);
+    void Conexion(bool Conectado, const QString& Puerto);
+    void HistorialVaciado();
+    void OrdenHecha(quint64 Id, const QString& Motivo);
+
+  private:
+    struct TEvento {
+        enum TTipo { Lectura, Captura, Conexion, Vaciado } Tipo;
+        TLectura L;
+        TCaptura C;
+    };
+    struct TSesion {
+        std::shared_ptr<TSesionHttp> Sesion;
+        bool Rehusada = false; // being told 503
+    };
+    struct TOrdenPendiente {
+        TSesionHttp* Sesion;
+        TRespuestaHttp Base; // the headers the answer carries
+        QString Nombre;
+    };
+    void Entregar(TEvento E);
+    void Repartir();
+    void Aceptar();
+    void Nueva(boost::asio::ip::tcp::socket S);
+    TDecisionHttp Atender(TSesionHttp& S, const TPeticionHttp& P);
+    QByteArray PesoJson();
+    QByteArray CapturasJson();
+    void Aviso(const QString& Clase, const QString& Texto);
+    void Parar();
+
+    // Everything below FIo lives on the worker once it runs.
+    boost::asio::io_context FIo;
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>>
+        FTrabajo;
+    boost::asio::ip::tcp::acceptor FAceptor;
+    boost::asio::steady_timer FPausa; // after an accept error, before the next try
+    TAjustesApi FAjustes;
+    TLimitesApi FLimites;
+    TPuente FPuente;
+    quint16 FPuerto = 0;
+    TAvisosApi FAvisos;
+    std::chrono::steady_clock::time_point FInicio;
+    TDifusionWs FDifusion;
+    std::map<TSesionHttp*, TSesion> FSesiones;
+    int FHttp = 0, FRehusadas = 0;
+    quint64 FUltimoId = 0;
+    std::map<quint64, TOrdenPendiente> FOrdenes;
+    TLectura FLectura;
+    QByteArray FPesoJson;     // until the reading changes
+    QList<TCaptura> FInicial; // the history when started, made JSON when first asked
+    bool FInicialHecho = false;
+    std::vector<QByteArray> FFragmentos; // each capture's JSON, made once
+    QByteArray FCapturasJson;            // the whole list, until the history changes
+    bool FParado = false;
+
+    std::mutex FBuzonMutex; // the mailbox from the window's thread
+    std::vector<TEvento> FBuzon;
+    bool FBuzonAvisado = false;
+
+    std::thread FHilo;
+    std::promise<void> FFin;
+};

@@ -1,0 +1,49 @@
+// What the API does with a request: the routes, the Host guard, CORS and the
+// Private-Network preflight, the token, and the checks on a WebSocket upgrade.
+// Plain rules on a parsed request; the server fills in what needs its state.
+#pragma once
+
+#include "PeticionHttp.h"
+#include "RespuestaHttp.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+enum class TOrdenApi { Cero, Tara, BorrarTara, Capturar };
+
+struct TAjustesApi {
+    quint16 Puerto = 8787; // 0: any free port
+    QString Token;         // commands need it; with TodasInterfaces every request does
+    QStringList Origenes;  // exact browser origins allowed, e.g. "https://erp.example.com"
+    bool TodasInterfaces = false;
+};
+
+struct TDestinoApi {
+    enum TTipo {
+        Lista,    // Respuesta is the whole answer
+        Peso,     // Respuesta, with the reading as its body
+        Capturas, // Respuesta, with the history as its body
+        Comando,  // Orden, then Respuesta with its outcome (RespuestaOrden)
+        WebSocket // the upgrade is allowed
+    };
+    TTipo Tipo = Lista;
+    TRespuestaHttp Respuesta; // for Peso, Capturas and Comando: the headers it carries
+    TOrdenApi Orden{};
+    QString Nombre; // the command's name, for the terminal
+};
+
+struct TContextoRuta {
+    const TAjustesApi& Ajustes;
+    quint16 Puerto;  // the one we listen on
+    QString Cliente; // the peer's address
+    std::function<void(const QString& Clase, const QString& Texto)> Aviso;
+};
+
+TDestinoApi DestinoApi(const TPeticionHttp& P, const TContextoRuta& C);
+
+// The answer to a command: done (Motivo empty) or not, and why.
+TRespuestaHttp RespuestaOrden(TRespuestaHttp Base, const QString& Motivo);
+
+// Whether a Sec-WebSocket-Key is what the protocol asks: 16 bytes in base64.
+bool ClaveWebSocketValida(const QByteArray& Clave);

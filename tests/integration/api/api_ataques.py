@@ -1,0 +1,340 @@
+"""The attack table: what a local process can do to the API, and the bound each
+attack meets. Every row checks that the host's memory grows less than 64 MiB,
+that the attacker's connections are gone from the host afterwards, and that the
+API kept serving readings throughout. The host runs with shorter deadlines
+(request 3 s, close 1 s, a silent WebSocket client 3 s) so the table takes
+seconds, not minutes; the rules are the program's own."""
+
+import os
+import re
+import socket
+import struct
+import threading
+import time
+
+from apiprueba import Anfitrion, Cuenta, argumentos, curl
+
+args = argumentos()
+c = Cuenta("api_ataques")
+a = Anfitrion(args.host, extra=["--plazo-ms", "3000", "--cierre-ms", "1000", "--ocioso-ms", "3000"])
+if not a.propio:
+    c.omitir("these checks need the host's own script")
+    c.fin()
+p = a.puerto
+TOPE_RSS_KIB = 64 * 1024
+UPGRADE = (b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n" % p)
+GET = b"GET /api/peso HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % p
+
+
+def pid_anfitrion():
+    """The host's process id where its memory and sockets can be seen, else None."""
+    if not os.path.exists("/proc/%d/status" % a.proc.pid):
+        return None
+    with open("/proc/%d/cmdline" % a.proc.pid, "rb") as f:
+        return a.proc.pid if b"api_host" in f.read() else None
+
+
+PID = pid_anfitrion()
+
+
+def rss_kib():
+    with open("/proc/%d/status" % PID) as f:
+        return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
+
+
+def sockets_anfitrion():
+    d = "/proc/%d/fd" % PID
+    n = 0
+    for x in os.listdir(d):
+        try:
+            n += os.readlink(os.path.join(d, x)).startswith("socket:")
+        except OSError:
+            pass
+    return n
+
+
+def cerrado(s, plazo):
+    """Whether the server closes s within plazo seconds, what arrives meanwhile dropped."""
+    s.settimeout(0.2)
+    fin = time.monotonic() + plazo
+    while time.monotonic() < fin:
+        try:
+            if s.recv(1 << 20) == b"":
+                return True
+        except socket.timeout:
+            continue
+        except OSError:
+            return True
+    return False
+
+
+class Vigia:
+    """While an attack runs: the host's peak memory, and a reader that asks for
+    the weight every 100 ms and must always get it."""
+
+    def __init__(self):
+        self.base = rss_kib() if PID else 0
+        self.pico = self.base
+        self.fallos = 0
+        self.hechas = 0
+        self.seguir = True
+        self.hilo = threading.Thread(target=self._correr, daemon=True)
+        self.hilo.start()
+
+    def _correr(self):
+        ultima = 0
+        while self.seguir:
+            if PID:
+                self.pico = max(self.pico, rss_kib())
+            if time.monotonic() - ultima >= 0.1:
+                ultima = time.monotonic()
+                estado = curl(a.url + "/api/peso", timeout=3)[0]
+                self.hechas += 1
+                self.fallos += estado != 200
+            time.sleep(0.02)
+
+    def fin(self, fila):
+        self.seguir = False
+        self.hilo.join()
+        c.que(self.hechas > 0 and self.fallos == 0, "%s: /api/peso answered throughout" % fila,
+              "%d of %d failed" % (self.fallos, self.hechas))
+        if PID:
+            crecimiento = self.pico - self.base
+            print("# %s: RSS %d KiB before, peak +%d KiB" % (fila, self.base, crecimiento))
+            c.que(crecimiento < TOPE_RSS_KIB, "%s: memory grows under 64 MiB" % fila,
+                  "+%d KiB" % crecimiento)
+
+
+def sockets_vuelven(fila, antes, plazo=8):
+    if not PID:
+        return
+    fin = time.monotonic() + plazo
+    while time.monotonic() < fin and sockets_anfitrion() > antes:
+        time.sleep(0.1)
+    c.que(sockets_anfitrion() <= antes, "%s: the host holds none of its sockets after" % fila,
+          "%d now, %d before" % (sockets_anfitrion(), antes))
+
+
+def abrir_ws(recibir=4096):
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, recibir)
+    s.connect(("127.0.0.1", p))
+    s.sendall(UPGRADE)
+    s.settimeout(3)
+    r = b""
+    while b"\r\n\r\n" not in r:
+        b = s.recv(4096)
+        if not b:
+            break
+        r += b
+    return s, r
+
+
+def trama(codigo, datos, rsv=0):
+    mascara = b"\x01\x02\x03\x04"
+    cab = bytes([0x80 | rsv | codigo])
+    n = len(datos)
+    if n < 126:
+        cab += bytes([0x80 | n])
+    elif n < 65536:
+        cab += bytes([0x80 | 126]) + struct.pack(">H", n)
+    else:
+        cab += bytes([0x80 | 127]) + struct.pack(">Q", n)
+    return cab + mascara + bytes(b ^ mascara[i % 4] for i, b in enumerate(datos))
+
+
+def codigo_cierre(s):
+    """The status code of the first close frame the server sends, or None."""
+    s.settimeout(3)
+    datos = b""
+    try:
+        while True:
+            b = s.recv(65536)
+            if not b:
+                break
+            datos += b
+            i = 0
+            while len(datos) >= i + 2:
+                op, n = datos[i] & 0x0F, datos[i + 1] & 0x7F
+                cab = 2
+                if n == 126:
+                    n, cab = struct.unpack(">H", datos[i + 2:i + 4])[0], 4
+                if len(datos) < i + cab + n:
+                    break
+                if op == 0x8:
+                    return struct.unpack(">H", datos[i + cab:i + cab + 2])[0] if n >= 2 else 1005
+                i += cab + n
+    except OSError:
+        pass
+    return None
+
+
+if PID is None:
+    c.omitir("the host's memory and sockets cannot be seen here: those rows are not measured")
+a.alimentar("lectura 5 1 kg")
+a.alimentar("eco listo")
+a.esperar("ECO listo")
+base_sockets = sockets_anfitrion() if PID else 0
+
+# 1. Pings as fast as a client can send them, nothing read, no readings flowing.
+fila = "ping flood without reading"
+v = Vigia()
+s, r = abrir_ws()
+c.que(r.startswith(b"HTTP/1.1 101"), "%s: the client upgrades" % fila)
+ping = trama(0x9, b"p" * 125) * 200
+s.settimeout(0.5)
+enviados = 0
+fin = time.monotonic() + 6
+while time.monotonic() < fin:
+    try:
+        enviados += s.send(ping)
+    except socket.timeout:
+        continue
+    except OSError:
+        break
+print("# %s: %d KiB of pings taken" % (fila, enviados // 1024))
+c.que(cerrado(s, 10), "%s: the client is dropped" % fila)
+s.close()
+v.fin(fila)
+sockets_vuelven(fila, base_sockets)
+
+# 2. A broken frame, then 64 MiB more.
+fila = "64 MiB after a 1002"
+v = Vigia()
+s, r = abrir_ws()
+s.sendall(trama(0x3, b"x"))
+bloque = b"z" * (1 << 20)
+s.settimeout(2)
+enviados = 0
+try:
+    for _ in range(64):
+        s.sendall(bloque)
+        enviados += len(bloque)
+except OSError:
+    pass
+print("# %s: %d MiB taken before the server stopped reading" % (fila, enviados >> 20))
+c.que(cerrado(s, 5), "%s: the connection is closed" % fila)
+s.close()
+v.fin(fila)
+sockets_vuelven(fila, base_sockets)
+
+# 3. 256 WebSocket clients that say nothing, then an ordinary GET.
+fila = "256 idle WebSocket clients then one GET"
+v = Vigia()
+clientes = [abrir_ws() for _ in range(256)]
+abiertos = [s for s, r in clientes if r.startswith(b"HTTP/1.1 101")]
+rehusados = [s for s, r in clientes if r.startswith(b"HTTP/1.1 503")]
+c.que(len(abiertos) == 128 and len(rehusados) == 128,
+      "%s: 128 are taken, the rest told 503" % fila, "%d and %d" % (len(abiertos), len(rehusados)))
+c.que(curl(a.url + "/api/peso")[0] == 200, "%s: the GET is answered" % fila)
+c.que(all(cerrado(s, 8) for s in abiertos), "%s: silent clients are dropped" % fila)
+for s, _ in clientes:
+    s.close()
+v.fin(fila)
+sockets_vuelven(fila, base_sockets)
+
+# 4. 3,000 pipelined requests, read a second late.
+fila = "3,000 pipelined requests read 1 s late"
+v = Vigia()
+s = socket.create_connection(("127.0.0.1", p))
+envio = threading.Thread(target=s.sendall, args=(GET * 3000,))
+envio.start()
+time.sleep(1)
+s.settimeout(5)
+datos = b""
+try:
+    while datos.count(b"HTTP/1.1 200") < 3000 or not datos.endswith(b"}"):
+        b = s.recv(1 << 20)
+        if not b:
+            break
+        datos += b
+except socket.timeout:
+    pass
+envio.join()
+c.que(datos.count(b"HTTP/1.1 ") == 3000 and datos.count(b"HTTP/1.1 200") == 3000,
+      "%s: every one answered" % fila, str(datos.count(b"HTTP/1.1 ")))
+s.close()
+v.fin(fila)
+sockets_vuelven(fila, base_sockets)
+
+# 5. A history over 4 MB asked for by 200 clients that never read it (fewer than
+# the 256 HTTP connections allowed, so the reader still finds a place).
+fila = "4 MB /api/capturas never read, Connection: close"
+a.alimentar("lote 30000")
+a.alimentar("eco lote")
+a.esperar("ECO lote", 30)
+estado, _, cuerpo = curl(a.url + "/api/capturas", timeout=30)
+print("# %s: the history is %d bytes" % (fila, len(cuerpo.encode())))
+c.que(estado == 200 and len(cuerpo.encode()) > 4_000_000, "%s: the history is that large" % fila)
+v = Vigia()
+lentos = []
+for _ in range(200):
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    s.connect(("127.0.0.1", p))
+    s.sendall(b"GET /api/capturas HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnection: close\r\n\r\n" % p)
+    lentos.append(s)
+time.sleep(1)
+c.que(all(cerrado(s, 10) for s in lentos), "%s: each one is cut" % fila)
+for s in lentos:
+    s.close()
+v.fin(fila)
+sockets_vuelven(fila, base_sockets)
+a.alimentar("vaciar")
+a.alimentar("eco vacio")
+a.esperar("ECO vacio")
+c.que(curl(a.url + "/api/capturas")[2] == "[]", "the history emptied: an empty list")
+
+# 6. WebSocket rules, each with the close code it earns.
+for nombre, datos, esperado in [
+        ("RSV1 without an extension", trama(0x1, b"a", rsv=0x40), 1002),
+        ("opcode 3", trama(0x3, b"a"), 1002),
+        ("opcode 0xB", trama(0xB, b"a"), 1002),
+        ("a continuation with no start", trama(0x0, b"a"), 1002),
+        ("text that is not UTF-8", trama(0x1, b"\xc3\x28"), 1007),
+        ("a close of one byte", trama(0x8, b"x"), 1002),
+        ("close code 999", trama(0x8, struct.pack(">H", 999)), 1002),
+        ("close code 1005", trama(0x8, struct.pack(">H", 1005)), 1002),
+        ("a message over 64 KiB", trama(0x1, b"a" * (64 * 1024 + 1)), 1009)]:
+    s, r = abrir_ws(recibir=1 << 20)
+    s.sendall(datos)
+    codigo = codigo_cierre(s)
+    c.que(codigo == esperado, "%s: close %d" % (nombre, esperado), str(codigo))
+    s.close()
+
+# 7. Upgrades the protocol does not allow.
+for nombre, peticion, esperado in [
+        ("two Origin headers", UPGRADE.replace(b"\r\n\r\n", b"\r\nOrigin: http://127.0.0.1:%d\r\n"
+                                                 b"Origin: https://evil.example\r\n\r\n" % p), 400),
+        ("no Connection: Upgrade", UPGRADE.replace(b"Connection: Upgrade\r\n", b""), 426),
+        ("over HTTP/1.0", UPGRADE.replace(b"HTTP/1.1", b"HTTP/1.0"), 426),
+        ("key x", UPGRADE.replace(b"dGhlIHNhbXBsZSBub25jZQ==", b"x"), 400)]:
+    s = socket.create_connection(("127.0.0.1", p), timeout=3)
+    s.sendall(peticion)
+    r = s.recv(4096)
+    c.que(r.startswith(b"HTTP/1.1 %d" % esperado), "upgrade with %s: %d" % (nombre, esperado),
+          repr(r[:40]))
+    s.close()
+
+# 8. A client that sends more than it may.
+fila = "a flood of messages"
+v = Vigia()
+s, r = abrir_ws()
+mensaje = trama(0x1, b"a" * 60000) * 16
+s.settimeout(0.5)
+try:
+    for _ in range(200):
+        s.sendall(mensaje)
+except OSError:
+    pass
+c.que(cerrado(s, 5), "%s: the client is dropped" % fila)
+s.close()
+v.fin(fila)
+c.que(a.esperar("[API] Cliente WebSocket 127.0.0.1 desconectado: envía demasiados datos.", 3) is not None,
+      "%s: and a line says why" % fila)
+
+a.alimentar("eco fin")
+c.que(a.esperar("ECO fin", 5) is not None, "the host's loop still answers")
+a.cerrar()
+c.fin()
