@@ -15,6 +15,7 @@ class TFormaTrama {
     // What the decoding read besides the number.
     struct TPalabras {
         bool Estable = false;
+        bool Movimiento = false; // the frame says so: no history may make it stable
         bool Neto = false;
         std::u16string_view Unidad; // a literal, or empty
     };
