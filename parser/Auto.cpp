@@ -290,9 +290,9 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
         return;
     }
 
-    // A line laid out like the last one read is read from its digits.
+    // A line laid out like one of the last read is read from its digits.
     TFormaTrama::TPalabras p;
-    if (FFormaAuto.Releer(T, L.Peso, p)) {
+    if (FFormaAuto[0].Releer(T, L.Peso, p) || FFormaAuto[1].Releer(T, L.Peso, p)) {
         L.Clase = TLecturaTrama::TClase::Peso;
         L.Estabilidad = p.Movimiento ? TEstabilidadTrama::Movimiento
                         : p.Estable  ? TEstabilidadTrama::Estable
@@ -304,8 +304,11 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
     if (!LeerCabeceras(T, L) && !LeerSics(T, L) && !LeerRadwag(T, L) && !LeerSbi(T, L) &&
         !LeerSma(T, L))
         LeerGenerico(T, L);
-    if (L.Clase == TLecturaTrama::TClase::Peso && L.Cifras && !L.ConTara)
-        FFormaAuto.Guardar(T, L.Inicio, L.Fin, L.Separador, L.Negativo,
-                           {L.Estabilidad == TEstabilidadTrama::Estable,
-                            L.Estabilidad == TEstabilidadTrama::Movimiento, L.Neto, L.Unidad});
+    if (L.Clase == TLecturaTrama::TClase::Peso && L.Cifras && !L.ConTara) {
+        const TFormaTrama::TPalabras leidas{L.Estabilidad == TEstabilidadTrama::Estable,
+                                            L.Estabilidad == TEstabilidadTrama::Movimiento, L.Neto,
+                                            L.Unidad};
+        if (!FFormaAuto[0].Guardar(T, L.Inicio, L.Fin, L.Separador, L.Negativo, leidas))
+            FFormaAuto[1].Guardar(T, L.Inicio, L.Fin, L.Separador, L.Negativo, leidas);
+    }
 }

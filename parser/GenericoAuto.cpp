@@ -84,6 +84,7 @@ struct TLector {
     std::uint16_t marcas = 0;
     std::u16string_view unidadAntes;   // the last unit word before the number
     std::u16string_view unidadDespues; // the first one after it
+    bool despues = false;              // a word after the number was read
 
     // Reads the run of letters at i and returns where it ends.
     std::size_t Palabra(std::size_t i, bool Despues) {
@@ -91,7 +92,17 @@ struct TLector {
         while (f < t.size() && EsLetraAZ(t[f]))
             ++f;
         const std::u16string_view run = t.substr(i, f - i);
+        const bool primera = Despues && !despues;
+        despues = despues || Despues;
         std::u16string_view u;
+        // N: newtons in the unit's place, right after the number; a net mark elsewhere.
+        if (run.size() == 1 && Mayuscula(run[0]) == u'N') {
+            if (primera && unidadDespues.empty())
+                unidadDespues = u"N";
+            else
+                marcas |= kNeto;
+            return f;
+        }
         switch (LeerUnidad(run, u)) {
         case TClaseUnidad::Peso:
             // Before the number a lone G or T is a legend (gross, tare), not a unit.

@@ -129,7 +129,8 @@ class TBasculaParser {
     bool ParsearGenerico(std::u16string_view Trama, double& Peso, bool& Estable,
                          std::u16string_view& Unidad, bool& Neto);
     TFormaTrama FFormaGenerica;
-    TFormaTrama FFormaAuto;
+    // Two layouts: indicators alternate a stable and a moving header.
+    TFormaTrama FFormaAuto[2];
     String FTrabajo;      // the buffer and the new text, while a record spans both
     char16_t FPrevio = 0; // the character before the buffer (0: none since Reset)
 
