@@ -24,17 +24,11 @@
 
 namespace {
 
-QString Q(const String& s) {
-    return QString::fromStdU16String(s);
-}
-String S(const QString& s) {
-    return s.toStdU16String();
-}
+QString Q(const String& s) { return QString::fromStdU16String(s); }
+String S(const QString& s) { return s.toStdU16String(); }
 
 // Text up to the first space; text without one is taken whole.
-QString NombrePuerto(const QString& texto) {
-    return texto.section(u' ', 0, 0);
-}
+QString NombrePuerto(const QString& texto) { return texto.section(u' ', 0, 0); }
 
 int EnteroO(const QString& texto, int siNo) {
     long long v = 0;
@@ -64,16 +58,15 @@ TfrmMainBascula::TfrmMainBascula(TfrmOpciones Opciones) : FOpciones(std::move(Op
     FormCreate();
 }
 
-TfrmMainBascula::~TfrmMainBascula() {
-    FormDestroy();
-}
+TfrmMainBascula::~TfrmMainBascula() { FormDestroy(); }
 
 void TfrmMainBascula::FormCreate() {
     // Key preview: F2..F5 reach FormKeyDown before the focused control.
     qApp->installEventFilter(this);
 
-    FConfig = FOpciones.ConfigFile.empty() ? std::make_unique<TBasculaConfig>()
-                                           : std::make_unique<TBasculaConfig>(FOpciones.ConfigFile);
+    FConfig = FOpciones.ConfigFile.empty()
+                  ? std::make_unique<TBasculaConfig>()
+                  : std::make_unique<TBasculaConfig>(FOpciones.ConfigFile);
     FConfig->Load();
 
     FSerial = FOpciones.CrearPuerto();
@@ -215,9 +208,7 @@ bool TfrmMainBascula::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-void TfrmMainBascula::FormClose() {
-    GuardarConfigDesdePantalla();
-}
+void TfrmMainBascula::FormClose() { GuardarConfigDesdePantalla(); }
 
 void TfrmMainBascula::closeEvent(QCloseEvent* e) {
     // A diagnostic that pumps events must not see its window vanish: close when it ends.
