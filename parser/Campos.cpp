@@ -11,39 +11,75 @@ constexpr char16_t Mayuscula(char16_t c) {
     return EsLetraAZ(c) ? static_cast<char16_t>(c & ~0x20) : c;
 }
 
-bool Igual(std::u16string_view Palabra, std::u16string_view Mayusculas) {
-    if (Palabra.size() != Mayusculas.size())
-        return false;
-    for (std::size_t i = 0; i < Palabra.size(); ++i)
-        if (Mayuscula(Palabra[i]) != Mayusculas[i])
-            return false;
-    return true;
+// Up to three upper-case characters packed 16 bits each, so a unit is one comparison.
+constexpr std::uint64_t Clave(std::u16string_view w) {
+    std::uint64_t k = 0;
+    for (char16_t c : w)
+        k = (k << 16) | c;
+    return k;
 }
-
-struct TUnidadConocida {
-    std::u16string_view Mayusculas;
-    std::u16string_view Unidad; // empty: no weight
-};
-
-// Tonnes and short tons keep their own spelling: they are different units.
-constexpr TUnidadConocida kUnidades[] = {
-    {u"KG", u"kg"}, {u"G", u"g"},     {u"GR", u"g"},    {u"LB", u"lb"},   {u"LBS", u"lb"},
-    {u"OZ", u"oz"}, {u"T", u"t"},     {u"TN", u"tn"},   {u"TON", u"ton"}, {u"MG", u"mg"},
-    {u"CT", u"ct"}, {u"OZT", u"ozt"}, {u"DWT", u"dwt"}, {u"PC", u""},     {u"PCS", u""},
-    {u"%", u""},    {u"MV", u""},     {u"VV", u""},
-};
 
 } // namespace
 
 TClaseUnidad LeerUnidad(std::u16string_view Palabra, std::u16string_view& Unidad) {
-    for (const TUnidadConocida& u : kUnidades)
-        if (Igual(Palabra, u.Mayusculas)) {
-            if (u.Unidad.empty())
-                return TClaseUnidad::NoEsPeso;
-            Unidad = u.Unidad;
-            return TClaseUnidad::Peso;
-        }
-    return TClaseUnidad::Desconocida;
+    if (Palabra.empty() || Palabra.size() > 3)
+        return TClaseUnidad::Desconocida;
+    std::uint64_t k = 0;
+    for (char16_t c : Palabra) {
+        if (!EsLetraAZ(c) && c != u'%')
+            return TClaseUnidad::Desconocida;
+        k = (k << 16) | Mayuscula(c);
+    }
+    // Tonnes and short tons keep their own spelling: they are different units.
+    switch (k) {
+    case Clave(u"KG"):
+        Unidad = u"kg";
+        break;
+    case Clave(u"G"):
+    case Clave(u"GR"):
+        Unidad = u"g";
+        break;
+    case Clave(u"LB"):
+    case Clave(u"LBS"):
+        Unidad = u"lb";
+        break;
+    case Clave(u"OZ"):
+        Unidad = u"oz";
+        break;
+    case Clave(u"T"):
+        Unidad = u"t";
+        break;
+    case Clave(u"TN"):
+        Unidad = u"tn";
+        break;
+    case Clave(u"TON"):
+        Unidad = u"ton";
+        break;
+    case Clave(u"MG"):
+        Unidad = u"mg";
+        break;
+    case Clave(u"CT"):
+        Unidad = u"ct";
+        break;
+    case Clave(u"OZT"):
+        Unidad = u"ozt";
+        break;
+    case Clave(u"DWT"):
+        Unidad = u"dwt";
+        break;
+    case Clave(u"N"):
+        Unidad = u"N";
+        break;
+    case Clave(u"PC"):
+    case Clave(u"PCS"):
+    case Clave(u"%"):
+    case Clave(u"MV"):
+    case Clave(u"VV"):
+        return TClaseUnidad::NoEsPeso;
+    default:
+        return TClaseUnidad::Desconocida;
+    }
+    return TClaseUnidad::Peso;
 }
 
 std::u16string_view Recortar(std::u16string_view s) {

@@ -10,7 +10,7 @@ bool EsMarca(char16_t c) {
 
 // From the marker on: marker, blank, sign, mass (9 characters, 11 on verified
 // balances with the unverified digit in brackets), blank, unit.
-bool Linea(std::u16string_view t, TLecturaTrama& L) {
+bool Linea(std::u16string_view t, std::size_t Base, TLecturaTrama& L) {
     if (t.size() < 14 || !EsMarca(t[0]) || t[1] != u' ' || (t[2] != u' ' && t[2] != u'-'))
         return false;
     std::size_t masa = 3;
@@ -32,15 +32,19 @@ bool Linea(std::u16string_view t, TLecturaTrama& L) {
         break;
     }
     double valor = 0;
-    if (!LeerNumero(t.substr(masa, u - masa), valor, nullptr, 0, true))
+    TLecturaTrama l;
+    if (!LeerNumero(t.substr(masa, u - masa), valor, &l, Base + masa, true) || l.Negativo)
         return true;
-    if (t[2] == u'-')
+    if (t[2] == u'-') {
         valor = -valor;
+        l.Negativo = true;
+    }
     const std::u16string_view unidad = Recortar(t.substr(u + 1));
     if (unidad.empty())
         return true;
-    PonerPeso(L, valor, unidad,
-              t[0] == u'?' ? TEstabilidadTrama::Movimiento : TEstabilidadTrama::Estable);
+    if (PonerPeso(l, valor, unidad,
+                  t[0] == u'?' ? TEstabilidadTrama::Movimiento : TEstabilidadTrama::Estable))
+        L = l;
     return true;
 }
 
@@ -61,7 +65,7 @@ bool LeerRadwag(std::u16string_view Trama, TLecturaTrama& L) {
         return false;
     // A marker that says something; a blank one is any indented line.
     if (t[0] != u' ' && EsMarca(t[0]))
-        return Linea(t, L);
+        return Linea(t, i, L);
     if (t.size() < 4)
         return false;
     const std::u16string_view prefijo = t.substr(0, 3);
@@ -77,5 +81,5 @@ bool LeerRadwag(std::u16string_view Trama, TLecturaTrama& L) {
             L.PonerEstado(resto == u"^" ? TEstadoPeso::Sobrecarga : TEstadoPeso::BajoCero);
         return true;
     }
-    return Linea(t.substr(3), L);
+    return Linea(t.substr(3), i + 3, L);
 }

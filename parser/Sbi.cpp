@@ -38,14 +38,16 @@ bool Id(std::u16string_view id, TId& r) {
 
 // The 14 characters after the ID: sign, blank or "[", the weight (8), blank or "]",
 // the unit (3, blank while not stable).
-bool Cuerpo(std::u16string_view c, bool ConId, TLecturaTrama& L) {
+bool Cuerpo(std::u16string_view c, bool ConId, std::size_t Base, TLecturaTrama& L) {
     if (c.size() != 14 || (c[0] != u'+' && c[0] != u'-' && !(ConId && c[0] == u' ')))
         return false;
     double valor = 0;
-    if (!LeerNumero(c.substr(1, 10), valor, nullptr, 0, true))
+    if (!LeerNumero(c.substr(1, 10), valor, &L, Base + 1, true) || L.Negativo)
         return false;
-    if (c[0] == u'-')
+    if (c[0] == u'-') {
         valor = -valor;
+        L.Negativo = true;
+    }
     const std::u16string_view unidad = Recortar(c.substr(11));
     if (unidad.empty()) {
         L.Clase = TLecturaTrama::TClase::Peso;
@@ -76,6 +78,7 @@ bool LeerSbi(std::u16string_view Trama, TLecturaTrama& L) {
         t.remove_prefix(1);
     while (!t.empty() && t.back() < 32)
         t.remove_suffix(1);
+    const std::size_t base = static_cast<std::size_t>(t.data() - Trama.data());
     const std::u16string_view r = Recortar(t);
     if (EsError(r)) {
         L.PonerEstado(TEstadoPeso::Error);
@@ -95,7 +98,7 @@ bool LeerSbi(std::u16string_view Trama, TLecturaTrama& L) {
         TId id;
         if (Id(Recortar(t.substr(0, 6)), id)) {
             TLecturaTrama l;
-            if (!Cuerpo(t.substr(6), true, l))
+            if (!Cuerpo(t.substr(6), true, base + 6, l))
                 return true;
             if (id == TId::Otro)
                 return true;
@@ -106,5 +109,9 @@ bool LeerSbi(std::u16string_view Trama, TLecturaTrama& L) {
             return true;
         }
     }
-    return t.size() == 14 && Cuerpo(t, false, L);
+    TLecturaTrama l;
+    if (t.size() != 14 || !Cuerpo(t, false, base, l))
+        return false;
+    L = l;
+    return true;
 }

@@ -45,12 +45,16 @@ bool LeerSics(std::u16string_view Trama, TLecturaTrama& L) {
     if (blanco == std::u16string_view::npos)
         return true;
     double valor = 0;
-    if (!LeerNumero(resto.substr(0, blanco), valor))
+    TLecturaTrama l;
+    const std::size_t base = static_cast<std::size_t>(resto.data() - Trama.data());
+    if (!LeerNumero(resto.substr(0, blanco), valor, &l, base))
         return true;
     const std::u16string_view unidad = resto.substr(blanco + 1);
     if (unidad.empty())
         return true;
-    PonerPeso(L, valor, unidad,
-              t[2] == u'S' ? TEstabilidadTrama::Estable : TEstabilidadTrama::Movimiento);
+    l.Clase = TLecturaTrama::TClase::Nada;
+    if (PonerPeso(l, valor, unidad,
+                  t[2] == u'S' ? TEstabilidadTrama::Estable : TEstabilidadTrama::Movimiento))
+        L = l;
     return true;
 }

@@ -57,10 +57,14 @@ bool LeerSma(std::u16string_view Trama, TLecturaTrama& L) {
         return true;
     }
     double valor = 0;
-    if (unidad.empty() || !LeerNumero(t.substr(5, u - 5), valor))
+    TLecturaTrama l;
+    const std::size_t base = static_cast<std::size_t>(t.data() - Trama.data()) + 5;
+    if (unidad.empty() || !LeerNumero(t.substr(5, u - 5), valor, &l, base))
         return true; // dashes: stability timeout
-    PonerPeso(L, valor, unidad,
-              t[3] == u'M' ? TEstabilidadTrama::Movimiento : TEstabilidadTrama::Estable);
-    L.Neto = t[2] == u'N' || t[2] == u'n';
+    if (PonerPeso(l, valor, unidad,
+                  t[3] == u'M' ? TEstabilidadTrama::Movimiento : TEstabilidadTrama::Estable)) {
+        l.Neto = t[2] == u'N' || t[2] == u'n';
+        L = l;
+    }
     return true;
 }
