@@ -26,7 +26,31 @@ QString Q(const String& s) {
 
 } // namespace
 
+QString TfrmMainBascula::MotivoSinCapturar() const {
+    switch (FParser->Estado()) {
+    case TEstadoPeso::Sobrecarga:
+        return QString::fromUtf8("la báscula indica sobrecarga.");
+    case TEstadoPeso::BajoCero:
+        return QString::fromUtf8("la báscula indica peso bajo cero.");
+    case TEstadoPeso::Error:
+        return QString::fromUtf8("la báscula indica un error.");
+    case TEstadoPeso::NoEsPeso:
+        return QString::fromUtf8("la báscula no muestra un peso.");
+    case TEstadoPeso::Peso:
+        break;
+    }
+    // A reading the history has not judged stable yet is captured as "Inestable"; one
+    // the scale itself says is moving is not captured.
+    if (FParser->EnMovimiento())
+        return QString::fromUtf8("la báscula indica que el peso está en movimiento.");
+    return {};
+}
+
 void TfrmMainBascula::btnCapturarClick() {
+    if (const QString motivo = MotivoSinCapturar(); !motivo.isEmpty()) {
+        AgregarLinea(memTerminal, QStringLiteral("[CAPTURA] No capturado: ") + motivo);
+        return;
+    }
     const QDate fecha = QDate::currentDate();
     // The clock is read again for the time, as the row shows two separate readings.
     const QTime hora = QTime::currentTime();
@@ -40,7 +64,7 @@ void TfrmMainBascula::btnCapturarClick() {
             .arg(fecha.day(), 2, 10, QChar(u'0')),
         HoraConSegundos(hora),
         FormatearPeso(FParser->UltimoPesoNeto()),
-        FormatearPeso(FParser->TaraManual()),
+        FormatearPeso(FParser->UltimaTara()),
         FormatearPeso(FParser->UltimoPesoBruto()),
         unidad,
         FParser->Estable() ? QStringLiteral("Estable") : QStringLiteral("Inestable"),
@@ -62,7 +86,7 @@ void TfrmMainBascula::btnCapturarClick() {
     c.Numero = fila + 1;
     c.Momento = QDateTime(fecha, hora);
     c.Neto = FParser->UltimoPesoNeto();
-    c.Tara = FParser->TaraManual();
+    c.Tara = FParser->UltimaTara();
     c.Bruto = FParser->UltimoPesoBruto();
     c.Unidad = unidad;
     c.Estable = FParser->Estable();

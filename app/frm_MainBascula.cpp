@@ -79,6 +79,9 @@ void TfrmMainBascula::FormCreate() {
     FParser = std::make_unique<TBasculaParser>();
     FParser->OnPeso = [this](TBasculaParser* s, double n, double b, double t, bool e,
                              const String& u, const String& o) { ParserPeso(s, n, b, t, e, u, o); };
+    FParser->OnEstado = [this](TBasculaParser* s, TEstadoPeso e, const String& o) {
+        ParserEstado(s, e, o);
+    };
     FParser->OnRawData = [this](TBasculaParser* s, const String& r, const String& h) {
         ParserRawData(s, r, h);
     };

@@ -16,6 +16,7 @@
 
 #include "Dialogos.h"
 #include "FormatoPeso.h"
+#include "LecturaTrama.h"
 #include "RetencionSondeo.h"
 #include "RitmoPintado.h"
 #include "text.h"
@@ -63,7 +64,7 @@ struct TfrmOpciones {
 // Controls and handlers are public: tests click the real widgets and read them,
 // and the handlers run exactly as the widgets' signals run them.
 class TfrmMainBascula : public QWidget {
-public:
+  public:
     explicit TfrmMainBascula(TfrmOpciones Opciones = {});
     ~TfrmMainBascula() override;
 
@@ -202,6 +203,9 @@ public:
     void ParserRawData(TBasculaParser* Sender, const String& RawStr, const String& RawHex);
     void ParserPeso(TBasculaParser* Sender, double PesoNeto, double PesoBruto, double Tara,
                     bool Estable, const String& Unidad, const String& TramaOriginal);
+    // The scale says its display holds no weight: the label says why, the last
+    // weight stays dimmed.
+    void ParserEstado(TBasculaParser* Sender, TEstadoPeso Estado, const String& TramaOriginal);
     void tmrLedRxOffTimer();
     // The receive LED's colour, painted without waiting for the window's pace.
     void PonerLedRx(const QColor& Color);
@@ -210,10 +214,13 @@ public:
         double Neto, Bruto, Tara;
         bool Estable;
         String Unidad;
+        TEstadoPeso Estado = TEstadoPeso::Peso;
         // 0 and -0 compare equal: the labels write both as 0.
         bool operator==(const TPesoPorMostrar&) const = default;
     };
     void MostrarPeso(const TPesoPorMostrar& Peso);
+    // Hands a reading or a state to the integration.
+    void InformarLectura(const TPesoPorMostrar& Peso, const String& TramaOriginal);
     // The parser renders hex only while a terminal line would show it.
     void VincularVistaHex();
 
@@ -232,7 +239,9 @@ public:
     void tmrSimuladorTimer();
     void btnGuardarAjustesClick();
 
-    // Capture history
+    // Capture history. A capture is refused, with a terminal line, while the scale
+    // shows no weight or says its weight is moving; this says why ("" when it is not).
+    QString MotivoSinCapturar() const;
     void btnCapturarClick();
     void btnCopiarClick();
     void btnExportarCSVClick();
@@ -284,13 +293,13 @@ public:
     IDialogos& Dialogos() const { return *FOpciones.Dialogos; }
     const TRitmoPintado& RitmoPintado() const { return FRitmoPintado; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     bool event(QEvent* e) override;
 
-private:
+  private:
     friend void ConstruirVentana(TfrmMainBascula& f);
     TfrmOpciones FOpciones;
     bool FOperacionEnCurso = false;

@@ -21,6 +21,26 @@ QString Q(const String& s) {
     return QString::fromStdU16String(s);
 }
 
+// A state that is no weight: the label's colour, and the digits dimmed.
+constexpr QRgb kColorAlarma = 0xFF5A36;
+constexpr QRgb kColorNoEsPeso = 0xFFA500;
+constexpr QRgb kColorAtenuado = 0x4A5560;
+
+QString TextoEstado(TEstadoPeso Estado) {
+    switch (Estado) {
+    case TEstadoPeso::Sobrecarga:
+        return QString::fromUtf8("\u25B2 SOBRECARGA");
+    case TEstadoPeso::BajoCero:
+        return QString::fromUtf8("\u25BC BAJO CERO");
+    case TEstadoPeso::Error:
+        return QString::fromUtf8("\u2716 ERROR B\u00C1SCULA");
+    case TEstadoPeso::NoEsPeso:
+    case TEstadoPeso::Peso:
+        break;
+    }
+    return QStringLiteral("NO ES PESO");
+}
+
 void ColorTexto(QWidget* w, const QColor& c) {
     if (w->palette().color(QPalette::WindowText) == c)
         return;
@@ -93,18 +113,52 @@ void TfrmMainBascula::ParserRawData(TBasculaParser*, const String& RawStr, const
 
 void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBruto, double Tara,
                                  bool Estable, const String& Unidad, const String& TramaOriginal) {
-    const TPesoPorMostrar peso{PesoNeto, PesoBruto, Tara, Estable, Unidad};
+    // An operator's tare or zero while the scale shows no weight keeps that state shown.
+    const TPesoPorMostrar peso{PesoNeto, PesoBruto, Tara, Estable, Unidad, FParser->Estado()};
     if (FEnLote)
         FPesoPorMostrar = peso;
     else
         MostrarPeso(peso);
+    InformarLectura(peso, TramaOriginal);
+}
+
+void TfrmMainBascula::ParserEstado(TBasculaParser*, TEstadoPeso Estado,
+                                   const String& TramaOriginal) {
+    const TPesoPorMostrar peso{FParser->UltimoPesoNeto(), FParser->UltimoPesoBruto(),
+                               FParser->UltimaTara(),     false,
+                               FParser->Unidad(),         Estado};
+    if (FEnLote)
+        FPesoPorMostrar = peso;
+    else
+        MostrarPeso(peso);
+    InformarLectura(peso, TramaOriginal);
+}
+
+void TfrmMainBascula::InformarLectura(const TPesoPorMostrar& Peso, const String& TramaOriginal) {
     TLectura l;
     l.HayPeso = true;
-    l.Neto = PesoNeto;
-    l.Bruto = PesoBruto;
-    l.Tara = Tara;
-    l.Unidad = Q(Unidad);
-    l.Estable = Estable;
+    l.Neto = Peso.Neto;
+    l.Bruto = Peso.Bruto;
+    l.Tara = Peso.Tara;
+    l.Unidad = Q(Peso.Unidad);
+    l.Estable = Peso.Estable;
+    switch (Peso.Estado) {
+    case TEstadoPeso::Peso:
+        l.Estado = TEstadoLectura::Normal;
+        break;
+    case TEstadoPeso::Sobrecarga:
+        l.Estado = TEstadoLectura::Sobrecarga;
+        break;
+    case TEstadoPeso::BajoCero:
+        l.Estado = TEstadoLectura::BajoCero;
+        break;
+    case TEstadoPeso::Error:
+        l.Estado = TEstadoLectura::Error;
+        break;
+    case TEstadoPeso::NoEsPeso:
+        l.Estado = TEstadoLectura::NoEsPeso;
+        break;
+    }
     l.Trama = Q(Trim(TramaOriginal));
     l.Hora = QDateTime::currentDateTimeUtc();
     l.Decimales = FConfig->Decimales();
@@ -123,7 +177,14 @@ void TfrmMainBascula::MostrarPeso(const TPesoPorMostrar& Peso) {
     PonerTexto(lblUnidad, unidad);
     PonerTexto(lblBruto, QStringLiteral("BRUTO: ") + formato(Peso.Bruto) + u' ' + unidad);
     PonerTexto(lblTara, QStringLiteral("TARA: ") + formato(Peso.Tara) + u' ' + unidad);
-    if (Peso.Estable) {
+    if (Peso.Estado != TEstadoPeso::Peso) {
+        // The digits still hold the last weight, dimmed: it is no longer the scale's.
+        PonerTexto(lblStatusEstabilidad, TextoEstado(Peso.Estado));
+        ColorTexto(
+            lblStatusEstabilidad,
+            QColor::fromRgb(Peso.Estado == TEstadoPeso::NoEsPeso ? kColorNoEsPeso : kColorAlarma));
+        ColorTexto(lblPesoDigital, QColor::fromRgb(kColorAtenuado));
+    } else if (Peso.Estable) {
         PonerTexto(lblStatusEstabilidad, QString::fromUtf8("\u25CF ESTABLE"));
         ColorTexto(lblStatusEstabilidad, QColor::fromRgb(0x5EC522));
         ColorTexto(lblPesoDigital, QColor::fromRgb(0x80DE4A));

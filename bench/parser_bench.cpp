@@ -40,12 +40,71 @@ struct TFlujo {
     std::size_t tramas = 0;
 };
 
+// The families the automatic reading recognises, each with a stream of its frames.
+enum TFamilia : int {
+    kPorProtocolo, // the protocol's own frames below
+    kToledo,
+    kSics,
+    kSbi,
+    kNci,
+    kSma,
+    kRadwag,
+    kStx,
+    kLibre, // free-form frames no family claims: read by words
+    kFamilias
+};
+
+// Toledo's checksum: the seven low bits of everything up to the <CR> plus it are zero.
+char16_t SumaToledo(const String& t) {
+    unsigned s = 0;
+    for (char16_t c : t)
+        s += c & 0x7F;
+    return static_cast<char16_t>((0x80 - (s & 0x7F)) & 0x7F);
+}
+
+String Familia(int familia, int i, double w) {
+    char b[64];
+    const bool estable = i % 4 == 0;
+    switch (familia) {
+    case kToledo: {
+        std::snprintf(b, sizeof b, "\x02,%c %06d000000\r", estable ? '0' : '8',
+                      static_cast<int>(w * 100 + 0.5));
+        String t = FromAscii(b);
+        return t + SumaToledo(t);
+    }
+    case kSics:
+        std::snprintf(b, sizeof b, "S %c %10.2f kg\r\n", estable ? 'S' : 'D', w);
+        break;
+    case kSbi:
+        std::snprintf(b, sizeof b, "+ %8.2f %s\r\n", w, estable ? "kg " : "   ");
+        break;
+    case kNci:
+        std::snprintf(b, sizeof b, "\n%8.2fkg\r\n%s\r\x03", w, estable ? "00" : "10");
+        break;
+    case kSma:
+        std::snprintf(b, sizeof b, "\n 1G%c %10.3fkg \r", estable ? ' ' : 'M', w);
+        break;
+    case kRadwag:
+        std::snprintf(b, sizeof b, "SI %c  %9.3f kg \r\n", estable ? ' ' : '?', w);
+        break;
+    case kStx:
+        std::snprintf(b, sizeof b, "\x02 %7.2f%c\x03", w, estable ? 'G' : 'M');
+        break;
+    default:
+        std::snprintf(b, sizeof b, "%12.3f kg %s\r\n", w, estable ? " " : "?");
+        break;
+    }
+    return FromAscii(b);
+}
+
 // Frames a scale of each kind sends, with a weight that wanders a little. The generic
 // ones mark every fourth frame stable, so their layout changes often, unless
 // unaForma keeps them all moving, as a scale settling down sends them.
-String Trama(TProtocoloBascula protocolo, int i, bool unaForma) {
+String Trama(TProtocoloBascula protocolo, int i, bool unaForma, int familia) {
     char peso[32];
     const double w = 12.45 + 0.005 * ((i / 6) % 7);
+    if (familia != kPorProtocolo)
+        return Familia(familia, i, w);
     String t;
     switch (protocolo) {
     case TProtocoloBascula::pbAuto:
@@ -75,11 +134,11 @@ String Trama(TProtocoloBascula protocolo, int i, bool unaForma) {
     return t + u"\r\n";
 }
 
-TFlujo Flujo(TProtocoloBascula protocolo, bool unaForma = false) {
+TFlujo Flujo(TProtocoloBascula protocolo, bool unaForma = false, int familia = kPorProtocolo) {
     String todo;
     TFlujo f;
     for (int i = 0; i < 4000; ++i) {
-        todo += Trama(protocolo, i, unaForma);
+        todo += Trama(protocolo, i, unaForma, familia);
         ++f.tramas;
     }
     std::uint32_t semilla = 2024;
@@ -96,7 +155,8 @@ TFlujo Flujo(TProtocoloBascula protocolo, bool unaForma = false) {
 void BM_FeedData(benchmark::State& state) {
     const auto protocolo = static_cast<TProtocoloBascula>(state.range(0));
     const bool conCrudo = state.range(1) != 0;
-    const TFlujo flujo = Flujo(protocolo, state.range(2) != 0);
+    const int familia = static_cast<int>(state.range(3));
+    const TFlujo flujo = Flujo(protocolo, state.range(2) != 0, familia);
 
     TBasculaParser p;
     p.SetProtocolo(protocolo);
@@ -106,6 +166,10 @@ void BM_FeedData(benchmark::State& state) {
                    const String&) {
         suma += neto;
         ++lecturas;
+    };
+    // Every family's frames must read, in the automatic reading, as weights.
+    p.OnEstado = [&](TBasculaParser*, TEstadoPeso, const String&) {
+        state.SkipWithError("a frame read as a state");
     };
     std::size_t hex = 0;
     if (conCrudo)
@@ -215,11 +279,15 @@ void BM_DirectoGenerico(benchmark::State& state) {
 }
 
 void Argumentos(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"protocol", "raw_handler", "one_layout"});
-    for (int protocolo : {0, 2, 3, 4, 5, 6})
+    b->ArgNames({"protocol", "raw_handler", "one_layout", "family"});
+    for (int protocolo : {0, 1, 2, 3, 4, 5, 6})
         for (int crudo : {0, 1})
-            b->Args({protocolo, crudo, 0});
-    b->Args({0, 0, 1});
+            b->Args({protocolo, crudo, 0, kPorProtocolo});
+    b->Args({0, 0, 1, kPorProtocolo});
+    b->Args({1, 0, 1, kPorProtocolo});
+    // Each family through the automatic reading.
+    for (int familia = kToledo; familia < kFamilias; ++familia)
+        b->Args({0, 0, 0, familia});
 }
 
 } // namespace

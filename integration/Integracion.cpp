@@ -67,6 +67,9 @@ TIntegracion::TIntegracion(std::filesystem::path ConfigFile, TVentana Ventana, Q
             FVentana.BorrarTara();
             break;
         case TOrdenApi::Capturar:
+            // Another program gets only a stable weight, never a state's leftover.
+            if (QString motivo = MotivoSinCaptura(FUltima); !motivo.isEmpty())
+                return motivo;
             FVentana.Capturar();
             break;
         }
@@ -166,7 +169,8 @@ void TIntegracion::Lectura(const TLectura& L) {
     FUltima.Puerto = puerto;
     FApi->Lectura(FUltima);
     FMqtt->Lectura(FUltima);
-    if (FAuto.Lectura(L.Neto, L.Estable) && FVentana.Capturar)
+    // A state is no reading for hands-free capture: the load is neither settled nor gone.
+    if (L.Estado == TEstadoLectura::Normal && FAuto.Lectura(L.Neto, L.Estable) && FVentana.Capturar)
         FVentana.Capturar();
 }
 

@@ -30,16 +30,55 @@ QString HoraIso(const QDateTime& Stamp) {
 QJsonObject LecturaJson(const TLectura& L) {
     QJsonObject o;
     const QJsonValue nulo(QJsonValue::Null);
-    o[u"neto"] = L.HayPeso ? Redondeado(L.Neto, L.Decimales) : nulo;
-    o[u"bruto"] = L.HayPeso ? Redondeado(L.Bruto, L.Decimales) : nulo;
-    o[u"tara"] = L.HayPeso ? Redondeado(L.Tara, L.Decimales) : nulo;
+    // A weight the scale no longer shows is no number for other programs either.
+    const bool pesos = L.HayPeso && L.Estado == TEstadoLectura::Normal;
+    o[u"neto"] = pesos ? Redondeado(L.Neto, L.Decimales) : nulo;
+    o[u"bruto"] = pesos ? Redondeado(L.Bruto, L.Decimales) : nulo;
+    o[u"tara"] = pesos ? Redondeado(L.Tara, L.Decimales) : nulo;
     o[u"unidad"] = L.Unidad;
-    o[u"estable"] = L.Estable;
+    o[u"estable"] = pesos && L.Estable;
+    o[u"estado"] = NombreEstado(L.Estado);
     o[u"trama"] = L.Trama;
     o[u"hora"] = L.HayPeso ? QJsonValue(HoraIso(L.Hora)) : nulo;
     o[u"conectado"] = L.Conectado;
     o[u"puerto"] = L.Puerto;
     return o;
+}
+
+QString NombreEstado(TEstadoLectura Estado) {
+    switch (Estado) {
+    case TEstadoLectura::Sobrecarga:
+        return QStringLiteral("sobrecarga");
+    case TEstadoLectura::BajoCero:
+        return QStringLiteral("bajo_cero");
+    case TEstadoLectura::Error:
+        return QStringLiteral("error");
+    case TEstadoLectura::NoEsPeso:
+        return QStringLiteral("no_es_peso");
+    case TEstadoLectura::Normal:
+        break;
+    }
+    return QStringLiteral("normal");
+}
+
+QString MotivoSinCaptura(const TLectura& L) {
+    switch (L.Estado) {
+    case TEstadoLectura::Sobrecarga:
+        return QString::fromUtf8("La báscula indica sobrecarga.");
+    case TEstadoLectura::BajoCero:
+        return QString::fromUtf8("La báscula indica peso bajo cero.");
+    case TEstadoLectura::Error:
+        return QString::fromUtf8("La báscula indica un error.");
+    case TEstadoLectura::NoEsPeso:
+        return QString::fromUtf8("La báscula no muestra un peso.");
+    case TEstadoLectura::Normal:
+        break;
+    }
+    if (!L.HayPeso)
+        return QString::fromUtf8("Aún no se ha recibido ningún peso.");
+    if (!L.Estable)
+        return QString::fromUtf8("El peso no está estable.");
+    return {};
 }
 
 QJsonObject CapturaJson(const TCaptura& C) {

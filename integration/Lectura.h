@@ -9,6 +9,10 @@
 
 #include "Captura.h"
 
+// What the scale's display holds: a weight, or a state that is none (overload, under
+// zero, an error, a count or a tare shown).
+enum class TEstadoLectura : quint8 { Normal, Sobrecarga, BajoCero, Error, NoEsPeso };
+
 // The reading on display, or the state before the first one (HayPeso false: the
 // weights are null in JSON).
 struct TLectura {
@@ -18,7 +22,9 @@ struct TLectura {
     double Tara = 0;
     QString Unidad;
     bool Estable = false;
-    QString Trama;  // the frame as the "ÚLTIMA TRAMA" label shows it
+    // Not Normal: the weights above are the last ones shown, no longer the scale's.
+    TEstadoLectura Estado = TEstadoLectura::Normal;
+    QString Trama; // the frame as the "ÚLTIMA TRAMA" label shows it
     // When it was displayed. Written as local time; a UTC stamp, the cheap one to
     // take for every frame, is turned into local time only when written.
     QDateTime Hora;
@@ -27,9 +33,18 @@ struct TLectura {
     int Decimales = 3; // weights are rounded to this many decimals in JSON
 };
 
-// neto, bruto, tara (numbers, or null before any reading), unidad, estable, trama,
-// hora (ISO 8601 with the UTC offset, null before any reading), conectado, puerto.
+// neto, bruto, tara (numbers, or null before any reading and while the scale shows
+// no weight), unidad, estable, estado ("normal", "sobrecarga", "bajo_cero", "error",
+// "no_es_peso"), trama, hora (ISO 8601 with the UTC offset, null before any
+// reading), conectado, puerto.
 QJsonObject LecturaJson(const TLectura& L);
+
+// The name of a state in JSON.
+QString NombreEstado(TEstadoLectura Estado);
+
+// Why a capture asked for by another program is refused now ("" when it is not):
+// it captures only a stable weight.
+QString MotivoSinCaptura(const TLectura& L);
 
 // Ten to the power Decimales: the scale weights are rounded on. The usual ones are
 // looked up, as readings are compared and written hundreds of times a second.

@@ -74,14 +74,14 @@ bool TFormaTrama::Releer(std::u16string_view Trama, double& Peso, TPalabras& Pal
     return true;
 }
 
-void TFormaTrama::Guardar(std::u16string_view Trama, std::size_t Inicio, std::size_t Fin,
+bool TFormaTrama::Guardar(std::u16string_view Trama, std::size_t Inicio, std::size_t Fin,
                           std::size_t Separador, bool Negativo, const TPalabras& Palabras) {
     if (!FTexto.empty() && FFallos < 2)
-        return;
+        return false;
     const std::size_t cifras = Fin - Inicio - (Separador < Fin ? 1 : 0);
     if (Trama.size() > kLargoMax || cifras > kCifrasMax) {
         FTexto.clear();
-        return;
+        return false;
     }
     FTexto.assign(Trama);
     FInicio = Inicio;
@@ -89,4 +89,5 @@ void TFormaTrama::Guardar(std::u16string_view Trama, std::size_t Inicio, std::si
     FSeparador = Separador < Fin ? Separador : Fin;
     FNegativo = Negativo;
     FPalabras = Palabras;
+    return true;
 }

@@ -15,6 +15,7 @@ class TFormaTrama {
     // What the decoding read besides the number.
     struct TPalabras {
         bool Estable = false;
+        bool Movimiento = false; // the frame says so: no history may make it stable
         bool Neto = false;
         std::u16string_view Unidad; // a literal, or empty
     };
@@ -27,7 +28,8 @@ class TFormaTrama {
     // or when the kept layout missed twice running: one odd frame amid a steady stream
     // (a stable mark among moving ones) does not displace the stream's own layout.
     // Numbers that need more than plain digit reading, and long frames, are not kept.
-    void Guardar(std::u16string_view Trama, std::size_t Inicio, std::size_t Fin,
+    // True when Trama is now the kept layout.
+    bool Guardar(std::u16string_view Trama, std::size_t Inicio, std::size_t Fin,
                  std::size_t Separador, bool Negativo, const TPalabras& Palabras);
 
   private:

@@ -276,6 +276,6 @@ bool TBasculaParser::ParsearGenerico(std::u16string_view Trama, double& Peso, bo
         Unidad = {};
         break;
     }
-    FFormaGenerica.Guardar(Trama, ini, fin, separador, negativo, {Estable, Neto, Unidad});
+    FFormaGenerica.Guardar(Trama, ini, fin, separador, negativo, {Estable, false, Neto, Unidad});
     return true;
 }

@@ -9,6 +9,10 @@
 
 #include "Zelmora.h"
 
+// Readings after the window's tare during which a scale that took its T shows it.
+// At the 5 to 10 frames a second indicators stream, that is several seconds.
+static constexpr int kVigilanciaTara = 30;
+
 namespace {
 
 constexpr char16_t kCR = 13;
@@ -88,6 +92,13 @@ void TBasculaParser::Reset() {
     FUltimoPesoNeto = 0;
     FEstable = false;
     FHistorialCount = 0;
+    FPrevio = 0;
+    FEstado = TEstadoPeso::Peso;
+    FEnMovimiento = false;
+    FUltimaBase = 0;
+    FUltimaTara = FTaraManual;
+    FTaraTrama = 0;
+    FVigilaTara = 0;
 }
 
 void TBasculaParser::ConvertirAHex(std::u16string_view S, String& Hex) {
@@ -96,7 +107,7 @@ void TBasculaParser::ConvertirAHex(std::u16string_view S, String& Hex) {
 }
 
 bool TBasculaParser::EsDato(const String& S) const {
-    return &S == &FBuffer || &S == &FTrama || &S == &FHex || &S == &FUnidad;
+    return &S == &FBuffer || &S == &FTrama || &S == &FHex || &S == &FUnidad || &S == &FTrabajo;
 }
 
 void TBasculaParser::FeedData(const String& Data) {
@@ -124,11 +135,17 @@ void TBasculaParser::FeedData(const String& Data) {
         todo.append(FBuffer).append(FPendiente).append(Data);
         FBuffer.clear();
         FPendiente = {};
-        Cortar(todo);
+        if (FProtocolo == TProtocoloBascula::pbAuto)
+            CortarAuto(todo);
+        else
+            Cortar(todo);
+    } else if (FProtocolo == TProtocoloBascula::pbAuto) {
+        CortarAuto(Data);
     } else {
         Cortar(Data);
     }
     Liberar(FTrama);
+    Liberar(FTrabajo);
 }
 
 // Cuts Datos, appended to the buffer, into frames. The buffer never holds a line end
@@ -185,21 +202,38 @@ void TBasculaParser::Cortar(std::u16string_view Datos) {
 }
 
 void TBasculaParser::ProcesarTrama(std::u16string_view Trama) {
+    ProcesarTrama(Trama, TMarco());
+}
+
+void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marco) {
     if (EsEnBlanco(Trama))
         return;
 
-    double peso = 0;
-    bool estable = false;
-    bool neto = false;
-    std::u16string_view unidad; // empty: the current unit stays
+    TLecturaTrama l;
+    l.Clase = TLecturaTrama::TClase::Peso;
+    bool sinHistorial = false;
     switch (FProtocolo) {
     case TProtocoloBascula::pbAuto:
-    case TProtocoloBascula::pbContinuoCRLF:
-        if (!ParsearGenerico(Trama, peso, estable, unidad, neto))
+        l.Clase = TLecturaTrama::TClase::Nada;
+        LeerAuto(Trama, Marco, l);
+        if (l.Clase == TLecturaTrama::TClase::Estado) {
+            FEstado = l.Estado;
+            if (OnEstado) {
+                FTrama.assign(Trama);
+                OnEstado(this, FEstado, FTrama);
+            }
             return;
-        if (!estable)
-            estable = CalcularEstabilidad(neto ? peso + FTaraManual : peso);
+        }
+        if (l.Clase == TLecturaTrama::TClase::Nada)
+            return;
         break;
+    case TProtocoloBascula::pbContinuoCRLF: {
+        bool estable = false;
+        if (!ParsearGenerico(Trama, l.Peso, estable, l.Unidad, l.Neto))
+            return;
+        l.Estabilidad = estable ? TEstabilidadTrama::Estable : TEstabilidadTrama::Historial;
+        break;
+    }
     case TProtocoloBascula::pbZelmoraModo0:
     case TProtocoloBascula::pbZelmoraModo1:
     case TProtocoloBascula::pbZelmoraModo2:
@@ -207,43 +241,89 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama) {
     case TProtocoloBascula::pbZelmoraModo4:
         if (!LeerZelmora(static_cast<int>(FProtocolo) -
                              static_cast<int>(TProtocoloBascula::pbZelmoraModo0),
-                         Trama, peso))
+                         Trama, l.Peso))
             return;
-        estable = CalcularEstabilidad(peso);
         break;
     default:
         // A protocol number no decoder knows (a hand-edited settings file): the frame
-        // still counts as a reading, of nothing.
+        // still counts as a reading, of nothing, and the history is not fed.
+        sinHistorial = true;
+        l.Estabilidad = TEstabilidadTrama::Estable;
         break;
     }
-
-    if (neto) {
-        // The scale took the tare itself (TARA sends it "T") and already subtracted it:
-        // taking ours off again would count it twice. Its gross is ours plus the tare.
-        FUltimoPesoNeto = peso;
-        FUltimoPesoBruto = peso + FTaraManual;
-    } else {
-        FUltimoPesoBruto = peso;
-        FUltimoPesoNeto = FUltimoPesoBruto - FTaraManual;
-    }
-    FEstable = estable;
-    if (!unidad.empty() && FUnidad != unidad)
-        FUnidad.assign(unidad);
+    Guardar(l, Trama);
+    if (sinHistorial)
+        FEstable = false;
     if (OnPeso) {
         if (Trama.data() != FTrama.data() || Trama.size() != FTrama.size())
             FTrama.assign(Trama);
-        OnPeso(this, FUltimoPesoNeto, FUltimoPesoBruto, FTaraManual, FEstable, FUnidad, FTrama);
+        OnPeso(this, FUltimoPesoNeto, FUltimoPesoBruto, FUltimaTara, FEstable, FUnidad, FTrama);
     }
+}
+
+// Stores a weight reading. The window's tare applies to net frames as to gross ones,
+// unless the scale took the window's T: its frames then turn from gross to net, or
+// its net falls to about zero, right after the tare. Then the scale holds the tare,
+// the frame's weight is the net, and the tare is the one the frame carries, or the
+// window's.
+void TBasculaParser::Guardar(const TLecturaTrama& L, std::u16string_view) {
+    if (L.Neto && !FTaraEnBascula && FVigilaTara > 0 &&
+        (!FNetoAntesDeTara || std::fabs(L.Peso) <= 2 * Paso()))
+        FTaraEnBascula = true;
+    if (!L.Neto && FVigilaTara == 0)
+        FTaraEnBascula = false; // the scale's own tare is gone
+    if (FTaraEnBascula || FVigilaTara > 0)
+        FVigilaTara = FTaraEnBascula ? 0 : FVigilaTara - 1;
+
+    double historia;
+    if (L.Neto && FTaraEnBascula) {
+        FUltimaTara = L.ConTara ? L.Tara : FTaraManual;
+        FTaraTrama = 0;
+        FUltimoPesoNeto = L.Peso;
+        FUltimoPesoBruto = L.Peso + FUltimaTara;
+        FUltimaBase = FUltimoPesoBruto;
+        historia = FUltimoPesoBruto;
+    } else {
+        // A scale tared on its keypad: what it sends with its net is its own tare.
+        FTaraTrama = L.Neto && L.ConTara ? L.Tara : 0;
+        FUltimaBase = L.Peso;
+        FUltimoPesoBruto = L.Peso + FTaraTrama;
+        FUltimoPesoNeto = L.Peso - FTaraManual;
+        FUltimaTara = FTaraManual + FTaraTrama;
+        historia = L.Peso;
+    }
+    FUltimoNeto = L.Neto;
+    switch (L.Estabilidad) {
+    case TEstabilidadTrama::Estable:
+        FEstable = true;
+        break;
+    case TEstabilidadTrama::Historial:
+        FEstable = CalcularEstabilidad(historia);
+        break;
+    case TEstabilidadTrama::Movimiento:
+        // Moving by its own word: fed to the history, never stable by it.
+        CalcularEstabilidad(historia);
+        FEstable = false;
+        break;
+    }
+    FEnMovimiento = L.Estabilidad == TEstabilidadTrama::Movimiento;
+    FEstado = TEstadoPeso::Peso;
+    if (!L.Unidad.empty() && FUnidad != L.Unidad)
+        FUnidad.assign(L.Unidad);
+}
+
+double TBasculaParser::Paso() const {
+    // Ten to the minus decimals, never below 0.001; the table keeps the usual steps
+    // identical on every C library.
+    static constexpr double kPasos[] = {1, 0.1, 0.01, 0.001};
+    return FDecimales >= 3   ? kPasos[3]
+           : FDecimales >= 0 ? kPasos[FDecimales]
+                             : std::pow(10.0, -static_cast<double>(FDecimales));
 }
 
 bool TBasculaParser::CalcularEstabilidad(double Peso) {
     const int kSlots = static_cast<int>(FHistorialPesos.size());
-    // Ten to the minus decimals, never below 0.001; the table keeps the usual steps
-    // identical on every C library.
-    static constexpr double kPasos[] = {1, 0.1, 0.01, 0.001};
-    const double paso = FDecimales >= 3   ? kPasos[3]
-                        : FDecimales >= 0 ? kPasos[FDecimales]
-                                          : std::pow(10.0, -static_cast<double>(FDecimales));
+    const double paso = Paso();
 
     if (FHistorialCount < kSlots)
         ++FHistorialCount;
@@ -268,18 +348,27 @@ bool TBasculaParser::CalcularEstabilidad(double Peso) {
 }
 
 void TBasculaParser::HacerTara() {
-    FTaraManual = FUltimoPesoBruto;
-    FUltimoPesoNeto = FUltimoPesoBruto - FTaraManual;
+    // The weight the window's tare applies to: the gross, or the net of a scale that
+    // tares itself and keeps that tare.
+    FTaraManual = FUltimaBase;
+    FUltimoPesoNeto = FUltimaBase - FTaraManual;
+    FUltimaTara = FTaraManual + FTaraTrama;
+    FNetoAntesDeTara = FUltimoNeto;
+    FTaraEnBascula = false;
+    FVigilaTara = kVigilanciaTara;
     if (OnPeso)
-        OnPeso(this, FUltimoPesoNeto, FUltimoPesoBruto, FTaraManual, FEstable, FUnidad,
+        OnPeso(this, FUltimoPesoNeto, FUltimoPesoBruto, FUltimaTara, FEstable, FUnidad,
                u"TARA MANUAL");
 }
 
 void TBasculaParser::BorrarTara() {
     FTaraManual = 0;
-    FUltimoPesoNeto = FUltimoPesoBruto;
+    FUltimoPesoNeto = FUltimaBase;
+    FUltimaTara = FTaraTrama;
+    FTaraEnBascula = false;
+    FVigilaTara = 0;
     if (OnPeso)
-        OnPeso(this, FUltimoPesoNeto, FUltimoPesoBruto, FTaraManual, FEstable, FUnidad,
+        OnPeso(this, FUltimoPesoNeto, FUltimoPesoBruto, FUltimaTara, FEstable, FUnidad,
                u"TARA BORRADA");
 }
 
@@ -287,6 +376,11 @@ void TBasculaParser::PonerCero() {
     FTaraManual = 0;
     FUltimoPesoBruto = 0;
     FUltimoPesoNeto = 0;
+    FUltimaBase = 0;
+    FUltimaTara = 0;
+    FTaraTrama = 0;
+    FTaraEnBascula = false;
+    FVigilaTara = 0;
     FEstable = true;
     if (OnPeso)
         OnPeso(this, FUltimoPesoNeto, FUltimoPesoBruto, FTaraManual, FEstable, FUnidad,

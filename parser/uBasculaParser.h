@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "FormaTrama.h"
+#include "LecturaTrama.h"
+#include "TramaStx.h"
 #include "clock.h"
 #include "text.h"
 
@@ -26,6 +28,10 @@ class TBasculaParser;
 using TPesoEvent =
     std::function<void(TBasculaParser* Sender, double PesoNeto, double PesoBruto, double Tara,
                        bool Estable, const String& Unidad, const String& TramaOriginal)>;
+// A frame whose scale says its display holds no weight (overload, under zero, error,
+// a count or a tare shown): the last weight stays, and this tells why it is not current.
+using TEstadoEvent =
+    std::function<void(TBasculaParser* Sender, TEstadoPeso Estado, const String& TramaOriginal)>;
 using TRawDataEvent =
     std::function<void(TBasculaParser* Sender, const String& RawStr, const String& RawHex)>;
 
@@ -38,14 +44,26 @@ class TBasculaParser {
 
     TPesoEvent OnPeso;
     TRawDataEvent OnRawData;
+    TEstadoEvent OnEstado;
 
     TProtocoloBascula Protocolo() const { return FProtocolo; }
     void SetProtocolo(TProtocoloBascula v) { FProtocolo = v; }
     double TaraManual() const { return FTaraManual; }
-    void SetTaraManual(double v) { FTaraManual = v; }
+    void SetTaraManual(double v) {
+        FTaraManual = v;
+        FUltimaTara = v + FTaraTrama;
+    }
     double UltimoPesoBruto() const { return FUltimoPesoBruto; }
     double UltimoPesoNeto() const { return FUltimoPesoNeto; }
     bool Estable() const { return FEstable; }
+    // What the scale last said: a weight (Peso), or the state its display is in.
+    TEstadoPeso Estado() const { return FEstado; }
+    // The last reading's frame said the scale was moving (not merely unsettled by
+    // the history of weights).
+    bool EnMovimiento() const { return FEnMovimiento; }
+    // The tare shown with the last reading: the window's, or the scale's own when the
+    // scale took the tare and its frames carry it.
+    double UltimaTara() const { return FUltimaTara; }
     const String& Unidad() const { return FUnidad; }
     void SetUnidad(const String& v) { FUnidad = v; }
     int Decimales() const { return FDecimales; }
@@ -91,12 +109,44 @@ class TBasculaParser {
     std::u16string_view FPendiente;
     unsigned FGeneracion = 0;
 
+    // How a frame was cut out of the stream, for the automatic reading.
+    struct TMarco {
+        TFinTrama Fin = TFinTrama::Otro;
+        bool TrasFinDeLinea = false; // it began right after a line end
+        bool Nci = false;            // an NCI answer: its two lines below
+        std::u16string_view PesoNci, EstadoNci;
+    };
+
     void Cortar(std::u16string_view Datos);
+    // The automatic reading cuts by the framing of the families it knows.
+    void CortarAuto(std::u16string_view Datos);
     void ProcesarTrama(std::u16string_view Trama);
+    void ProcesarTrama(std::u16string_view Trama, const TMarco& Marco);
+    void LeerAuto(std::u16string_view Trama, const TMarco& Marco, TLecturaTrama& L);
+    void Guardar(const TLecturaTrama& L, std::u16string_view Trama);
+    double Paso() const;
     // Neto: the frame says its weight is net, the scale having taken a tare itself.
     bool ParsearGenerico(std::u16string_view Trama, double& Peso, bool& Estable,
                          std::u16string_view& Unidad, bool& Neto);
     TFormaTrama FFormaGenerica;
+    // Two layouts: indicators alternate a stable and a moving header.
+    TFormaTrama FFormaAuto[2];
+    String FTrabajo;      // the buffer and the new text, while a record spans both
+    char16_t FPrevio = 0; // the character before the buffer (0: none since Reset)
+
+    TEstadoPeso FEstado = TEstadoPeso::Peso;
+    bool FEnMovimiento = false;
+    // The window's tare and a scale that tares itself: the weight the window's tare
+    // applies to, whether the scale took the window's T (its net frames then already
+    // lack that tare), how many readings after a tare the change is watched for, and
+    // whether the readings just before it came from net frames.
+    double FUltimaBase = 0;
+    double FUltimaTara = 0;
+    double FTaraTrama = 0;
+    bool FUltimoNeto = false;
+    bool FTaraEnBascula = false;
+    int FVigilaTara = 0;
+    bool FNetoAntesDeTara = false;
     bool CalcularEstabilidad(double Peso);
     bool EsDato(const String& S) const;
     static void ConvertirAHex(std::u16string_view S, String& Hex);

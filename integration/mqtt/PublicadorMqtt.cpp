@@ -27,8 +27,8 @@ bool MismaLectura(const TLectura& A, const TLectura& B) {
     };
     return A.HayPeso == B.HayPeso && A.Decimales == B.Decimales && igual(A.Neto, B.Neto) &&
            igual(A.Bruto, B.Bruto) && igual(A.Tara, B.Tara) && A.Unidad == B.Unidad &&
-           A.Estable == B.Estable && A.Trama == B.Trama && A.Conectado == B.Conectado &&
-           A.Puerto == B.Puerto;
+           A.Estable == B.Estable && A.Estado == B.Estado && A.Trama == B.Trama &&
+           A.Conectado == B.Conectado && A.Puerto == B.Puerto;
 }
 
 // '+' and '#' are wildcards and '/' would add levels; control characters have no

@@ -292,7 +292,8 @@ class TstHistorial : public QObject {
         auto f = e.Crear();
         LecturaConTara(*f);
         f->btnCapturarClick();
-        f->FParser->FeedData(u"US,GS,+   3.000kg\r\n");
+        // Not yet judged stable (a moving frame would not be captured).
+        f->FParser->FeedData(u"+   3.000 kg\r\n");
         f->btnCapturarClick();
         const QString ruta = e.Dir.filePath(QStringLiteral("existente.csv"));
         Escribir(ruta, QByteArray(5000, 'x'));

@@ -171,7 +171,8 @@ class TstIntegracion : public QObject {
         f->btnGuardarAjustesClick();
         f->FParser->FeedData(u"ST,GS,+  12.450kg\r\n");
         f->btnCapturarClick();
-        f->FParser->FeedData(u"US,GS,+   3.100kg\r\n");
+        // Not yet judged stable (a moving frame would not be captured).
+        f->FParser->FeedData(u"+   3.100 kg\r\n");
         f->btnCapturarClick();
 
         QByteArray esperado("\xEF\xBB\xBFNum;Fecha;Hora;PesoNeto;Tara;PesoBruto;Unidad;Estado\r\n");

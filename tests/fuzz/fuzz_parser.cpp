@@ -1,5 +1,9 @@
 // Feeds random pieces of text to the parser under every protocol value, with
-// operator actions in between, and checks what must hold after every call.
+// operator actions in between, and checks what must hold after every call. Under the
+// automatic reading the buffer may hold a record still waiting for its end (a Toledo
+// frame for its checksum, an NCI answer for its status line), never more than 64
+// characters; a state event never says "weight".
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +21,8 @@ void Check(bool ok) {
 void CheckInvariants(const TBasculaParser& p) {
     const String& b = p.Buffer();
     Check(b.size() <= 64);
-    Check(b.find(u'\r') == String::npos && b.find(u'\n') == String::npos);
+    if (p.Protocolo() != TProtocoloBascula::pbAuto)
+        Check(b.find(u'\r') == String::npos && b.find(u'\n') == String::npos);
     Check(p.HistorialCount() >= 0 && p.HistorialCount() <= 10);
     Check(std::isfinite(p.UltimoPesoBruto()));
     Check(std::isfinite(p.UltimoPesoNeto()));
@@ -38,7 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p.OnPeso = [&](TBasculaParser*, double neto, double bruto, double tara, bool, const String&,
                    const String&) {
         Check(std::isfinite(neto) && std::isfinite(bruto) && std::isfinite(tara));
+        // What the window shows adds up: gross less tare is net.
+        const double escala = std::max({std::fabs(neto), std::fabs(bruto), std::fabs(tara), 1.0});
+        Check(std::fabs(bruto - tara - neto) <= 1e-9 * escala);
         ++events;
+    };
+    p.OnEstado = [&](TBasculaParser* sender, TEstadoPeso e, const String& trama) {
+        Check(sender == &p && e != TEstadoPeso::Peso && !trama.empty());
+        Check(sender->Estado() == e);
     };
     p.OnRawData = [&](TBasculaParser*, const String& raw, const String& hex) {
         Check(!raw.empty());

@@ -18,7 +18,33 @@ class TestLectura : public QObject {
             QVERIFY2(o.value(QLatin1String(k)).isNull(), k);
         QCOMPARE(o.value("conectado").toBool(), true);
         QCOMPARE(o.value("puerto").toString(), QStringLiteral("COM3"));
-        QCOMPARE(o.keys().size(), 9);
+        QCOMPARE(o.keys().size(), 10);
+    }
+
+    // A state the scale shows instead of a weight: named, with no weight beside it.
+    void estado_sin_peso_data() {
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("nombre");
+        QTest::newRow("normal") << int(TEstadoLectura::Normal) << "normal";
+        QTest::newRow("overload") << int(TEstadoLectura::Sobrecarga) << "sobrecarga";
+        QTest::newRow("under zero") << int(TEstadoLectura::BajoCero) << "bajo_cero";
+        QTest::newRow("error") << int(TEstadoLectura::Error) << "error";
+        QTest::newRow("no weight") << int(TEstadoLectura::NoEsPeso) << "no_es_peso";
+    }
+    void estado_sin_peso() {
+        QFETCH(int, estado);
+        QFETCH(QString, nombre);
+        TLectura l;
+        l.HayPeso = true;
+        l.Neto = 12.5;
+        l.Estable = true;
+        l.Estado = TEstadoLectura(estado);
+        const QJsonObject o = LecturaJson(l);
+        QCOMPARE(o.value("estado").toString(), nombre);
+        const bool normal = l.Estado == TEstadoLectura::Normal;
+        QCOMPARE(o.value("neto").isNull(), !normal);
+        QCOMPARE(o.value("estable").toBool(), normal);
+        QCOMPARE(MotivoSinCaptura(l).isEmpty(), normal);
     }
 
     void pesos_redondeados_como_en_pantalla() {

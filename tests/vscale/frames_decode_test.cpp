@@ -69,21 +69,27 @@ TEST_P(FrameDecode, ReadsTheShownWeight) {
 INSTANTIATE_TEST_SUITE_P(Formats, FrameDecode, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<DecodeCase>& i) { return i.param.name; });
 
-// After TARA the window holds the tare and the scale, told "T", sends net frames: those that
-// mark themselves net read as the net weight, with the window's tare added back for gross.
+// TARA tares the window and sends "T"; a scale that obeys turns from gross to net
+// frames: those that mark themselves net then read as the net weight, the window's
+// tare added back for gross. A net frame without that tare (a scale tared on its own
+// keypad) has the window's tare come off it as off a gross one.
 TEST(FrameDecodeTare, NetFrameReadsAsTheNetWeight) {
     for (const FrameFormat f : {FrameFormat::Generic, FrameFormat::Ohaus}) {
-        for (const double taraVentana : {0.0, 2.45}) {
+        for (const bool tara : {false, true}) {
             TBasculaParser parser;
-            parser.SetTaraManual(taraVentana);
             vscale::Reading r;
+            r.gross = 2.45;
+            parser.FeedData(FromAscii(vscale::FormatFrame(f, r, "\r\n")));
+            if (tara)
+                parser.HacerTara();
             r.gross = 12.45;
             r.tare = 2.45;
             r.tareActive = true;
             const std::string frame = vscale::FormatFrame(f, r, "\r\n");
             parser.FeedData(FromAscii(frame));
             EXPECT_NEAR(parser.UltimoPesoNeto(), 10.0, 1e-9) << frame;
-            EXPECT_NEAR(parser.UltimoPesoBruto(), 10.0 + taraVentana, 1e-9) << frame;
+            EXPECT_NEAR(parser.UltimoPesoBruto(), tara ? 12.45 : 10.0, 1e-9) << frame;
+            EXPECT_NEAR(parser.UltimaTara(), tara ? 2.45 : 0, 1e-9) << frame;
         }
     }
 }

@@ -10,7 +10,7 @@ namespace {
 // Protocol 9 names no decoder, so every non-blank frame becomes a reading: the
 // readings then show exactly which frames were cut.
 class Corte : public ::testing::Test {
-protected:
+  protected:
     TBasculaParser p;
     TGrabadora g{p};
     void SetUp() override { p.SetProtocolo(static_cast<TProtocoloBascula>(9)); }
@@ -341,15 +341,26 @@ TEST_F(Corte, FeedingTheParsersOwnTextIsSafe) {
     EXPECT_LE(p.Buffer().size(), 64u);
 }
 
+// The plain reader converts any number of digits; the automatic one reads none
+// longer than a display shows.
 TEST_F(Corte, HugeInputsStayBounded) {
-    p.SetProtocolo(TProtocoloBascula::pbAuto);
     String enorme = u"ST ";
     enorme.append(20000, u'9').append(u" kg\r\n1");
     enorme.append(400, u'0').append(u"\r\n0.");
     enorme.append(400, u'0').append(u"1\r\n");
     enorme.append(5000, u'\0').append(u"\n");
-    p.FeedData(enorme);
-    ASSERT_EQ(g.lecturas.size(), 1u);
-    EXPECT_EQ(g.lecturas[0].bruto, 0);
-    EXPECT_EQ(p.Buffer(), u"");
+    for (TProtocoloBascula protocolo :
+         {TProtocoloBascula::pbContinuoCRLF, TProtocoloBascula::pbAuto}) {
+        TBasculaParser q;
+        TGrabadora h(q);
+        q.SetProtocolo(protocolo);
+        q.FeedData(enorme);
+        if (protocolo == TProtocoloBascula::pbContinuoCRLF) {
+            ASSERT_EQ(h.lecturas.size(), 1u);
+            EXPECT_EQ(h.lecturas[0].bruto, 0);
+        } else {
+            EXPECT_TRUE(h.lecturas.empty());
+        }
+        EXPECT_EQ(q.Buffer(), u"");
+    }
 }

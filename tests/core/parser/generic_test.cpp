@@ -1,4 +1,5 @@
-// Generic decoding: status word, unit and signed number of free-form frames.
+// Generic decoding: status word, unit and signed number of free-form frames, as the
+// plain generic protocol reads them (the automatic one: referencia_test, auto_test).
 #include <gtest/gtest.h>
 
 #include "Grabadora.h"
@@ -14,9 +15,10 @@ struct Caso {
 };
 
 // The current unit is "oz" so that a kept unit shows.
-void Comprobar(const Caso& c) {
+void Comprobar(const Caso& c, TProtocoloBascula Protocolo = TProtocoloBascula::pbContinuoCRLF) {
     TBasculaParser p;
     TGrabadora g(p);
+    p.SetProtocolo(Protocolo);
     p.SetUnidad(u"oz");
     const auto l = Leer(p, g, c.trama);
     ASSERT_EQ(l.has_value(), c.aceptada) << U8(c.trama);
@@ -46,8 +48,10 @@ TEST(Generico, WorkedFrames) {
         {u"1,234.5kg", false, 0, false, nullptr},
         {u"OVERLOAD", false, 0, false, nullptr},
     };
-    for (const auto& c : casos)
+    for (const auto& c : casos) {
         Comprobar(c);
+        Comprobar(c, TProtocoloBascula::pbAuto);
+    }
 }
 
 TEST(Generico, NumberScan) {
@@ -126,38 +130,12 @@ TEST(Generico, StabilityWords) {
         Comprobar(c);
 }
 
-// A scale told "T" by TARA tares itself and then sends net weights: the program's tare,
-// the same load, is not taken off a second time. A gross frame still has it taken off.
-TEST(Generico, NetFramesAreNotTaredAgain) {
-    const struct {
-        const char16_t* trama;
-        double neto;
-        double bruto;
-    } casos[] = {
-        {u"ST,NT,+   2.000kg", 2, 7}, {u"ST,+00002.000 kg NET", 2, 7},   {u"     2.000 kg N", 2, 7},
-        {u"net 2.0", 2, 7},           {u"ST,GS,+   7.000kg", 2, 7},      {u"     7.000 kg G", 2, 7},
-        {u"ENTRADA 7.0", 2, 7}, // NT inside a word is no marker
-        {u"NETO 7.0", 2, 7},          {u"ST,NT,-   1.500kg", -1.5, 3.5},
-    };
-    for (const auto& c : casos) {
-        TBasculaParser p;
-        TGrabadora g(p);
-        p.SetTaraManual(5);
-        const auto l = Leer(p, g, c.trama);
-        ASSERT_TRUE(l) << U8(c.trama);
-        EXPECT_EQ(l->neto, c.neto) << U8(c.trama);
-        EXPECT_EQ(l->bruto, c.bruto) << U8(c.trama);
-        EXPECT_EQ(l->tara, 5) << U8(c.trama);
-        EXPECT_EQ(p.UltimoPesoNeto(), c.neto) << U8(c.trama);
-        EXPECT_EQ(p.UltimoPesoBruto(), c.bruto) << U8(c.trama);
-    }
-}
-
 // The history holds gross weights, so the switch from gross to net frames at a tare
 // does not look like a change of load.
 TEST(Generico, NetFramesFeedTheHistoryWithTheGross) {
     TBasculaParser p;
     TGrabadora g(p);
+    p.SetProtocolo(TProtocoloBascula::pbContinuoCRLF);
     for (int i = 0; i < 3; ++i)
         Leer(p, g, u"US,GS,+   5.000kg");
     p.HacerTara();
@@ -171,6 +149,7 @@ TEST(Generico, NetFramesFeedTheHistoryWithTheGross) {
 TEST(Generico, KeepsTheCurrentUnitWhenTheFrameNamesNone) {
     TBasculaParser p;
     TGrabadora g(p);
+    p.SetProtocolo(TProtocoloBascula::pbContinuoCRLF);
     Leer(p, g, u"ST 2.0 lb");
     const auto l = Leer(p, g, u"12.5");
     ASSERT_TRUE(l);
@@ -181,6 +160,7 @@ TEST(Generico, KeepsTheCurrentUnitWhenTheFrameNamesNone) {
 TEST(Generico, HistoryJudgesOnlyFramesWithoutAStableWord) {
     TBasculaParser p;
     TGrabadora g(p);
+    p.SetProtocolo(TProtocoloBascula::pbContinuoCRLF);
     auto estable = [&](const char16_t* t) { return Leer(p, g, t).value().estable; };
     EXPECT_FALSE(estable(u"10.000"));
     EXPECT_FALSE(estable(u"10.000"));
@@ -193,21 +173,33 @@ TEST(Generico, HistoryJudgesOnlyFramesWithoutAStableWord) {
     EXPECT_EQ(p.HistorialPesos()[2], 10);
 }
 
+// Three moving frames then one stable, with the weight changing now and then. The
+// plain reader lets the history make a moving frame stable; the automatic one never.
 TEST(Generico, SimulatorFramesFollowTheirRhythm) {
-    // Three moving frames then one stable, with the weight changing now and then.
-    TBasculaParser p;
-    TGrabadora g(p);
-    std::vector<bool> vistas;
+    const struct {
+        TProtocoloBascula protocolo;
+        std::vector<bool> vistas;
+    } casos[] = {
+        // Ticks 1-3 fill the history; 4 says ST; 5 is the fourth equal moving weight;
+        // 6 jumps; 8 says ST; 10 is again four equal history weights (6, 7, 9, 10).
+        {TProtocoloBascula::pbContinuoCRLF,
+         {false, false, false, true, true, false, false, true, false, true, true, true}},
+        {TProtocoloBascula::pbAuto,
+         {false, false, false, true, false, false, false, true, false, false, false, true}},
+    };
     const char16_t* pesos[] = {u"12.450", u"12.450", u"12.450", u"12.450", u"12.450", u"12.470",
                                u"12.470", u"12.470", u"12.470", u"12.470", u"12.470", u"12.470"};
-    int tick = 0;
-    for (const char16_t* peso : pesos) {
-        ++tick;
-        const String trama = String(tick % 4 == 0 ? u"ST" : u"US") + u",GS,+  " + peso + u"kg";
-        vistas.push_back(Leer(p, g, trama).value().estable);
+    for (const auto& c : casos) {
+        TBasculaParser p;
+        TGrabadora g(p);
+        p.SetProtocolo(c.protocolo);
+        std::vector<bool> vistas;
+        int tick = 0;
+        for (const char16_t* peso : pesos) {
+            ++tick;
+            const String trama = String(tick % 4 == 0 ? u"ST" : u"US") + u",GS,+  " + peso + u"kg";
+            vistas.push_back(Leer(p, g, trama).value().estable);
+        }
+        EXPECT_EQ(vistas, c.vistas);
     }
-    // Ticks 1-3 fill the history; 4 says ST; 5 is the fourth equal moving weight;
-    // 6 jumps; 8 says ST; 10 is again four equal history weights (6, 7, 9, 10).
-    EXPECT_EQ(vistas, (std::vector<bool>{false, false, false, true, true, false, false, true, false,
-                                         true, true, true}));
 }

@@ -37,6 +37,18 @@ const char16_t* const kFormas[] = {
     u"################.#",
     u"#################",
     u"##.## US,",
+    // Families the automatic reading recognises on plain lines.
+    u"S S    ##.### kg",
+    u"S D    ##.### kg",
+    u"+   ####.# g  ",
+    u"-     ##.#     ",
+    u"G#    +   ###.## g  ",
+    u"? -    #.### lb ",
+    u"SI ?       ##.# kg ",
+    u" #G       #.###lb ",
+    u" #NM     ##.###kg ",
+    u"0#ST,GS,    ##.#,kg",
+    u"ST,GS,#\u00E4,0000##.# kg",
 };
 
 struct TAzar {

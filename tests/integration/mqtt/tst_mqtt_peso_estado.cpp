@@ -95,6 +95,25 @@ class TestPesoEstadoMqtt : public QObject {
                  false);
     }
 
+    // A state the scale shows instead of the same weight is a change: its peso
+    // message names it and carries no weight.
+    void EstadoEsUnCambio() {
+        QVERIFY(Preparar());
+        TSuscriptor sub(FBroker->Puerto(), Tema, QStringLiteral("estados"));
+        QVERIFY(sub.Arrancar());
+        const auto pesos = [&] { return sub.Cargas(QStringLiteral("peso")); };
+        FPub->Lectura(UnaLectura(5));
+        QVERIFY(sub.Esperar([&] { return pesos().size() == 1; }));
+        TLectura l = UnaLectura(5);
+        l.Estado = TEstadoLectura::Sobrecarga;
+        FPub->Lectura(l);
+        QVERIFY(sub.Esperar([&] { return pesos().size() == 2; }));
+        const QJsonObject o = Objeto(pesos().last());
+        QCOMPARE(o.value(u"estado").toString(), QStringLiteral("sobrecarga"));
+        QVERIFY(o.value(u"neto").isNull());
+        QCOMPARE(Objeto(pesos().first()).value(u"estado").toString(), QStringLiteral("normal"));
+    }
+
     // A scale streaming 600 frames a second, each a new weight: about ten a second
     // reach the broker, and the last one is the newest.
     void PesoLimitadoADiezPorSegundo() {

@@ -1,0 +1,314 @@
+// The automatic reading: frames cut by the framing of the family that sends them,
+// each read by the first family whose signature it bears, the rest by words.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "Cabeceras.h"
+#include "GenericoAuto.h"
+#include "Nci.h"
+#include "Radwag.h"
+#include "Sbi.h"
+#include "Sics.h"
+#include "Sma.h"
+#include "Toledo.h"
+#include "uBasculaParser.h"
+
+namespace {
+
+constexpr char16_t kSTX = 2;
+constexpr char16_t kETX = 3;
+constexpr char16_t kLF = 10;
+constexpr char16_t kCR = 13;
+constexpr std::size_t npos = std::u16string_view::npos;
+
+// Text with no framing character is held until it passes this many characters.
+constexpr std::size_t kMax = 64;
+
+constexpr bool EsMarca(char16_t c) {
+    return c == kCR || c == kLF || c == kSTX || c == kETX;
+}
+
+constexpr bool EsFinDeLinea(char16_t c) {
+    return c == kCR || c == kLF;
+}
+
+constexpr std::uint64_t kUnos = 0x0001000100010001ULL;
+constexpr std::uint64_t kAltos = 0x8000800080008000ULL;
+
+constexpr std::uint64_t LanesMenores(std::uint64_t x, std::uint64_t c) {
+    return (x - c * kUnos) & ~x & kAltos;
+}
+
+constexpr std::uint64_t LanesIguales(std::uint64_t x, std::uint64_t c) {
+    return LanesMenores(x ^ (c * kUnos), 1);
+}
+
+// The next framing character, four at a time: frame text is nearly all printable,
+// so most blocks pass one test for codes below 14.
+std::size_t BuscarMarca(std::u16string_view s, std::size_t desde) {
+    const std::size_t n = s.size();
+    std::size_t i = desde;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t x;
+        std::memcpy(&x, s.data() + i, sizeof x);
+        if (LanesMenores(x, 14) == 0)
+            continue;
+        if constexpr (std::endian::native == std::endian::little) {
+            const std::uint64_t m = LanesIguales(x, kCR) | LanesIguales(x, kLF) |
+                                    LanesIguales(x, kSTX) | LanesIguales(x, kETX);
+            if (m != 0)
+                return i + static_cast<std::size_t>(std::countr_zero(m)) / 16;
+        } else {
+            for (std::size_t k = i; k < i + 4; ++k)
+                if (EsMarca(s[k]))
+                    return k;
+        }
+    }
+    for (; i < n; ++i)
+        if (EsMarca(s[i]))
+            return i;
+    return npos;
+}
+
+// What the end of a Toledo frame looks like when the line opens in its middle: status
+// bytes, then digits and blanks only.
+bool EsColaToledo(std::u16string_view t) {
+    if (t.empty() || t.size() > 16)
+        return false;
+    bool cifra = false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i];
+        if (c <= 0xFF && (c & 0x7F) >= 0x20 && (c & 0x7F) < 0x40 && i < 3)
+            continue;
+        if (c != u' ' && (c < u'0' || c > u'9'))
+            return false;
+        cifra = cifra || c != u' ';
+    }
+    return cifra || t.size() <= 3;
+}
+
+TFinTrama FinDe(char16_t c) {
+    switch (c) {
+    case kCR:
+        return TFinTrama::CR;
+    case kLF:
+        return TFinTrama::LF;
+    case kETX:
+        return TFinTrama::ETX;
+    default:
+        return TFinTrama::Otro;
+    }
+}
+
+} // namespace
+
+// Frames: <STX> to <ETX>, <CR> or <LF> (a Toledo frame takes the checksum after its
+// <CR>); an NCI answer from <LF> to <ETX> over its two lines; a line up to <CR> or <LF>;
+// text that ends at <ETX> only after a line end (Cardinal). Text before an <STX> and
+// text ending at <ETX> without a start are tails of frames begun before the line was
+// opened, and read nothing. A record not yet complete waits in the buffer.
+void TBasculaParser::CortarAuto(std::u16string_view Datos) {
+    const unsigned generacion = FGeneracion;
+    std::u16string_view t = Datos;
+    if (!FBuffer.empty()) {
+        FTrabajo.assign(FBuffer).append(Datos);
+        FBuffer.clear();
+        t = FTrabajo;
+    }
+    const std::size_t n = t.size();
+    std::size_t pos = 0;
+    char16_t previo = FPrevio;
+    while (pos < n) {
+        TMarco m;
+        m.TrasFinDeLinea = EsFinDeLinea(previo);
+        std::size_t fin = 0;
+        std::size_t sig = 0;
+        bool leer = true;
+        bool esperar = false;
+        const char16_t c = t[pos];
+        bool linea = false;
+
+        if (c == kSTX) {
+            const std::size_t e = BuscarMarca(t, pos + 1);
+            if (e == npos) {
+                esperar = n - pos <= kMax;
+                fin = sig = n;
+                leer = false; // no frame is that long
+            } else {
+                fin = e;
+                sig = e + 1;
+                m.Fin = FinDe(t[e]);
+                if (t[e] == kSTX) {
+                    sig = e;
+                    leer = false;
+                } else if (t[e] == kCR && EsToledo(t.substr(pos, e - pos))) {
+                    if (e + 1 == n) {
+                        esperar = true;
+                    } else {
+                        const char16_t b = t[e + 1];
+                        if (b != kSTX) {
+                            ++sig;
+                            // A byte that neither checks the frame nor ends a line is
+                            // a checksum that failed.
+                            leer = SumaToledo(t.substr(pos, e - pos), b) || EsFinDeLinea(b);
+                        }
+                    }
+                } else if (sig < n && (t[sig] == kLF || (t[e] == kCR && t[sig] == kETX))) {
+                    ++sig;
+                }
+            }
+        } else if (c == kLF && previo != kCR) {
+            // NCI: a weight line and a status line, or one of them alone, then <ETX>.
+            const std::size_t e = BuscarMarca(t, pos + 1);
+            linea = true;
+            if (e == npos) {
+                esperar = n - pos <= kMax;
+                linea = !esperar;
+            } else if (t[e] == kCR) {
+                const std::u16string_view w = t.substr(pos + 1, e - pos - 1);
+                const bool estado = EsLineaEstadoNci(w) || w == u"?";
+                const bool peso = !estado && EsLineaPesoNci(w);
+                if ((estado || peso) && e + 1 == n) {
+                    esperar = true;
+                } else if ((estado || peso) && t[e + 1] == kETX) {
+                    linea = false;
+                    m.Nci = true;
+                    (peso ? m.PesoNci : m.EstadoNci) = w;
+                    fin = e + 2;
+                    sig = e + 2;
+                } else if (peso && t[e + 1] == kLF) {
+                    const std::size_t e2 = BuscarMarca(t, e + 2);
+                    const std::u16string_view s = t.substr(e + 2, (e2 == npos ? n : e2) - e - 2);
+                    if (e2 == npos || (t[e2] == kCR && e2 + 1 == n)) {
+                        esperar = s.size() <= 6;
+                    } else if (t[e2] == kCR && t[e2 + 1] == kETX && EsLineaEstadoNci(s)) {
+                        linea = false;
+                        m.Nci = true;
+                        m.PesoNci = w;
+                        m.EstadoNci = s;
+                        fin = e2 + 2;
+                        sig = e2 + 2;
+                    }
+                }
+            }
+            if (linea && !esperar) {
+                // Not an NCI answer: the line feed was only a line end.
+                linea = false;
+                fin = sig = pos + 1;
+                leer = false;
+            }
+        } else {
+            linea = true;
+        }
+
+        if (linea && !esperar) {
+            const std::size_t e = BuscarMarca(t, pos);
+            if (e == npos) {
+                esperar = n - pos <= kMax;
+                fin = sig = n;
+            } else {
+                fin = e;
+                sig = e + 1;
+                m.Fin = FinDe(t[e]);
+                switch (t[e]) {
+                case kCR:
+                case kLF:
+                    if (t[e] == kCR && EsLineaEstadoNci(t.substr(pos, e - pos))) {
+                        // An NCI status line whose answer began on a line end.
+                        if (e + 1 == n) {
+                            esperar = n - pos <= kMax;
+                        } else if (t[e + 1] == kETX) {
+                            m.Nci = true;
+                            m.EstadoNci = t.substr(pos, e - pos);
+                            fin = sig = e + 2;
+                            break;
+                        }
+                    }
+                    if (t[e] == kCR && (e + 1 == n || t[e + 1] != kLF) &&
+                        EsColaToledo(t.substr(pos, e - pos))) {
+                        // The tail of a Toledo frame: its checksum, if any, and the
+                        // next frame's <STX> come right after the <CR>.
+                        if (e + 2 >= n) {
+                            esperar = n - pos <= kMax;
+                            break;
+                        }
+                        const std::size_t stx = t[e + 1] == kSTX   ? e + 1
+                                                : t[e + 2] == kSTX ? e + 2
+                                                                   : npos;
+                        if (stx != npos && !EsFinDeLinea(t[e + 1])) {
+                            sig = stx;
+                            leer = false;
+                            break;
+                        }
+                    }
+                    if (sig < n && EsFinDeLinea(t[sig]))
+                        ++sig;
+                    break;
+                case kSTX:
+                    sig = e;
+                    leer = false;
+                    break;
+                default:
+                    leer = m.TrasFinDeLinea;
+                    break;
+                }
+            }
+        }
+        if (esperar)
+            break;
+
+        previo = t[sig - 1];
+        FPrevio = previo;
+        FPendiente = t.substr(sig);
+        if (leer)
+            ProcesarTrama(t.substr(pos, fin - pos), m);
+        if (generacion != FGeneracion)
+            return;
+        pos = sig;
+    }
+    FPendiente = {};
+    FPrevio = previo;
+    FBuffer.assign(t.substr(pos));
+}
+
+void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTrama& L) {
+    if (M.Nci) {
+        LeerNci(M.PesoNci, M.EstadoNci, L);
+        return;
+    }
+    if (T[0] == kSTX) {
+        if (M.Fin == TFinTrama::CR && LeerToledo(T, L))
+            return;
+        if (!LeerTramaStx(T, M.Fin, L))
+            LeerGenerico(T, L);
+        return;
+    }
+    if (M.Fin == TFinTrama::ETX) {
+        if (!LeerTramaStx(T, M.Fin, L))
+            LeerGenerico(T, L);
+        return;
+    }
+
+    // A line laid out like one of the last read is read from its digits.
+    TFormaTrama::TPalabras p;
+    if (FFormaAuto[0].Releer(T, L.Peso, p) || FFormaAuto[1].Releer(T, L.Peso, p)) {
+        L.Clase = TLecturaTrama::TClase::Peso;
+        L.Estabilidad = p.Movimiento ? TEstabilidadTrama::Movimiento
+                        : p.Estable  ? TEstabilidadTrama::Estable
+                                     : TEstabilidadTrama::Historial;
+        L.Neto = p.Neto;
+        L.Unidad = p.Unidad;
+        return;
+    }
+    if (!LeerCabeceras(T, L) && !LeerSics(T, L) && !LeerRadwag(T, L) && !LeerSbi(T, L) &&
+        !LeerSma(T, L))
+        LeerGenerico(T, L);
+    if (L.Clase == TLecturaTrama::TClase::Peso && L.Cifras && !L.ConTara) {
+        const TFormaTrama::TPalabras leidas{L.Estabilidad == TEstabilidadTrama::Estable,
+                                            L.Estabilidad == TEstabilidadTrama::Movimiento, L.Neto,
+                                            L.Unidad};
+        if (!FFormaAuto[0].Guardar(T, L.Inicio, L.Fin, L.Separador, L.Negativo, leidas))
+            FFormaAuto[1].Guardar(T, L.Inicio, L.Fin, L.Separador, L.Negativo, leidas);
+    }
+}

@@ -1,0 +1,256 @@
+#include "GenericoAuto.h"
+
+#include <cstdint>
+
+#include "Campos.h"
+#include "text.h"
+
+namespace {
+
+enum : std::uint16_t {
+    kEstable = 1 << 0,
+    kMovimiento = 1 << 1,
+    kNeto = 1 << 2,
+    kSobrecarga = 1 << 3,
+    kBajoCero = 1 << 4,
+    kError = 1 << 5,
+    kNoEsPeso = 1 << 6,
+    kImpreso = 1 << 7, // a line of a printout that is not the load: totals, counters
+};
+
+struct TPalabra {
+    std::u16string_view Mayusculas;
+    std::uint16_t Marca;
+};
+
+constexpr TPalabra kPalabras[] = {
+    {u"ST", kEstable},
+    {u"OK", kEstable},
+    {u"ESTABLE", kEstable},
+    {u"STABLE", kEstable},
+    {u"US", kMovimiento},
+    {u"MOV", kMovimiento},
+    {u"MOVING", kMovimiento},
+    {u"MOTION", kMovimiento},
+    {u"DYN", kMovimiento},
+    {u"DYNAMIC", kMovimiento},
+    {u"M", kMovimiento},
+    {u"D", kMovimiento},
+    {u"INESTABLE", kMovimiento},
+    {u"UNSTABLE", kMovimiento},
+    {u"NT", kNeto},
+    {u"NET", kNeto},
+    {u"N", kNeto},
+    {u"OL", kSobrecarga},
+    {u"OVER", kSobrecarga},
+    {u"OVERLOAD", kSobrecarga},
+    {u"UL", kBajoCero},
+    {u"UNDER", kBajoCero},
+    {u"UNDERLOAD", kBajoCero},
+    {u"ERR", kError},
+    {u"ERROR", kError},
+    {u"QT", kNoEsPeso},
+    {u"TR", kNoEsPeso},
+    {u"TARE", kNoEsPeso},
+    {u"PT", kNoEsPeso},
+    {u"TOTAL", kImpreso},
+};
+
+constexpr char16_t Mayuscula(char16_t c) {
+    return static_cast<char16_t>(c & ~0x20);
+}
+
+std::uint16_t Marca(std::u16string_view Run) {
+    if (Run.size() > 9)
+        return 0;
+    for (const TPalabra& p : kPalabras) {
+        if (p.Mayusculas.size() != Run.size())
+            continue;
+        std::size_t i = 0;
+        while (i < Run.size() && Mayuscula(Run[i]) == p.Mayusculas[i])
+            ++i;
+        if (i == Run.size())
+            return p.Marca;
+    }
+    return 0;
+}
+
+constexpr bool EsSeparador(char16_t c) {
+    return c == u'.' || c == u',';
+}
+
+struct TLector {
+    std::u16string_view t;
+    std::uint16_t marcas = 0;
+    std::u16string_view unidadAntes;   // the last unit word before the number
+    std::u16string_view unidadDespues; // the first one after it
+    bool despues = false;              // a word after the number was read
+
+    // Reads the run of letters at i and returns where it ends.
+    std::size_t Palabra(std::size_t i, bool Despues) {
+        std::size_t f = i;
+        while (f < t.size() && EsLetraAZ(t[f]))
+            ++f;
+        const std::u16string_view run = t.substr(i, f - i);
+        const bool primera = Despues && !despues;
+        despues = despues || Despues;
+        std::u16string_view u;
+        // N: newtons in the unit's place, right after the number; a net mark elsewhere.
+        if (run.size() == 1 && Mayuscula(run[0]) == u'N') {
+            if (primera && unidadDespues.empty())
+                unidadDespues = u"N";
+            else
+                marcas |= kNeto;
+            return f;
+        }
+        switch (LeerUnidad(run, u)) {
+        case TClaseUnidad::Peso:
+            // Before the number a lone G or T is a legend (gross, tare), not a unit.
+            if (!Despues) {
+                if (run.size() > 1)
+                    unidadAntes = u;
+            } else if (unidadDespues.empty()) {
+                unidadDespues = u;
+            }
+            return f;
+        case TClaseUnidad::NoEsPeso:
+            marcas |= kNoEsPeso;
+            return f;
+        case TClaseUnidad::Desconocida:
+            break;
+        }
+        marcas |= Marca(run);
+        // "No." numbers a printout's lines; "U," marks a moving frame.
+        if (f < t.size() && run.size() <= 2) {
+            if (t[f] == u'.' && Mayuscula(run[0]) == u'N' && run.size() == 2 &&
+                Mayuscula(run[1]) == u'O')
+                marcas |= kImpreso;
+            if (t[f] == u',' && run.size() == 1 && Mayuscula(run[0]) == u'U')
+                marcas |= kMovimiento;
+        }
+        return f;
+    }
+
+    void Signo(char16_t c) {
+        if (c == u'?')
+            marcas |= kMovimiento;
+        else if (c == u'^')
+            marcas |= kSobrecarga;
+        else if (c == u'%')
+            marcas |= kNoEsPeso;
+    }
+};
+
+bool EmpiezaConS(std::u16string_view t) {
+    std::size_t i = 0;
+    while (i < t.size() && EsBlanco(t[i]))
+        ++i;
+    return i + 1 < t.size() && (t[i] == u'S' || t[i] == u's') && t[i + 1] == u',';
+}
+
+} // namespace
+
+void LeerGenerico(std::u16string_view Trama, TLecturaTrama& L) {
+    TLector r;
+    r.t = Trama;
+    const std::u16string_view t = Trama;
+    const std::size_t n = t.size();
+
+    // Up to the number: words, markers, the last sign. A separator begins the number
+    // only when a digit follows and it does not follow a letter or another separator.
+    std::size_t i = 0;
+    bool negativo = false;
+    while (i < n) {
+        const char16_t c = t[i];
+        if (EsCifra(c))
+            break;
+        if (EsLetraAZ(c)) {
+            i = r.Palabra(i, false);
+            continue;
+        }
+        if (EsSeparador(c) && i + 1 < n && EsCifra(t[i + 1]) &&
+            (i == 0 || (!EsLetraAZ(t[i - 1]) && !EsSeparador(t[i - 1]))))
+            break;
+        if (c == u'-' || c == u'+')
+            negativo = c == u'-';
+        else
+            r.Signo(c);
+        ++i;
+    }
+    bool conNumero = i < n;
+    const std::size_t inicio = i;
+    std::size_t separador = n;
+    std::size_t cifras = 0;
+    unsigned long long mantisa = 0;
+    std::size_t decimales = 0;
+    for (; i < n; ++i) {
+        const char16_t c = t[i];
+        if (EsCifra(c)) {
+            if (cifras == 18)
+                conNumero = false; // more digits than any display shows
+            else
+                mantisa = mantisa * 10 + static_cast<unsigned>(c - u'0');
+            ++cifras;
+            if (separador != n)
+                ++decimales;
+        } else if (EsSeparador(c) && i + 1 < n && EsCifra(t[i + 1])) {
+            if (separador != n) {
+                conNumero = false; // a second separator: no readable number
+                break;
+            }
+            separador = i;
+        } else {
+            break;
+        }
+    }
+    const std::size_t fin = i;
+
+    // Right after the number: an exponent is a display's overload filler; any word
+    // stuck to it must be a unit ("12.34GG" is grams and gross to one indicator and
+    // nothing this reader can place).
+    if (conNumero && i + 2 < n && (t[i] == u'E' || t[i] == u'e') &&
+        (t[i + 1] == u'+' || t[i + 1] == u'-') && EsCifra(t[i + 2])) {
+        if (t[i + 1] == u'+')
+            r.marcas |= kSobrecarga;
+        else
+            conNumero = false;
+        i += 2;
+    } else if (conNumero && i < n && EsLetraAZ(t[i])) {
+        const std::uint16_t antes = r.marcas;
+        const std::u16string_view unidad = r.unidadDespues;
+        i = r.Palabra(i, true);
+        if (r.unidadDespues == unidad && r.marcas == antes)
+            conNumero = false;
+    }
+    for (; i < n; ++i) {
+        if (EsLetraAZ(t[i]))
+            i = r.Palabra(i, true) - 1;
+        else
+            r.Signo(t[i]);
+    }
+
+    if (r.marcas & kError)
+        L.PonerEstado(TEstadoPeso::Error);
+    else if (r.marcas & kSobrecarga)
+        L.PonerEstado(TEstadoPeso::Sobrecarga);
+    else if (r.marcas & kBajoCero)
+        L.PonerEstado(TEstadoPeso::BajoCero);
+    else if (r.marcas & kNoEsPeso)
+        L.PonerEstado(TEstadoPeso::NoEsPeso);
+    if (L.Clase != TLecturaTrama::TClase::Nada || (r.marcas & kImpreso) || !conNumero ||
+        cifras == 0)
+        return;
+
+    L.Clase = TLecturaTrama::TClase::Peso;
+    L.Peso = ValorDecimal(mantisa, decimales, negativo);
+    L.Unidad = r.unidadDespues.empty() ? r.unidadAntes : r.unidadDespues;
+    L.Neto = r.marcas & kNeto;
+    L.Estabilidad = (r.marcas & kMovimiento)                      ? TEstabilidadTrama::Movimiento
+                    : (r.marcas & kEstable) || EmpiezaConS(Trama) ? TEstabilidadTrama::Estable
+                                                                  : TEstabilidadTrama::Historial;
+    L.Cifras = true;
+    L.Inicio = inicio;
+    L.Fin = fin;
+    L.Separador = separador == n ? fin : separador;
+    L.Negativo = negativo;
+}

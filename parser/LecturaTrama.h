@@ -1,0 +1,42 @@
+// What one frame says, as a family's decoder reads it: a weight, a state that is no
+// weight, or nothing to show.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// The scale's own word that its display holds no weight: the number it may send
+// with it is a filler and never reaches the operator as a weight.
+enum class TEstadoPeso : std::uint8_t { Peso, Sobrecarga, BajoCero, Error, NoEsPeso };
+
+// How a reading's stability is known: from the frame, or from the recent weights.
+// A frame that says "moving" is never made stable by the history.
+enum class TEstabilidadTrama : std::uint8_t { Historial, Estable, Movimiento };
+
+struct TLecturaTrama {
+    enum class TClase : std::uint8_t {
+        Nada, // the frame is placed, but carries neither weight nor state
+        Peso,
+        Estado, // Estado names it
+    };
+    TClase Clase = TClase::Nada;
+    TEstadoPeso Estado = TEstadoPeso::Peso;
+    double Peso = 0;
+    TEstabilidadTrama Estabilidad = TEstabilidadTrama::Historial;
+    bool Neto = false;    // the weight is net of a tare the scale holds
+    bool ConTara = false; // the frame carries that tare
+    double Tara = 0;
+    std::u16string_view Unidad; // a literal; empty keeps the current unit
+
+    // Where the number lies, for frames whose layout may be read again from its
+    // digits alone; Cifras false when the number is not plain digits there.
+    bool Cifras = false;
+    std::size_t Inicio = 0, Fin = 0, Separador = 0;
+    bool Negativo = false;
+
+    void PonerEstado(TEstadoPeso E) {
+        Clase = TClase::Estado;
+        Estado = E;
+    }
+};

@@ -1,0 +1,110 @@
+#include "Toledo.h"
+
+#include "Campos.h"
+
+namespace {
+
+constexpr char16_t kSTX = 2;
+constexpr char16_t kCR = 13;
+
+// Bit 7 of each byte is a parity bit on lines read with 8 data bits.
+constexpr unsigned Bajo(char16_t c) {
+    return c & 0x7Fu;
+}
+
+// Six digits, leading zeros sent as zeros or as blanks.
+bool CampoCifras(std::u16string_view c, bool& ConCifras) {
+    std::size_t i = 0;
+    while (i < c.size() && Bajo(c[i]) == u' ')
+        ++i;
+    ConCifras = i < c.size();
+    for (; i < c.size(); ++i)
+        if (c[i] > 0xFF || !EsCifra(static_cast<char16_t>(Bajo(c[i]))))
+            return false;
+    return true;
+}
+
+unsigned long long ValorCampo(std::u16string_view c) {
+    unsigned long long v = 0;
+    for (char16_t x : c)
+        if (Bajo(x) != u' ')
+            v = v * 10 + (Bajo(x) - u'0');
+    return v;
+}
+
+// Status word A, bits 2-0: where the decimal point stands, or dummy zeros.
+double Escalar(unsigned long long v, unsigned Codigo, bool Negativo) {
+    if (Codigo < 2) {
+        const double d = static_cast<double>(v * (Codigo == 0 ? 100 : 10));
+        return Negativo ? -d : d;
+    }
+    return ValorDecimal(v, Codigo - 2, Negativo);
+}
+
+} // namespace
+
+bool EsToledo(std::u16string_view T) {
+    if ((T.size() != 16 && T.size() != 10) || T[0] != kSTX)
+        return false;
+    // Status words lie in 0x20-0x3F once parity is masked; clones print other
+    // constant bits, so only the range of a printable status byte is required.
+    for (std::size_t i = 1; i < 4; ++i)
+        if (T[i] > 0xFF || Bajo(T[i]) < 0x20)
+            return false;
+    bool peso = false;
+    bool tara = false;
+    if (!CampoCifras(T.substr(4, 6), peso) || !peso)
+        return false;
+    return T.size() == 10 || CampoCifras(T.substr(10, 6), tara);
+}
+
+bool SumaToledo(std::u16string_view T, char16_t Suma) {
+    unsigned s = Bajo(kCR) + Bajo(Suma);
+    for (char16_t c : T)
+        s += Bajo(c);
+    return Suma <= 0xFF && (s & 0x7F) == 0;
+}
+
+bool LeerToledo(std::u16string_view T, TLecturaTrama& L) {
+    if (!EsToledo(T))
+        return false;
+    const unsigned a = Bajo(T[1]);
+    const unsigned b = Bajo(T[2]);
+    const unsigned c = Bajo(T[3]);
+    const bool negativo = b & 0x02;
+    if (b & 0x04) {
+        // Out of range: over capacity or under zero, told apart by the sign.
+        L.PonerEstado(negativo ? TEstadoPeso::BajoCero : TEstadoPeso::Sobrecarga);
+        return true;
+    }
+    // Expanded (x10) display: the digits are not the weight as shown.
+    if (c & 0x10)
+        return true;
+    std::u16string_view unidad;
+    switch (c & 0x07) {
+    case 0:
+        unidad = (b & 0x10) ? u"kg" : u"lb";
+        break;
+    case 1:
+        unidad = u"g";
+        break;
+    case 2:
+        unidad = u"t";
+        break;
+    case 3:
+        unidad = u"oz";
+        break;
+    default:
+        return true; // "tons" or "no units": the sources disagree, so no reading
+    }
+    L.Clase = TLecturaTrama::TClase::Peso;
+    L.Peso = Escalar(ValorCampo(T.substr(4, 6)), a & 0x07, negativo);
+    L.Unidad = unidad;
+    L.Estabilidad = (b & 0x08) ? TEstabilidadTrama::Movimiento : TEstabilidadTrama::Estable;
+    L.Neto = b & 0x01;
+    if (T.size() == 16) {
+        L.ConTara = true;
+        L.Tara = Escalar(ValorCampo(T.substr(10, 6)), a & 0x07, false);
+    }
+    return true;
+}
