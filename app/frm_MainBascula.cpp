@@ -14,10 +14,12 @@
 #include <QTimer>
 #include <random>
 
+#include "AperturaDiferida.h"
 #include "Controles.h"
 #include "FormatoPeso.h"
 #include "Integracion.h"
 #include "TerminalDiferido.h"
+#include "VigiaEnlace.h"
 #include "uBasculaParser.h"
 #include "uConfigBascula.h"
 #include "uSerialComm.h"
@@ -93,6 +95,7 @@ void TfrmMainBascula::FormCreate() {
     pgcDiagnostico->SetActivePageIndex(0);
     ActualizarEstadoConexion(
         false, u"Desconectado. Selecciona el puerto COM del DSD TECH SH-B35 y pulsa Conectar.");
+    EnlaceCambiado(FVigia->Estado());
 
     if (FConfig->AutoConnect()) {
         // Start-up is not inside the event loop, so its top-level handler cannot
@@ -229,8 +232,11 @@ void TfrmMainBascula::FormDestroy() {
     tmrMonitorModem->stop();
     // Closing the port may still hand over readings and the disconnection, which
     // go to the integration: it goes after the port, while the rest still stands.
+    if (FApertura)
+        FApertura->Cancelar();
     if (FSerial)
         FSerial->Close();
+    FVigia.reset();
     FIntegracion.reset();
     FSerial.reset();
     FParser.reset();

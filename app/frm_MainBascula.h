@@ -36,6 +36,10 @@ class TSerialPort;
 class TShape;
 class TIntegracion;
 class TPaginaIntegracion;
+class TVigiaEnlace;
+class TAperturaDiferida;
+class TSerialDevice;
+enum class TEnlace;
 struct TLectura;
 class TTerminalDiferido;
 
@@ -174,6 +178,9 @@ public:
     // Serving the weight to other programs, and its page (a child of tsIntegracion).
     std::unique_ptr<TIntegracion> FIntegracion;
     TPaginaIntegracion* FPaginaIntegracion{};
+    // The unattended station: the link watched, and a lost port opened again.
+    std::unique_ptr<TVigiaEnlace> FVigia;
+    TAperturaDiferida* FApertura{};
     double FSimulacionPeso = 0;
     std::int32_t FSimulacionOscilacion = 0;
 
@@ -239,6 +246,18 @@ public:
     // Why a command from another program is refused now; empty when it is not.
     QString RechazoOrdenExterna() const;
 
+    // The watched link (frm_Enlace.cpp): a lost device, a silent line, reconnecting.
+    void CrearVigia();
+    // Applies the station's settings; watching the link takes effect at the next opening.
+    void AjustarVigia();
+    void SerialLinkLost(TSerialPort* Sender, const String& Msg);
+    // Paints what the link's state adds to the connected or disconnected looks and
+    // tells the integration.
+    void EnlaceCambiado(TEnlace Estado);
+    void IntentarReconexion();
+    // Goes on as the connect button does, with the port's settings as they were.
+    void Reabrir(TSerialDevice Device);
+
     // Diagnostics
     void EsperarDatos(std::int64_t TotalAntes, std::uint32_t LimiteMs);
     void ProbarComando(const String& Cmd, const String& Descripcion);
@@ -290,6 +309,8 @@ private:
     TfrmOpciones FOpciones;
     bool FOperacionEnCurso = false;
     bool FCierrePendiente = false;
+    // A reconnection is opening the port: its failures are no operator's to answer.
+    bool FReabriendo = false;
     bool FCentrada = false;
     // Polling into a line that takes nothing holds back instead of blocking the
     // window on every tick.

@@ -10,6 +10,7 @@
 #include "Controles.h"
 #include "Integracion.h"
 #include "TerminalDiferido.h"
+#include "VigiaEnlace.h"
 #include "frm_MainBascula.h"
 #include "uBasculaParser.h"
 #include "uConfigBascula.h"
@@ -38,6 +39,7 @@ void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
     FRitmoPintado.TextoAlPintar(lblBytesRx, QStringLiteral("Bytes RX: ") +
                                                 QString::number(FSerial->TotalBytesReceived()));
     FRetencionSondeo.DatosRecibidos();
+    FVigia->Datos();
     // Every reading still reaches the integration as it comes; the labels get the
     // batch's last one when the batch is done, even if a handler threw meanwhile.
     struct TFinLote {

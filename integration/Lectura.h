@@ -7,6 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+// How the scale's link stands, as other programs read it ("conexion").
+enum class TEnlace { Desconectado, Conectado, SinDatos, Perdida };
+// "desconectado", "conectado", "sin_datos", "perdida".
+QString TextoEnlace(TEnlace E);
+
 // The reading on display, or the state before the first one (HayPeso false: the
 // weights are null in JSON).
 struct TLectura {
@@ -23,11 +28,14 @@ struct TLectura {
     bool Conectado = false;
     QString Puerto;
     int Decimales = 3; // weights are rounded to this many decimals in JSON
+    TEnlace Enlace = TEnlace::Desconectado;
 };
 
 // neto, bruto, tara (numbers, or null before any reading), unidad, estable, trama,
-// hora (ISO 8601 with the UTC offset, null before any reading), conectado, puerto.
-QJsonObject LecturaJson(const TLectura& L);
+// hora (ISO 8601 with the UTC offset, null before any reading), conectado, puerto,
+// conexion (TextoEnlace), edad_ms (how old the reading is at Ahora, null before any).
+QJsonObject LecturaJson(const TLectura& L,
+                        const QDateTime& Ahora = QDateTime::currentDateTimeUtc());
 
 // Ten to the power Decimales: the scale weights are rounded on. The usual ones are
 // looked up, as readings are compared and written hundreds of times a second.

@@ -153,6 +153,30 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
     rm->addWidget(lblEstadoMqtt, 7, 0, 1, 2);
     rm->setRowStretch(8, 1);
 
+    // The unattended station.
+    auto [ge, re] = grupo("gbEstacion", QString::fromUtf8("Estación desatendida"));
+    gbEstacion = ge;
+    chkVigilarEnlace = Crear<QCheckBox>(ge, "chkVigilarEnlace",
+                                        QString::fromUtf8("Avisar si se pierde la báscula"));
+    chkReconectar = Crear<QCheckBox>(ge, "chkReconectar", QStringLiteral("Reconectar sola"));
+    edtSinDatos = Crear<QLineEdit>(ge, "edtSinDatos");
+    edtSinDatos->setValidator(new QIntValidator(0, 86400, edtSinDatos));
+    edtSinDatos->setMaximumWidth(60);
+    chkIniciarConSistema =
+        Crear<QCheckBox>(ge, "chkIniciarConSistema", QStringLiteral("Iniciar con el sistema"));
+    chkIniciarMinimizado =
+        Crear<QCheckBox>(ge, "chkIniciarMinimizado", QStringLiteral("Iniciar minimizado"));
+    chkMinimizarBandeja = Crear<QCheckBox>(ge, "chkMinimizarBandeja",
+                                           QStringLiteral("Al cerrar, minimizar a la bandeja"));
+    re->addWidget(chkVigilarEnlace, 0, 0, 1, 2);
+    re->addWidget(chkReconectar, 1, 0, 1, 2);
+    re->addWidget(Rotulo(ge, QStringLiteral("SIN DATOS tras (s, 0 = no):")), 2, 0);
+    re->addWidget(edtSinDatos, 2, 1, Qt::AlignLeft);
+    re->addWidget(chkIniciarConSistema, 3, 0, 1, 2);
+    re->addWidget(chkIniciarMinimizado, 4, 0, 1, 2);
+    re->addWidget(chkMinimizarBandeja, 5, 0, 1, 2);
+    re->setRowStretch(6, 1);
+
     connect(btnElegirCarpeta, &QPushButton::clicked, this,
             &TPaginaIntegracion::btnElegirCarpetaClick);
     connect(btnCopiarDireccion, &QPushButton::clicked, this,
@@ -180,6 +204,12 @@ void TPaginaIntegracion::CargarEnPantalla(const TAjustesIntegracion& A) {
     edtMqttUsuario->setText(A.MqttUser);
     edtMqttClave->setText(A.MqttPassword);
     chkMqttTls->setChecked(A.MqttTls);
+    chkVigilarEnlace->setChecked(A.VigilarEnlace);
+    chkReconectar->setChecked(A.Reconectar);
+    edtSinDatos->setText(QString::number(A.SinDatosSegundos));
+    chkIniciarConSistema->setChecked(A.IniciarConSistema);
+    chkIniciarMinimizado->setChecked(A.IniciarMinimizado);
+    chkMinimizarBandeja->setChecked(A.MinimizarBandeja);
     ActualizarEstado();
 }
 
@@ -207,6 +237,14 @@ TAjustesIntegracion TPaginaIntegracion::DesdePantalla(const TAjustesIntegracion&
     A.MqttUser = edtMqttUsuario->text();
     A.MqttPassword = edtMqttClave->text();
     A.MqttTls = chkMqttTls->isChecked();
+    A.VigilarEnlace = chkVigilarEnlace->isChecked();
+    A.Reconectar = chkReconectar->isChecked();
+    bool segundos = false;
+    const int s = edtSinDatos->text().trimmed().toInt(&segundos);
+    A.SinDatosSegundos = segundos && s >= 0 ? s : 0;
+    A.IniciarConSistema = chkIniciarConSistema->isChecked();
+    A.IniciarMinimizado = chkIniciarMinimizado->isChecked();
+    A.MinimizarBandeja = chkMinimizarBandeja->isChecked();
     return A;
 }
 

@@ -137,7 +137,6 @@ QString TServidorApi::Error() const {
 
 void TServidorApi::Lectura(const TLectura& L) {
     FLectura = L;
-    FPesoJson.clear();
     FDifusion->Peso(FLectura);
 }
 
@@ -151,7 +150,6 @@ void TServidorApi::Conexion(bool Conectado, const QString& Puerto) {
     // /api/peso and new WebSocket clients see the change too.
     FLectura.Conectado = Conectado;
     FLectura.Puerto = Puerto;
-    FPesoJson.clear();
     FDifusion->Actual(FLectura);
     FDifusion->Evento(QJsonObject{{QStringLiteral("tipo"), QStringLiteral("conexion")},
                                   {QStringLiteral("conectado"), Conectado},
@@ -159,9 +157,8 @@ void TServidorApi::Conexion(bool Conectado, const QString& Puerto) {
 }
 
 QByteArray TServidorApi::PesoJson() {
-    if (FPesoJson.isEmpty())
-        FPesoJson = QJsonDocument(LecturaJson(FLectura)).toJson(QJsonDocument::Compact);
-    return FPesoJson;
+    // Made per request: it tells the reading's age at the moment it is asked.
+    return QJsonDocument(LecturaJson(FLectura)).toJson(QJsonDocument::Compact);
 }
 
 void TServidorApi::Aviso(const QString& Clase, const QString& Texto) {

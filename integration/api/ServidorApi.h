@@ -64,7 +64,6 @@ class TServidorApi : public QObject {
     TDifusionWs* FDifusion;
     QString FError;
     TLectura FLectura;
-    QByteArray FPesoJson;                                       // cached until the reading changes
     std::shared_ptr<int> FSockets = std::make_shared<int>(0);   // HTTP and WebSocket clients alive
     std::shared_ptr<int> FRehusados = std::make_shared<int>(0); // connections being told 503
 };
