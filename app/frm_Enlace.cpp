@@ -7,7 +7,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <QApplication>
+
 #include "AperturaDiferida.h"
+#include "ArranqueSistema.h"
+#include "Bandeja.h"
 #include "Controles.h"
 #include "Integracion.h"
 #include "VigiaEnlace.h"
@@ -42,9 +46,13 @@ void TfrmMainBascula::CrearVigia() {
     FVigia = std::make_unique<TVigiaEnlace>(std::move(v));
     FVigia->OnEstado = [this](TEnlace e) { EnlaceCambiado(e); };
     FApertura = new TAperturaDiferida(this);
+    TBandeja::TVentana b;
+    b.Mostrar = [this] { MostrarDesdeBandeja(); };
+    b.Salir = [this] { Salir(); };
+    FBandeja = new TBandeja(std::move(b), this);
 }
 
-void TfrmMainBascula::AjustarVigia() {
+void TfrmMainBascula::AjustarEstacion() {
     const TAjustesIntegracion& a = FIntegracion->Ajustes();
     FVigia->Ajustar(a.SinDatosSegundos, a.Reconectar);
     // Unbound, the port keeps today's ways: it stays open on a device that went.
@@ -52,6 +60,13 @@ void TfrmMainBascula::AjustarVigia() {
         FSerial->OnLinkLost = [this](TSerialPort* s, const String& m) { SerialLinkLost(s, m); };
     else
         FSerial->OnLinkLost = nullptr;
+    FBandeja->SetActiva(a.MinimizarBandeja);
+    // Out of sight in the tray, closing a message box must not end the program.
+    QApplication::setQuitOnLastWindowClosed(!a.MinimizarBandeja);
+    QString error;
+    if (!TArranqueSistema(QCoreApplication::applicationFilePath())
+             .Aplicar(a.IniciarConSistema, error))
+        AgregarLinea(memTerminal, QStringLiteral("[ERROR] ") + error);
 }
 
 void TfrmMainBascula::SerialLinkLost(TSerialPort*, const String& Msg) {
@@ -63,6 +78,7 @@ void TfrmMainBascula::SerialLinkLost(TSerialPort*, const String& Msg) {
 void TfrmMainBascula::EnlaceCambiado(TEnlace Estado) {
     const QString puerto = Q(FSerial->PortName());
     FIntegracion->Conexion(Estado, puerto);
+    FBandeja->Estado(Estado, puerto);
     const auto cabecera = [this](unsigned Circulo, const QString& Texto, unsigned Color) {
         shpEstadoConexion->SetBrush(QColor::fromRgb(Circulo));
         PonerTexto(lblEstadoConexion, Texto);

@@ -32,12 +32,12 @@ void TfrmMainBascula::CrearIntegracion() {
     FIntegracion->Cargar();
     FPaginaIntegracion->CargarEnPantalla(FIntegracion->Ajustes());
     CrearVigia();
-    AjustarVigia();
+    AjustarEstacion();
 }
 
 void TfrmMainBascula::GuardarIntegracion() {
     FIntegracion->Guardar(FPaginaIntegracion->DesdePantalla(FIntegracion->Ajustes()));
-    AjustarVigia();
+    AjustarEstacion();
     // Shows the token made for an API enabled without one.
     FPaginaIntegracion->CargarEnPantalla(FIntegracion->Ajustes());
 }

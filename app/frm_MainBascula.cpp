@@ -15,6 +15,7 @@
 #include <random>
 
 #include "AperturaDiferida.h"
+#include "Bandeja.h"
 #include "Controles.h"
 #include "FormatoPeso.h"
 #include "Integracion.h"
@@ -211,6 +212,12 @@ bool TfrmMainBascula::event(QEvent* e) {
 void TfrmMainBascula::FormClose() { GuardarConfigDesdePantalla(); }
 
 void TfrmMainBascula::closeEvent(QCloseEvent* e) {
+    // A station kept in the tray goes on working out of sight.
+    if (FBandeja && FBandeja->Activa() && !FSaliendo) {
+        hide();
+        e->ignore();
+        return;
+    }
     // A diagnostic that pumps events must not see its window vanish: close when it ends.
     if (FOperacionEnCurso) {
         FCierrePendiente = true;
@@ -224,6 +231,9 @@ void TfrmMainBascula::closeEvent(QCloseEvent* e) {
         Dialogos().Error(QString::fromUtf8(ex.what()));
     }
     e->accept();
+    // With the tray in use a hidden window is no reason to end, so the end is said here.
+    if (FBandeja && FBandeja->Activa())
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void TfrmMainBascula::FormDestroy() {

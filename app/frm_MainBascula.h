@@ -38,6 +38,7 @@ class TIntegracion;
 class TPaginaIntegracion;
 class TVigiaEnlace;
 class TAperturaDiferida;
+class TBandeja;
 class TSerialDevice;
 enum class TEnlace;
 struct TLectura;
@@ -181,6 +182,7 @@ public:
     // The unattended station: the link watched, and a lost port opened again.
     std::unique_ptr<TVigiaEnlace> FVigia;
     TAperturaDiferida* FApertura{};
+    TBandeja* FBandeja{};
     double FSimulacionPeso = 0;
     std::int32_t FSimulacionOscilacion = 0;
 
@@ -248,8 +250,9 @@ public:
 
     // The watched link (frm_Enlace.cpp): a lost device, a silent line, reconnecting.
     void CrearVigia();
-    // Applies the station's settings; watching the link takes effect at the next opening.
-    void AjustarVigia();
+    // Applies the station's settings: the watch (at the next opening), the tray
+    // icon and the start with the computer.
+    void AjustarEstacion();
     void SerialLinkLost(TSerialPort* Sender, const String& Msg);
     // Paints what the link's state adds to the connected or disconnected looks and
     // tells the integration.
@@ -257,6 +260,11 @@ public:
     void IntentarReconexion();
     // Goes on as the connect button does, with the port's settings as they were.
     void Reabrir(TSerialDevice Device);
+    // The program's first showing: in front, minimised, or in the tray alone (frm_Bandeja.cpp).
+    void MostrarAlIniciar();
+    void MostrarDesdeBandeja();
+    // Closing for good, not into the tray.
+    void Salir();
 
     // Diagnostics
     void EsperarDatos(std::int64_t TotalAntes, std::uint32_t LimiteMs);
@@ -311,6 +319,7 @@ private:
     bool FCierrePendiente = false;
     // A reconnection is opening the port: its failures are no operator's to answer.
     bool FReabriendo = false;
+    bool FSaliendo = false; // a close that goes past the tray
     bool FCentrada = false;
     // Polling into a line that takes nothing holds back instead of blocking the
     // window on every tick.

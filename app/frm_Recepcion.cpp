@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "Bandeja.h"
 #include "Controles.h"
 #include "Integracion.h"
 #include "TerminalDiferido.h"
@@ -113,6 +114,7 @@ void TfrmMainBascula::MostrarPeso(const TPesoPorMostrar& Peso) {
     const QString unidad = Q(Peso.Unidad);
     PonerTexto(lblPesoDigital, formato(Peso.Neto));
     PonerTexto(lblUnidad, unidad);
+    FBandeja->Peso(formato(Peso.Neto) + u' ' + unidad);
     PonerTexto(lblBruto, QStringLiteral("BRUTO: ") + formato(Peso.Bruto) + u' ' + unidad);
     PonerTexto(lblTara, QStringLiteral("TARA: ") + formato(Peso.Tara) + u' ' + unidad);
     if (Peso.Estable) {

@@ -17,11 +17,14 @@
 #include <QTimer>
 
 #include "AppTest.h"
+#include "ArranqueSistema.h"
+#include "Bandeja.h"
 #include "FakeSerialOs.h"
 #include "Integracion.h"
 #include "PaginaIntegracion.h"
 #include "VigiaEnlace.h"
 #include "faults_Linea.h"
+#include "uBasculaParser.h"
 #include "uSerialComm.h"
 
 namespace {
@@ -303,6 +306,53 @@ class TstEstacion : public QObject {
         QVERIFY(reloj.elapsed() >= 1500);
         QVERIFY(e.Dialogos->Cajas.empty());
         f.reset();
+    }
+
+    // Starting with the computer, minimised, and a close that keeps it in the tray.
+    void enLaBandejaYConElSistema() {
+        QTemporaryDir xdg;
+        const QByteArray antes = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", xdg.path().toUtf8());
+        struct TRestaurar {
+            QByteArray V;
+            ~TRestaurar() { qputenv("XDG_CONFIG_HOME", V); }
+        } restaurar{antes};
+        const TArranqueSistema entrada(QCoreApplication::applicationFilePath());
+
+        TEntorno e;
+        e.EscribirIni("[Integracion]\nIniciarConSistema=1\nIniciarMinimizado=1\n"
+                      "MinimizarBandeja=1\n");
+        auto f = e.Crear();
+        QVERIFY(entrada.Activo());
+        QVERIFY(f->FBandeja->Activa());
+        // The offscreen desktop has no tray: the task bar keeps it, minimised.
+        QVERIFY(!TBandeja::Disponible());
+        f->MostrarAlIniciar();
+        QVERIFY(f->isMinimized());
+
+        f->FParser->FeedData(u"ST,GS,+  12.345kg\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(f->FBandeja->Consejo().contains(QStringLiteral("12.345 kg")),
+                                 3000);
+        QVERIFY(f->FBandeja->Consejo().contains(QStringLiteral("DESCONECTADO")));
+
+        // Closing keeps it running out of sight; Salir ends it.
+        f->MostrarDesdeBandeja();
+        QVERIFY(f->isVisible());
+        QVERIFY(!f->close());
+        QVERIFY(!f->isVisible());
+        QVERIFY(!QApplication::quitOnLastWindowClosed());
+        f->Salir();
+        QVERIFY(!f->isVisible());
+        QCOMPARE(ValorIni(e.LeerIni(), "IniciarConSistema"), QStringLiteral("1"));
+
+        // Unticked and saved: the entry goes.
+        auto g = e.Crear();
+        g->FPaginaIntegracion->chkIniciarConSistema->setChecked(false);
+        g->FPaginaIntegracion->chkMinimizarBandeja->setChecked(false);
+        g->btnGuardarAjustesClick();
+        QVERIFY(!entrada.Activo());
+        QVERIFY(QApplication::quitOnLastWindowClosed());
+        QVERIFY(g->close());
     }
 };
 
