@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "Integracion.h"
 #include "PublicadorMqtt.h"
@@ -47,9 +48,13 @@ int EnteroO(const QLineEdit* e, int PorDefecto) {
 
 TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracion, TVentana Ventana)
     : QObject(Pagina), FIntegracion(Integracion), FVentana(std::move(Ventana)) {
-    auto* fila = new QHBoxLayout(Pagina);
-    fila->setContentsMargins(8, 6, 8, 6);
+    // Three groups side by side, the station's settings in a band below them.
+    auto* pagina = new QVBoxLayout(Pagina);
+    pagina->setContentsMargins(8, 6, 8, 6);
+    pagina->setSpacing(6);
+    auto* fila = new QHBoxLayout;
     fila->setSpacing(8);
+    pagina->addLayout(fila, 1);
     const auto grupo = [&](const char* Nombre, const QString& Titulo) {
         auto* g = Crear<QGroupBox>(Pagina, Nombre, Titulo);
         auto* rejilla = new QGridLayout(g);
@@ -154,8 +159,12 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
     rm->setRowStretch(8, 1);
 
     // The unattended station.
-    auto [ge, re] = grupo("gbEstacion", QString::fromUtf8("Estación desatendida"));
-    gbEstacion = ge;
+    gbEstacion = Crear<QGroupBox>(Pagina, "gbEstacion", QString::fromUtf8("Estación desatendida"));
+    auto* re = new QGridLayout(gbEstacion);
+    re->setContentsMargins(8, 4, 8, 6);
+    re->setVerticalSpacing(3);
+    pagina->addWidget(gbEstacion);
+    QWidget* ge = gbEstacion;
     chkVigilarEnlace = Crear<QCheckBox>(ge, "chkVigilarEnlace",
                                         QString::fromUtf8("Avisar si se pierde la báscula"));
     chkReconectar = Crear<QCheckBox>(ge, "chkReconectar", QStringLiteral("Reconectar sola"));
@@ -168,14 +177,17 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
         Crear<QCheckBox>(ge, "chkIniciarMinimizado", QStringLiteral("Iniciar minimizado"));
     chkMinimizarBandeja = Crear<QCheckBox>(ge, "chkMinimizarBandeja",
                                            QStringLiteral("Al cerrar, minimizar a la bandeja"));
-    re->addWidget(chkVigilarEnlace, 0, 0, 1, 2);
-    re->addWidget(chkReconectar, 1, 0, 1, 2);
-    re->addWidget(Rotulo(ge, QStringLiteral("SIN DATOS tras (s, 0 = no):")), 2, 0);
-    re->addWidget(edtSinDatos, 2, 1, Qt::AlignLeft);
-    re->addWidget(chkIniciarConSistema, 3, 0, 1, 2);
-    re->addWidget(chkIniciarMinimizado, 4, 0, 1, 2);
-    re->addWidget(chkMinimizarBandeja, 5, 0, 1, 2);
-    re->setRowStretch(6, 1);
+    auto* sinDatos = new QHBoxLayout;
+    sinDatos->addWidget(Rotulo(ge, QStringLiteral("SIN DATOS tras (s, 0 = no):")));
+    sinDatos->addWidget(edtSinDatos);
+    sinDatos->addStretch(1);
+    re->addWidget(chkVigilarEnlace, 0, 0);
+    re->addWidget(chkReconectar, 0, 1);
+    re->addLayout(sinDatos, 0, 2);
+    re->addWidget(chkIniciarConSistema, 1, 0);
+    re->addWidget(chkIniciarMinimizado, 1, 1);
+    re->addWidget(chkMinimizarBandeja, 1, 2);
+    re->setColumnStretch(2, 1);
 
     connect(btnElegirCarpeta, &QPushButton::clicked, this,
             &TPaginaIntegracion::btnElegirCarpetaClick);
