@@ -5,6 +5,12 @@
 #include <QSaveFile>
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
 QString Nombre(const std::filesystem::path& P) {
@@ -87,10 +93,20 @@ bool TEspoolCapturas::Abrir(QString& Error) {
     return true;
 }
 
+// Down to the disk, as the capture log: a capture the broker has not acknowledged
+// must survive a power cut.
+bool TEspoolCapturas::SincronizarDisco() {
+#ifdef Q_OS_WIN
+    return _commit(FFile.handle()) == 0;
+#else
+    return fsync(FFile.handle()) == 0;
+#endif
+}
+
 bool TEspoolCapturas::Escribir(const QByteArray& Linea, QString& Error) {
     if (!Abrir(Error))
         return false;
-    if (FFile.write(Linea + '\n') != Linea.size() + 1 || !FFile.flush()) {
+    if (FFile.write(Linea + '\n') != Linea.size() + 1 || !FFile.flush() || !SincronizarDisco()) {
         Error = QStringLiteral("No se puede escribir la cola de capturas %1: %2")
                     .arg(Nombre(FArchivo), FFile.errorString());
         FFile.close();

@@ -35,6 +35,7 @@ class TEspoolCapturas {
 
   private:
     bool Escribir(const QByteArray& Linea, QString& Error);
+    bool SincronizarDisco();
     bool Reescribir(QString& Error);
     bool Abrir(QString& Error);
 
