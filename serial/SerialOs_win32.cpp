@@ -16,11 +16,13 @@ HANDLE H(TOsHandle h) {
 
 // What the communications calls answer once the device has gone: a USB adapter
 // pulled out (access denied, bad command), its pending calls cancelled, a
-// Bluetooth link down under its virtual port.
+// Bluetooth link down under its virtual port, a device no longer ready (Wine's
+// answer for a COM port whose pseudo-terminal went).
 bool ErrorOfLostDevice(DWORD e) {
     switch (e) {
     case ERROR_ACCESS_DENIED:
     case ERROR_BAD_COMMAND:
+    case ERROR_NOT_READY:
     case ERROR_OPERATION_ABORTED:
     case ERROR_GEN_FAILURE:
     case ERROR_DEVICE_NOT_CONNECTED:
