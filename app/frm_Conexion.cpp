@@ -9,8 +9,10 @@
 #include <QTime>
 #include <QTimer>
 
+#include "AperturaDiferida.h"
 #include "Controles.h"
 #include "Integracion.h"
+#include "VigiaEnlace.h"
 #include "frm_MainBascula.h"
 #include "uBasculaParser.h"
 #include "uSerialComm.h"
@@ -59,6 +61,13 @@ void TfrmMainBascula::btnConectarClick() {
         FSerial->Close();
         return;
     }
+    if (FVigia->Reconectando()) {
+        // The lost port was being tried again: the operator ends that.
+        FApertura->Cancelar();
+        ActualizarEstadoConexion(false, u"Desconectado de " + FSerial->PortName() + u".");
+        FVigia->Desconectado();
+        return;
+    }
     const QString nombre = cbPuertos->currentText().section(u' ', 0, 0);
     if (nombre.isEmpty()) {
         Dialogos().Mensaje(QString::fromUtf8("Por favor selecciona un puerto COM válido."));
@@ -100,8 +109,6 @@ void TfrmMainBascula::btnConectarClick() {
 }
 
 void TfrmMainBascula::ActualizarEstadoConexion(bool Connected, const String& Msg) {
-    if (FIntegracion)
-        FIntegracion->Conexion(Connected, Q(FSerial->PortName()));
     if (Connected) {
         shpEstadoConexion->SetBrush(Color(0x5EC522));
         PonerTexto(lblEstadoConexion, QStringLiteral("CONECTADO (") + Q(FSerial->PortName()) + u')');
@@ -150,9 +157,19 @@ void TfrmMainBascula::ActualizarEstadoConexion(bool Connected, const String& Msg
 
 void TfrmMainBascula::SerialStatusChange(TSerialPort*, bool Connected, const String& Msg) {
     ActualizarEstadoConexion(Connected, Msg);
+    // The watch and the integration follow the port.
+    if (!FVigia)
+        return;
+    if (Connected)
+        FVigia->Conectado(Q(FSerial->PortName()));
+    else
+        FVigia->Desconectado();
 }
 
 void TfrmMainBascula::SerialError(TSerialPort*, const String& ErrorMsg) {
+    // A reconnection that fails tries again later; nobody is there to answer a box.
+    if (FReabriendo)
+        return;
     AgregarLinea(memTerminal, QStringLiteral("[ERROR] ") + Q(ErrorMsg));
     AgregarLinea(memDiagnostico, QStringLiteral("[ERROR] ") + Q(ErrorMsg));
     Dialogos().Mensaje(Q(ErrorMsg));

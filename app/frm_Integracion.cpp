@@ -5,6 +5,7 @@
 #include "Controles.h"
 #include "Integracion.h"
 #include "PaginaIntegracion.h"
+#include "VigiaEnlace.h"
 #include "frm_MainBascula.h"
 #include "uConfigBascula.h"
 #include "uSerialComm.h"
@@ -30,10 +31,13 @@ void TfrmMainBascula::CrearIntegracion() {
     FIntegracion->OnEstado = [this] { FPaginaIntegracion->ActualizarEstado(); };
     FIntegracion->Cargar();
     FPaginaIntegracion->CargarEnPantalla(FIntegracion->Ajustes());
+    CrearVigia();
+    AjustarEstacion();
 }
 
 void TfrmMainBascula::GuardarIntegracion() {
     FIntegracion->Guardar(FPaginaIntegracion->DesdePantalla(FIntegracion->Ajustes()));
+    AjustarEstacion();
     // Shows the token made for an API enabled without one.
     FPaginaIntegracion->CargarEnPantalla(FIntegracion->Ajustes());
 }
@@ -42,5 +46,8 @@ QString TfrmMainBascula::RechazoOrdenExterna() const {
     // The simulator stands in for a connected scale.
     if (!FSerial->Connected() && !chkSimulador->isChecked())
         return QString::fromUtf8("El puerto serie no está conectado.");
+    // The weight on display is an old one: acting on it would pass it off as current.
+    if (FSerial->Connected() && FVigia->Estado() == TEnlace::SinDatos)
+        return QString::fromUtf8("La báscula no envía datos.");
     return {};
 }

@@ -14,10 +14,13 @@
 #include <QTimer>
 #include <random>
 
+#include "AperturaDiferida.h"
+#include "Bandeja.h"
 #include "Controles.h"
 #include "FormatoPeso.h"
 #include "Integracion.h"
 #include "TerminalDiferido.h"
+#include "VigiaEnlace.h"
 #include "uBasculaParser.h"
 #include "uConfigBascula.h"
 #include "uSerialComm.h"
@@ -96,6 +99,7 @@ void TfrmMainBascula::FormCreate() {
     pgcDiagnostico->SetActivePageIndex(0);
     ActualizarEstadoConexion(
         false, u"Desconectado. Selecciona el puerto COM del DSD TECH SH-B35 y pulsa Conectar.");
+    EnlaceCambiado(FVigia->Estado());
 
     if (FConfig->AutoConnect()) {
         // A port that is not there now may be some other device's next time:
@@ -234,6 +238,12 @@ bool TfrmMainBascula::event(QEvent* e) {
 void TfrmMainBascula::FormClose() { GuardarConfigDesdePantalla(); }
 
 void TfrmMainBascula::closeEvent(QCloseEvent* e) {
+    // A station kept in the tray goes on working out of sight.
+    if (FBandeja && FBandeja->Activa() && !FSaliendo) {
+        hide();
+        e->ignore();
+        return;
+    }
     // A diagnostic that pumps events must not see its window vanish: close when it ends.
     if (FOperacionEnCurso) {
         FCierrePendiente = true;
@@ -247,6 +257,9 @@ void TfrmMainBascula::closeEvent(QCloseEvent* e) {
         Dialogos().Error(QString::fromUtf8(ex.what()));
     }
     e->accept();
+    // With the tray in use a hidden window is no reason to end, so the end is said here.
+    if (FBandeja && FBandeja->Activa())
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void TfrmMainBascula::FormDestroy() {
@@ -255,8 +268,11 @@ void TfrmMainBascula::FormDestroy() {
     tmrMonitorModem->stop();
     // Closing the port may still hand over readings and the disconnection, which
     // go to the integration: it goes after the port, while the rest still stands.
+    if (FApertura)
+        FApertura->Cancelar();
     if (FSerial)
         FSerial->Close();
+    FVigia.reset();
     FIntegracion.reset();
     FSerial.reset();
     FParser.reset();

@@ -37,6 +37,11 @@ class TSerialPort;
 class TShape;
 class TIntegracion;
 class TPaginaIntegracion;
+class TVigiaEnlace;
+class TAperturaDiferida;
+class TBandeja;
+class TSerialDevice;
+enum class TEnlace;
 struct TLectura;
 class TTerminalDiferido;
 
@@ -175,6 +180,10 @@ class TfrmMainBascula : public QWidget {
     // Serving the weight to other programs, and its page (a child of tsIntegracion).
     std::unique_ptr<TIntegracion> FIntegracion;
     TPaginaIntegracion* FPaginaIntegracion{};
+    // The unattended station: the link watched, and a lost port opened again.
+    std::unique_ptr<TVigiaEnlace> FVigia;
+    TAperturaDiferida* FApertura{};
+    TBandeja* FBandeja{};
     double FSimulacionPeso = 0;
     std::int32_t FSimulacionOscilacion = 0;
 
@@ -253,6 +262,24 @@ class TfrmMainBascula : public QWidget {
     // Why a command from another program is refused now; empty when it is not.
     QString RechazoOrdenExterna() const;
 
+    // The watched link (frm_Enlace.cpp): a lost device, a silent line, reconnecting.
+    void CrearVigia();
+    // Applies the station's settings: the watch (at the next opening), the tray
+    // icon and the start with the computer.
+    void AjustarEstacion();
+    void SerialLinkLost(TSerialPort* Sender, const String& Msg);
+    // Paints what the link's state adds to the connected or disconnected looks and
+    // tells the integration.
+    void EnlaceCambiado(TEnlace Estado);
+    void IntentarReconexion();
+    // Goes on as the connect button does, with the port's settings as they were.
+    void Reabrir(TSerialDevice Device);
+    // The program's first showing: in front, minimised, or in the tray alone (frm_Bandeja.cpp).
+    void MostrarAlIniciar();
+    void MostrarDesdeBandeja();
+    // Closing for good, not into the tray.
+    void Salir();
+
     // Diagnostics
     void EsperarDatos(std::int64_t TotalAntes, std::uint32_t LimiteMs);
     void ProbarComando(const String& Cmd, const String& Descripcion);
@@ -304,6 +331,9 @@ class TfrmMainBascula : public QWidget {
     TfrmOpciones FOpciones;
     bool FOperacionEnCurso = false;
     bool FCierrePendiente = false;
+    // A reconnection is opening the port: its failures are no operator's to answer.
+    bool FReabriendo = false;
+    bool FSaliendo = false; // a close that goes past the tray
     bool FCentrada = false;
     // The saved port when it was not in the list at start-up: it stays the setting
     // until the operator picks or connects another.

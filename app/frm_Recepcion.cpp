@@ -7,9 +7,11 @@
 #include <QTimer>
 #include <utility>
 
+#include "Bandeja.h"
 #include "Controles.h"
 #include "Integracion.h"
 #include "TerminalDiferido.h"
+#include "VigiaEnlace.h"
 #include "frm_MainBascula.h"
 #include "uBasculaParser.h"
 #include "uConfigBascula.h"
@@ -58,6 +60,7 @@ void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
     FRitmoPintado.TextoAlPintar(lblBytesRx, QStringLiteral("Bytes RX: ") +
                                                 QString::number(FSerial->TotalBytesReceived()));
     FRetencionSondeo.DatosRecibidos();
+    FVigia->Datos();
     // Every reading still reaches the integration as it comes; the labels get the
     // batch's last one when the batch is done, even if a handler threw meanwhile.
     struct TFinLote {
@@ -175,6 +178,7 @@ void TfrmMainBascula::MostrarPeso(const TPesoPorMostrar& Peso) {
     const QString unidad = Q(Peso.Unidad);
     PonerTexto(lblPesoDigital, formato(Peso.Neto));
     PonerTexto(lblUnidad, unidad);
+    FBandeja->Peso(formato(Peso.Neto) + u' ' + unidad);
     PonerTexto(lblBruto, QStringLiteral("BRUTO: ") + formato(Peso.Bruto) + u' ' + unidad);
     PonerTexto(lblTara, QStringLiteral("TARA: ") + formato(Peso.Tara) + u' ' + unidad);
     if (Peso.Estado != TEstadoPeso::Peso) {

@@ -24,6 +24,6 @@ int main(int argc, char** argv) {
     opciones.ConfigFile = (carpeta + QStringLiteral("/bascula_config.ini")).toStdU16String();
 #endif
     TfrmMainBascula frmMainBascula(std::move(opciones));
-    frmMainBascula.show();
+    frmMainBascula.MostrarAlIniciar();
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -57,6 +58,13 @@ void CargarAjustesIntegracion(const std::filesystem::path& Archivo, TAjustesInte
     if (QString guardado; (LeerTexto(ini, u"MqttPassword", guardado), !guardado.isEmpty()))
         A.MqttPassword = LeerSecreto(Archivo, QStringLiteral("MqttPassword"), guardado);
     ini.ReadBool(Seccion, u"MqttTls", A.MqttTls);
+    ini.ReadBool(Seccion, u"VigilarEnlace", A.VigilarEnlace);
+    ini.ReadInteger(Seccion, u"SinDatosSegundos", A.SinDatosSegundos);
+    A.SinDatosSegundos = std::max(0, A.SinDatosSegundos);
+    ini.ReadBool(Seccion, u"Reconectar", A.Reconectar);
+    ini.ReadBool(Seccion, u"IniciarConSistema", A.IniciarConSistema);
+    ini.ReadBool(Seccion, u"IniciarMinimizado", A.IniciarMinimizado);
+    ini.ReadBool(Seccion, u"MinimizarBandeja", A.MinimizarBandeja);
 }
 
 void GuardarAjustesIntegracion(const std::filesystem::path& Archivo, const TAjustesIntegracion& A) {
@@ -92,6 +100,12 @@ void GuardarAjustesIntegracion(const std::filesystem::path& Archivo, const TAjus
     texto(u"MqttUser", A.MqttUser);
     texto(u"MqttPassword", clave);
     ini.WriteBool(Seccion, u"MqttTls", A.MqttTls);
+    ini.WriteBool(Seccion, u"VigilarEnlace", A.VigilarEnlace);
+    ini.WriteInteger(Seccion, u"SinDatosSegundos", A.SinDatosSegundos);
+    ini.WriteBool(Seccion, u"Reconectar", A.Reconectar);
+    ini.WriteBool(Seccion, u"IniciarConSistema", A.IniciarConSistema);
+    ini.WriteBool(Seccion, u"IniciarMinimizado", A.IniciarMinimizado);
+    ini.WriteBool(Seccion, u"MinimizarBandeja", A.MinimizarBandeja);
 
     GuardarArchivoConfig(Archivo, ini.Bytes());
 }

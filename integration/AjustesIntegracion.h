@@ -1,5 +1,6 @@
 // The [Integracion] section of the settings file: hands-free capture, the capture
-// log, the local API and MQTT. The rest of the file is kept as it is.
+// log, the local API, MQTT and the unattended station. The rest of the file is
+// kept as it is.
 #pragma once
 
 #include <QString>
@@ -24,6 +25,13 @@ struct TAjustesIntegracion {
     QString MqttUser;
     QString MqttPassword;
     bool MqttTls = false;
+    // The unattended station.
+    bool VigilarEnlace = false; // a device that goes away is said, and the port closed
+    int SinDatosSegundos = 0;   // a connected line silent this long is "SIN DATOS"; 0: off
+    bool Reconectar = false;    // a lost port is opened again by itself (watches the link too)
+    bool IniciarConSistema = false;
+    bool IniciarMinimizado = false;
+    bool MinimizarBandeja = false; // a tray icon; closing the window hides it there
 
     bool operator==(const TAjustesIntegracion&) const = default;
 };

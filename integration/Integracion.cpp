@@ -164,9 +164,11 @@ void TIntegracion::Lectura(const TLectura& L) {
     // The link's state is the one Conexion was last told: not looked up per frame.
     const bool conectado = FUltima.Conectado;
     const QString puerto = FUltima.Puerto;
+    const TEnlace enlace = FUltima.Enlace;
     FUltima = L;
     FUltima.Conectado = conectado;
     FUltima.Puerto = puerto;
+    FUltima.Enlace = enlace;
     FApi->Lectura(FUltima);
     FMqtt->Lectura(FUltima);
     // A state is no reading for hands-free capture: the load is neither settled nor gone.
@@ -200,11 +202,18 @@ void TIntegracion::HistorialVaciado() {
     FApi->HistorialVaciado();
 }
 
-void TIntegracion::Conexion(bool Conectado, const QString& Puerto) {
-    FUltima.Conectado = Conectado;
+void TIntegracion::Conexion(TEnlace Enlace, const QString& Puerto) {
+    const bool conectado = Enlace == TEnlace::Conectado || Enlace == TEnlace::SinDatos;
+    FUltima.Conectado = conectado;
     FUltima.Puerto = Puerto;
-    FApi->Conexion(Conectado, Puerto);
-    FMqtt->Conexion(Conectado);
+    FUltima.Enlace = Enlace;
+    FApi->Conexion(conectado, Puerto);
+    // The reading now carries the link's state: clients see a weight gone stale.
+    FApi->Lectura(FUltima);
+    FMqtt->Conexion(Enlace);
+    // The broker keeps the weight: it is never left there looking current.
+    if (FUltima.HayPeso)
+        FMqtt->Lectura(FUltima);
 }
 
 QString TIntegracion::DireccionApi() const {

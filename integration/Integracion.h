@@ -41,11 +41,12 @@ class TIntegracion : public QObject {
     void Guardar(TAjustesIntegracion A);
     const TAjustesIntegracion& Ajustes() const { return FAjustes; }
 
-    // A displayed reading; its Conectado and Puerto are filled in from Conexion.
+    // A displayed reading; its Conectado, Puerto and Enlace are filled in from Conexion.
     void Lectura(const TLectura& L);
     void Captura(const TCaptura& C);
     void HistorialVaciado();
-    void Conexion(bool Conectado, const QString& Puerto);
+    // The link's state: connected (or silent) means the port is open.
+    void Conexion(TEnlace Enlace, const QString& Puerto);
 
     // For the page: the API's address ("http://127.0.0.1:8787/"), its state and
     // MQTT's, in words; OnEstado fires when any of them changes.

@@ -1,6 +1,7 @@
 #include "Lectura.h"
 
 #include <QJsonValue>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -27,7 +28,21 @@ QString HoraIso(const QDateTime& Stamp) {
 
 } // namespace
 
-QJsonObject LecturaJson(const TLectura& L) {
+QString TextoEnlace(TEnlace E) {
+    switch (E) {
+    case TEnlace::Conectado:
+        return QStringLiteral("conectado");
+    case TEnlace::SinDatos:
+        return QStringLiteral("sin_datos");
+    case TEnlace::Perdida:
+        return QStringLiteral("perdida");
+    case TEnlace::Desconectado:
+        break;
+    }
+    return QStringLiteral("desconectado");
+}
+
+QJsonObject LecturaJson(const TLectura& L, const QDateTime& Ahora) {
     QJsonObject o;
     const QJsonValue nulo(QJsonValue::Null);
     // A weight the scale no longer shows is no number for other programs either.
@@ -42,6 +57,9 @@ QJsonObject LecturaJson(const TLectura& L) {
     o[u"hora"] = L.HayPeso ? QJsonValue(HoraIso(L.Hora)) : nulo;
     o[u"conectado"] = L.Conectado;
     o[u"puerto"] = L.Puerto;
+    o[u"conexion"] = TextoEnlace(L.Enlace);
+    // A clock set back must not make a reading younger than new.
+    o[u"edad_ms"] = L.HayPeso ? QJsonValue(std::max<qint64>(0, L.Hora.msecsTo(Ahora))) : nulo;
     return o;
 }
 

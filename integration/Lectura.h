@@ -13,6 +13,11 @@
 // zero, an error, a count or a tare shown).
 enum class TEstadoLectura : quint8 { Normal, Sobrecarga, BajoCero, Error, NoEsPeso };
 
+// How the scale's link stands, as other programs read it ("conexion").
+enum class TEnlace { Desconectado, Conectado, SinDatos, Perdida };
+// "desconectado", "conectado", "sin_datos", "perdida".
+QString TextoEnlace(TEnlace E);
+
 // The reading on display, or the state before the first one (HayPeso false: the
 // weights are null in JSON).
 struct TLectura {
@@ -31,13 +36,16 @@ struct TLectura {
     bool Conectado = false;
     QString Puerto;
     int Decimales = 3; // weights are rounded to this many decimals in JSON
+    TEnlace Enlace = TEnlace::Desconectado;
 };
 
 // neto, bruto, tara (numbers, or null before any reading and while the scale shows
 // no weight), unidad, estable, estado ("normal", "sobrecarga", "bajo_cero", "error",
 // "no_es_peso"), trama, hora (ISO 8601 with the UTC offset, null before any
-// reading), conectado, puerto.
-QJsonObject LecturaJson(const TLectura& L);
+// reading), conectado, puerto, conexion (TextoEnlace), edad_ms (how old the reading
+// is at Ahora, null before any).
+QJsonObject LecturaJson(const TLectura& L,
+                        const QDateTime& Ahora = QDateTime::currentDateTimeUtc());
 
 // The name of a state in JSON.
 QString NombreEstado(TEstadoLectura Estado);

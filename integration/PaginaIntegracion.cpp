@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "Integracion.h"
 #include "PublicadorMqtt.h"
@@ -47,9 +48,13 @@ int EnteroO(const QLineEdit* e, int PorDefecto) {
 
 TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracion, TVentana Ventana)
     : QObject(Pagina), FIntegracion(Integracion), FVentana(std::move(Ventana)) {
-    auto* fila = new QHBoxLayout(Pagina);
-    fila->setContentsMargins(8, 6, 8, 6);
+    // Three groups side by side, the station's settings in a band below them.
+    auto* pagina = new QVBoxLayout(Pagina);
+    pagina->setContentsMargins(8, 6, 8, 6);
+    pagina->setSpacing(6);
+    auto* fila = new QHBoxLayout;
     fila->setSpacing(8);
+    pagina->addLayout(fila, 1);
     const auto grupo = [&](const char* Nombre, const QString& Titulo) {
         auto* g = Crear<QGroupBox>(Pagina, Nombre, Titulo);
         auto* rejilla = new QGridLayout(g);
@@ -153,6 +158,37 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
     rm->addWidget(lblEstadoMqtt, 7, 0, 1, 2);
     rm->setRowStretch(8, 1);
 
+    // The unattended station.
+    gbEstacion = Crear<QGroupBox>(Pagina, "gbEstacion", QString::fromUtf8("Estación desatendida"));
+    auto* re = new QGridLayout(gbEstacion);
+    re->setContentsMargins(8, 4, 8, 6);
+    re->setVerticalSpacing(3);
+    pagina->addWidget(gbEstacion);
+    QWidget* ge = gbEstacion;
+    chkVigilarEnlace = Crear<QCheckBox>(ge, "chkVigilarEnlace",
+                                        QString::fromUtf8("Avisar si se pierde la báscula"));
+    chkReconectar = Crear<QCheckBox>(ge, "chkReconectar", QStringLiteral("Reconectar sola"));
+    edtSinDatos = Crear<QLineEdit>(ge, "edtSinDatos");
+    edtSinDatos->setValidator(new QIntValidator(0, 86400, edtSinDatos));
+    edtSinDatos->setMaximumWidth(60);
+    chkIniciarConSistema =
+        Crear<QCheckBox>(ge, "chkIniciarConSistema", QStringLiteral("Iniciar con el sistema"));
+    chkIniciarMinimizado =
+        Crear<QCheckBox>(ge, "chkIniciarMinimizado", QStringLiteral("Iniciar minimizado"));
+    chkMinimizarBandeja = Crear<QCheckBox>(ge, "chkMinimizarBandeja",
+                                           QStringLiteral("Al cerrar, minimizar a la bandeja"));
+    auto* sinDatos = new QHBoxLayout;
+    sinDatos->addWidget(Rotulo(ge, QStringLiteral("SIN DATOS tras (s, 0 = no):")));
+    sinDatos->addWidget(edtSinDatos);
+    sinDatos->addStretch(1);
+    re->addWidget(chkVigilarEnlace, 0, 0);
+    re->addWidget(chkReconectar, 0, 1);
+    re->addLayout(sinDatos, 0, 2);
+    re->addWidget(chkIniciarConSistema, 1, 0);
+    re->addWidget(chkIniciarMinimizado, 1, 1);
+    re->addWidget(chkMinimizarBandeja, 1, 2);
+    re->setColumnStretch(2, 1);
+
     connect(btnElegirCarpeta, &QPushButton::clicked, this,
             &TPaginaIntegracion::btnElegirCarpetaClick);
     connect(btnCopiarDireccion, &QPushButton::clicked, this,
@@ -180,6 +216,12 @@ void TPaginaIntegracion::CargarEnPantalla(const TAjustesIntegracion& A) {
     edtMqttUsuario->setText(A.MqttUser);
     edtMqttClave->setText(A.MqttPassword);
     chkMqttTls->setChecked(A.MqttTls);
+    chkVigilarEnlace->setChecked(A.VigilarEnlace);
+    chkReconectar->setChecked(A.Reconectar);
+    edtSinDatos->setText(QString::number(A.SinDatosSegundos));
+    chkIniciarConSistema->setChecked(A.IniciarConSistema);
+    chkIniciarMinimizado->setChecked(A.IniciarMinimizado);
+    chkMinimizarBandeja->setChecked(A.MinimizarBandeja);
     ActualizarEstado();
 }
 
@@ -207,6 +249,14 @@ TAjustesIntegracion TPaginaIntegracion::DesdePantalla(const TAjustesIntegracion&
     A.MqttUser = edtMqttUsuario->text();
     A.MqttPassword = edtMqttClave->text();
     A.MqttTls = chkMqttTls->isChecked();
+    A.VigilarEnlace = chkVigilarEnlace->isChecked();
+    A.Reconectar = chkReconectar->isChecked();
+    bool segundos = false;
+    const int s = edtSinDatos->text().trimmed().toInt(&segundos);
+    A.SinDatosSegundos = segundos && s >= 0 ? s : 0;
+    A.IniciarConSistema = chkIniciarConSistema->isChecked();
+    A.IniciarMinimizado = chkIniciarMinimizado->isChecked();
+    A.MinimizarBandeja = chkMinimizarBandeja->isChecked();
     return A;
 }
 

@@ -1,5 +1,5 @@
 // The page "Integración": the settings of hands-free capture, the capture log,
-// the local API and MQTT, with their states in words.
+// the local API, MQTT and the unattended station, with their states in words.
 #pragma once
 
 #include <QObject>
@@ -63,6 +63,13 @@ class TPaginaIntegracion : public QObject {
     QLineEdit* edtMqttClave{};
     QCheckBox* chkMqttTls{};
     QLabel* lblEstadoMqtt{};
+    QGroupBox* gbEstacion{};
+    QCheckBox* chkVigilarEnlace{};
+    QCheckBox* chkReconectar{};
+    QLineEdit* edtSinDatos{};
+    QCheckBox* chkIniciarConSistema{};
+    QCheckBox* chkIniciarMinimizado{};
+    QCheckBox* chkMinimizarBandeja{};
     QPushButton* btnGuardarIntegracion{};
 
     void btnElegirCarpetaClick();

@@ -64,7 +64,8 @@ class ISerialOs {
     virtual ~ISerialOs() = default;
 
     // Exclusive, synchronous, existing device only; kInvalidOsHandle on failure,
-    // and then LastError() tells why.
+    // and then LastError() tells why. Any thread may open; it may take seconds
+    // (a Bluetooth port making its link).
     virtual TOsHandle Open(const String& PortName) = 0;
     virtual int LastError() = 0;
     virtual bool GetCommState(TOsHandle h, TCommState& st) = 0;
@@ -97,6 +98,12 @@ class ISerialOs {
     virtual void GatherWait(TOsHandle h, std::uint32_t Ms) = 0;
     // A plain 20 ms pause, for a read that keeps failing.
     virtual void Pause() = 0;
+    // Whether what h has answered so far means its device is gone (unplugged, its
+    // link dropped), as opposed to a line that is merely quiet. Any thread may ask.
+    virtual bool DeviceLost(TOsHandle h) = 0;
+    // Whether a device by that name exists now; nothing is opened. Cheap enough to
+    // ask every few seconds, on any thread.
+    virtual bool DevicePresent(const String& PortName) = 0;
 };
 
 // The platform's implementation.

@@ -1,4 +1,5 @@
 // POSIX serial lines: termios on a non-blocking descriptor.
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -27,6 +29,12 @@ constexpr int kWriteTimeoutMs = 1000;
 
 int Fd(TOsHandle h) {
     return static_cast<int>(h);
+}
+
+// What a read or an ioctl answers once the device has gone: a USB adapter pulled
+// out, a pty whose master closed, a Bluetooth link hung up.
+bool ErrorOfLostDevice(int e) {
+    return e == EIO || e == ENXIO || e == ENODEV;
 }
 
 class TPosixSerialOs final : public ISerialOs {
@@ -59,11 +67,11 @@ class TPosixSerialOs final : public ISerialOs {
             return kInvalidOsHandle;
         }
         std::lock_guard<std::mutex> guard(FWakeLock);
-        FWakes[fd] = {wake[0], wake[1]};
+        FWakes[fd] = {wake[0], wake[1], false};
         return static_cast<TOsHandle>(fd);
     }
 
-    int LastError() override { return FError; }
+    int LastError() override { return FError.load(); }
 
     bool GetCommState(TOsHandle h, TCommState& st) override {
         termios t{};
@@ -126,9 +134,12 @@ class TPosixSerialOs final : public ISerialOs {
 
     std::uint32_t BytesWaiting(TOsHandle h) override {
         int n = 0;
-        if (::ioctl(Fd(h), FIONREAD, &n) != 0 || n < 0)
+        if (::ioctl(Fd(h), FIONREAD, &n) != 0) {
+            if (ErrorOfLostDevice(errno))
+                MarkLost(h);
             return 0;
-        return static_cast<std::uint32_t>(n);
+        }
+        return n < 0 ? 0 : static_cast<std::uint32_t>(n);
     }
 
     bool Read(TOsHandle h, std::uint8_t* Buffer, std::uint32_t Count,
@@ -138,8 +149,12 @@ class TPosixSerialOs final : public ISerialOs {
         do {
             r = ::read(Fd(h), Buffer, Count);
         } while (r < 0 && errno == EINTR);
-        if (r < 0)
-            return errno == EAGAIN || errno == EWOULDBLOCK;
+        if (r < 0) {
+            const int e = errno;
+            if (ErrorOfLostDevice(e))
+                MarkLost(h);
+            return e == EAGAIN || e == EWOULDBLOCK;
+        }
         BytesRead = static_cast<std::uint32_t>(r);
         return true;
     }
@@ -155,8 +170,11 @@ class TPosixSerialOs final : public ISerialOs {
                 Written += static_cast<std::uint32_t>(r);
                 continue;
             }
-            if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                if (ErrorOfLostDevice(errno))
+                    MarkLost(h);
                 return false;
+            }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
@@ -164,8 +182,10 @@ class TPosixSerialOs final : public ISerialOs {
             pollfd p{Fd(h), POLLOUT, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
                 return false;
-            if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+            if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+                MarkLost(h);
                 return false;
+            }
         }
         return true;
     }
@@ -188,9 +208,15 @@ class TPosixSerialOs final : public ISerialOs {
         // Without a pipe to end it, the wait is bounded as a 20 ms turn.
         if (::poll(p, 2, wake < 0 ? kIdleMs : -1) <= 0 || p[1].revents != 0)
             return;
+        // A hang-up is the device gone: a USB adapter pulled out, a pty whose
+        // master closed, a Bluetooth link dropped (CLOCAL keeps a mere carrier drop
+        // from hanging up). A quiet line never says so.
+        const bool hungUp = (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+        if (hungUp)
+            MarkLost(h);
         // Readable with nothing queued is end of file: the far end or the device
         // is gone, and poll would answer at once for ever.
-        if ((p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) || BytesWaiting(h) == 0)
+        if (hungUp || BytesWaiting(h) == 0)
             GatherWait(h, kIdleMs);
     }
 
@@ -214,9 +240,28 @@ class TPosixSerialOs final : public ISerialOs {
 
     void Pause() override { std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs)); }
 
+    bool DeviceLost(TOsHandle h) override {
+        std::lock_guard<std::mutex> guard(FWakeLock);
+        const auto it = FWakes.find(Fd(h));
+        return it != FWakes.end() && it->second.Lost;
+    }
+
+    bool DevicePresent(const String& PortName) override {
+        // Through links too: a link left pointing at a node that went is no device.
+        struct stat st {};
+        return ::stat(ToUtf8(PortName).c_str(), &st) == 0;
+    }
+
   private:
     static void SetLine(TOsHandle h, int line, bool on) {
         ::ioctl(Fd(h), on ? TIOCMBIS : TIOCMBIC, &line);
+    }
+
+    void MarkLost(TOsHandle h) {
+        std::lock_guard<std::mutex> guard(FWakeLock);
+        const auto it = FWakes.find(Fd(h));
+        if (it != FWakes.end())
+            it->second.Lost = true;
     }
 
     int WakeFd(TOsHandle h) {
@@ -225,12 +270,14 @@ class TPosixSerialOs final : public ISerialOs {
         return it == FWakes.end() ? -1 : it->second.Read;
     }
 
+    // What each open line keeps beside its descriptor.
     struct TWakePipe {
         int Read;
         int Write;
+        bool Lost; // the device has gone
     };
 
-    int FError = 0;
+    std::atomic<int> FError{0}; // opens may run on several threads
     std::mutex FWakeLock;
     std::map<int, TWakePipe> FWakes; // by line descriptor
 };

@@ -1,6 +1,8 @@
 // Windows serial lines: the Win32 communications functions on a synchronous handle.
 #include <windows.h>
 
+#include <atomic>
+
 #include "SerialDcb_win32.h"
 #include "SerialOs.h"
 
@@ -10,6 +12,25 @@ constexpr DWORD kIdleMs = 20;
 
 HANDLE H(TOsHandle h) {
     return reinterpret_cast<HANDLE>(h);
+}
+
+// What the communications calls answer once the device has gone: a USB adapter
+// pulled out (access denied, bad command), its pending calls cancelled, a
+// Bluetooth link down under its virtual port, a device no longer ready (Wine's
+// answer for a COM port whose pseudo-terminal went).
+bool ErrorOfLostDevice(DWORD e) {
+    switch (e) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_BAD_COMMAND:
+    case ERROR_NOT_READY:
+    case ERROR_OPERATION_ABORTED:
+    case ERROR_GEN_FAILURE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+        return true;
+    default:
+        return false;
+    }
 }
 
 class TWin32SerialOs final : public ISerialOs {
@@ -22,10 +43,11 @@ class TWin32SerialOs final : public ISerialOs {
             FError = static_cast<int>(::GetLastError());
             return kInvalidOsHandle;
         }
+        FLost = false;
         return reinterpret_cast<TOsHandle>(h);
     }
 
-    int LastError() override { return FError; }
+    int LastError() override { return FError.load(); }
 
     bool GetCommState(TOsHandle h, TCommState& st) override {
         DCB dcb{};
@@ -75,7 +97,9 @@ class TWin32SerialOs final : public ISerialOs {
     std::uint32_t BytesWaiting(TOsHandle h) override {
         DWORD errors = 0;
         COMSTAT stat{};
-        ::ClearCommError(H(h), &errors, &stat); // only the queue length matters
+        // Only the queue length matters, and whether the device is still there.
+        if (!::ClearCommError(H(h), &errors, &stat))
+            Failed();
         return stat.cbInQue;
     }
 
@@ -83,6 +107,8 @@ class TWin32SerialOs final : public ISerialOs {
               std::uint32_t& BytesRead) override {
         DWORD got = 0;
         const BOOL ok = ::ReadFile(H(h), Buffer, Count, &got, nullptr);
+        if (!ok)
+            Failed();
         BytesRead = got;
         return ok != FALSE;
     }
@@ -91,6 +117,8 @@ class TWin32SerialOs final : public ISerialOs {
                std::uint32_t& Written) override {
         DWORD done = 0;
         const BOOL ok = ::WriteFile(H(h), Data, Count, &done, nullptr);
+        if (!ok)
+            Failed();
         Written = done;
         return ok != FALSE;
     }
@@ -108,8 +136,25 @@ class TWin32SerialOs final : public ISerialOs {
 
     void Pause() override { ::Sleep(kIdleMs); }
 
+    // One line is open at a time on this object.
+    bool DeviceLost(TOsHandle) override { return FLost.load(); }
+
+    bool DevicePresent(const String& PortName) override {
+        // The device map's name for COMn exists while the port does. A Bluetooth
+        // port stays present while its link is down.
+        const std::wstring name(PortName.begin(), PortName.end());
+        wchar_t target[512];
+        return ::QueryDosDeviceW(name.c_str(), target, sizeof target / sizeof target[0]) != 0;
+    }
+
   private:
-    int FError = 0;
+    void Failed() {
+        if (ErrorOfLostDevice(::GetLastError()))
+            FLost = true;
+    }
+
+    std::atomic<int> FError{0}; // opens may run on several threads
+    std::atomic<bool> FLost{false};
 };
 
 } // namespace

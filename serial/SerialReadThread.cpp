@@ -65,10 +65,21 @@ void TSerialReadThread::Execute() {
     // The last batch began inside the window of the one before: a stream is on.
     bool streaming = false;
     bool resumed = false; // woke at the end of a stream's window
+    const bool watch = FOwner->FWatchLink.load();
     while (!FTerminated.load()) {
         const TOsHandle h = FOwner->FHandle.load();
         if (h == kInvalidOsHandle || !FOwner->FConnected.load())
             break;
+        // The device's going is reported once, and it is the thread's last act:
+        // the port closes the handle meanwhile, and may open another later.
+        if (watch && os.DeviceLost(h)) {
+            try {
+                Synchronize([this] { FOwner->DoLinkLost(); });
+            } catch (...) {
+                // A handler threw on the main thread; the port is closed all the same.
+            }
+            break;
+        }
         const std::uint32_t waiting = os.BytesWaiting(h);
         if (waiting == 0) {
             // Whatever a stream sends before this window ends waits for its end

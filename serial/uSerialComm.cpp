@@ -1,6 +1,7 @@
 #include "uSerialComm.h"
 
 #include <limits>
+#include <utility>
 
 #include "SerialOs.h"
 #include "SerialReadThread.h"
@@ -17,6 +18,36 @@ constexpr char16_t kOsErrorLabel[] = u"Error del sistema";
 #endif
 
 } // namespace
+
+TSerialDevice::TSerialDevice(std::shared_ptr<ISerialOs> Os, std::uintptr_t Handle, int Error)
+    : FOs(std::move(Os)), FHandle(Handle), FError(Error) {}
+
+TSerialDevice::TSerialDevice(TSerialDevice&& o) noexcept
+    : FOs(std::move(o.FOs)), FHandle(o.Release()), FError(o.FError) {}
+
+TSerialDevice& TSerialDevice::operator=(TSerialDevice&& o) noexcept {
+    if (this != &o) {
+        if (Opened())
+            FOs->Close(FHandle);
+        FHandle = o.Release();
+        FOs = std::move(o.FOs);
+        FError = o.FError;
+    }
+    return *this;
+}
+
+TSerialDevice::~TSerialDevice() {
+    if (Opened())
+        FOs->Close(FHandle);
+}
+
+bool TSerialDevice::Opened() const {
+    return FOs && FHandle != kInvalidOsHandle;
+}
+
+std::uintptr_t TSerialDevice::Release() {
+    return std::exchange(FHandle, kInvalidOsHandle);
+}
 
 TSerialPort::TSerialPort() : TSerialPort(MakeSerialOs()) {}
 
@@ -95,19 +126,41 @@ void TSerialPort::ReleaseHandle() {
         FOs->Close(h);
 }
 
+TSerialDevice TSerialPort::OpenDevice(const String& Name) const {
+    return DeviceOpener(Name)();
+}
+
+std::function<TSerialDevice()> TSerialPort::DeviceOpener(const String& Name) const {
+    return [os = FOs, Name] {
+        const TOsHandle h = os->Open(Name);
+        return TSerialDevice(os, h, h == kInvalidOsHandle ? os->LastError() : 0);
+    };
+}
+
+bool TSerialPort::DevicePresent(const String& Name) const {
+    return FOs->DevicePresent(Name);
+}
+
 bool TSerialPort::Open() {
     if (FConnected.load())
         Close();
-    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return Open(OpenDevice(FPortName));
+}
 
-    const TOsHandle h = FOs->Open(FPortName);
-    if (h == kInvalidOsHandle) {
-        const int error = FOs->LastError();
+bool TSerialPort::Open(TSerialDevice Device) {
+    if (FConnected.load())
+        Close();
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    // The thread of a line lost earlier has ended, or is about to.
+    FReadThread.reset();
+
+    if (!Device.Opened()) {
         DoError(u"No se pudo abrir el puerto " + FPortName + u" (" + kOsErrorLabel + u": " +
-                IntToStr(error) +
+                IntToStr(Device.OsError()) +
                 u"). Comprueba que el dispositivo Bluetooth esté vinculado y encendido.");
         return false;
     }
+    const TOsHandle h = Device.Release();
     FHandle.store(h);
 
     if (!ConfigurePort()) {
@@ -127,6 +180,7 @@ bool TSerialPort::Open() {
     ResetStats();
 
     // Before the thread starts: it ends at once when it finds the port closed.
+    FWatchLink.store(static_cast<bool>(OnLinkLost));
     FConnected.store(true);
     FReadThread = std::make_unique<TSerialReadThread>(this);
     FReadThread->Start();
@@ -137,8 +191,11 @@ bool TSerialPort::Open() {
 
 void TSerialPort::Close() {
     std::lock_guard<std::recursive_mutex> guard(FLock);
-    if (!FConnected.load())
+    if (!FConnected.load()) {
+        // A lost line's thread, ended or about to: nothing to report.
+        FReadThread.reset();
         return;
+    }
     // The thread sees the flag at its next turn; the handle is closed only after
     // it has ended, so it never uses a closed one.
     FConnected.store(false);
@@ -209,6 +266,20 @@ void TSerialPort::DoRxData(const std::vector<std::uint8_t>& Data) {
 void TSerialPort::DoStatusChange(bool Connected, const String& Msg) {
     if (OnStatusChange)
         OnStatusChange(this, Connected, Msg);
+}
+
+void TSerialPort::DoLinkLost() {
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    // A Close already under way says it its own way.
+    if (!FConnected.load())
+        return;
+    // The receive thread waits for this hand-over and then ends without touching
+    // the handle again, so it is closed now: a USB adapter that comes back finds
+    // its node free, under the same name.
+    FConnected.store(false);
+    ReleaseHandle();
+    if (OnLinkLost)
+        OnLinkLost(this, u"Se perdió la conexión con " + FPortName + u".");
 }
 
 void TSerialPort::DoError(const String& ErrorMsg) {

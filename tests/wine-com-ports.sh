@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs one Windows test with Wine's COM1 and COM2 joined to each other through a
 # socat pseudo-terminal pair, in a Wine prefix of its own (the mapping must never
-# leak into, or come from, another test's prefix).
+# leak into, or come from, another test's prefix). The test may unplug the pair
+# and plug it back: it creates "desenchufar" or "enchufar" in the folder named by
+# PESALINK_COM_CONTROL, and the file is gone once done.
 # Usage: wine-com-ports.sh <wine-run> <prefix> <test.exe> [args...]
 set -euo pipefail
 wine_run=$1 prefix=$2 exe=$3
@@ -9,7 +11,12 @@ shift 3
 
 dir=$(mktemp -d)
 socat_pid=
+control_pid=
 cleanup() {
+  if [ -n "$control_pid" ]; then
+    kill "$control_pid" 2>/dev/null || true
+    wait "$control_pid" 2>/dev/null || true
+  fi
   if [ -n "$socat_pid" ]; then
     kill "$socat_pid" 2>/dev/null || true
     wait "$socat_pid" 2>/dev/null || true
@@ -18,13 +25,37 @@ cleanup() {
 }
 trap cleanup EXIT
 
-socat pty,raw,echo=0,link="$dir/A" pty,raw,echo=0,link="$dir/B" 2>"$dir/socat.log" &
-socat_pid=$!
-for _ in $(seq 100); do
-  [ -e "$dir/A" ] && [ -e "$dir/B" ] && break
-  sleep 0.05
-done
-[ -e "$dir/A" ] && [ -e "$dir/B" ] || { echo "socat made no pty pair" >&2; cat "$dir/socat.log" >&2; exit 1; }
+enchufar() {
+  socat pty,raw,echo=0,link="$dir/A" pty,raw,echo=0,link="$dir/B" 2>"$dir/socat.log" &
+  socat_pid=$!
+  for _ in $(seq 100); do
+    [ -e "$dir/A" ] && [ -e "$dir/B" ] && return 0
+    sleep 0.05
+  done
+  echo "socat made no pty pair" >&2
+  cat "$dir/socat.log" >&2
+  return 1
+}
+enchufar || exit 1
+
+mkdir "$dir/control"
+(
+  # The pair it made last goes with it.
+  trap 'kill "$socat_pid" 2>/dev/null; exit 0' TERM
+  while :; do
+    if [ -e "$dir/control/desenchufar" ]; then
+      kill "$socat_pid" 2>/dev/null || true
+      wait "$socat_pid" 2>/dev/null || true
+      rm -f "$dir/control/desenchufar"
+    fi
+    if [ -e "$dir/control/enchufar" ]; then
+      enchufar || true
+      rm -f "$dir/control/enchufar"
+    fi
+    sleep 0.05
+  done
+) &
+control_pid=$!
 
 export WINEPREFIX=$prefix
 # Set explicitly before every run, so COM1 never falls back to the host's /dev/ttyS0.
@@ -34,7 +65,7 @@ export WINEPREFIX=$prefix
 wineserver -w
 
 status=0
-PESALINK_COM_MAPPED=1 "$wine_run" "$exe" "$@" || status=$?
+PESALINK_COM_MAPPED=1 PESALINK_COM_CONTROL="$dir/control" "$wine_run" "$exe" "$@" || status=$?
 # Leave both names on paths that are gone, never on a real device.
 "$wine_run" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$dir/A" /f >/dev/null || true
 "$wine_run" reg add 'HKLM\Software\Wine\Ports' /v COM2 /d "$dir/B" /f >/dev/null || true

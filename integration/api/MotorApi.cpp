@@ -140,7 +140,6 @@ void TMotorApi::Repartir() {
         switch (e.Tipo) {
         case TEvento::Lectura:
             FLectura = e.L;
-            FPesoJson.clear();
             FDifusion.Peso(FLectura);
             break;
         case TEvento::Captura: {
@@ -158,7 +157,6 @@ void TMotorApi::Repartir() {
             // /api/peso and new WebSocket clients see the change too.
             FLectura.Conectado = e.L.Conectado;
             FLectura.Puerto = e.L.Puerto;
-            FPesoJson.clear();
             FDifusion.Actual(FLectura);
             FDifusion.Evento(QJsonObject{{QStringLiteral("tipo"), QStringLiteral("conexion")},
                                          {QStringLiteral("conectado"), e.L.Conectado},
@@ -298,9 +296,8 @@ void TMotorApi::OrdenHecha(quint64 Id, const QString& Motivo) {
 }
 
 QByteArray TMotorApi::PesoJson() {
-    if (FPesoJson.isEmpty())
-        FPesoJson = Compacto(LecturaJson(FLectura));
-    return FPesoJson;
+    // Made per request: it tells the reading's age at the moment it is asked.
+    return Compacto(LecturaJson(FLectura));
 }
 
 QByteArray TMotorApi::CapturasJson() {

@@ -93,7 +93,6 @@ class TMotorApi {
     quint64 FUltimoId = 0;
     std::map<quint64, TOrdenPendiente> FOrdenes;
     TLectura FLectura;
-    QByteArray FPesoJson;     // until the reading changes
     QList<TCaptura> FInicial; // the history when started, made JSON when first asked
     bool FInicialHecho = false;
     std::vector<QByteArray> FFragmentos; // each capture's JSON, made once

@@ -46,7 +46,9 @@ function abrir() {
       $("trama").textContent = m.trama;
       $("hora").textContent = texto(m.hora);
       $("puerto").textContent = m.puerto;
-      $("estado").textContent = !m.conectado ? "Desconectado" : m.estable ? "Estable" : "Inestable";
+      $("estado").textContent = m.conexion === "perdida" ? "Conexión perdida" :
+          m.conexion === "sin_datos" ? "Sin datos" :
+          !m.conectado ? "Desconectado" : m.estable ? "Estable" : "Inestable";
       $("estado").className = m.estable ? "estable" : "inestable";
     } else if (m.tipo === "captura") {
       $("captura").textContent = "N.º " + m.numero + ": " + m.neto + " " + m.unidad + " (" + m.hora + ")";

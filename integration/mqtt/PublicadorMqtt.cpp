@@ -28,7 +28,7 @@ bool MismaLectura(const TLectura& A, const TLectura& B) {
     return A.HayPeso == B.HayPeso && A.Decimales == B.Decimales && igual(A.Neto, B.Neto) &&
            igual(A.Bruto, B.Bruto) && igual(A.Tara, B.Tara) && A.Unidad == B.Unidad &&
            A.Estable == B.Estable && A.Estado == B.Estado && A.Trama == B.Trama &&
-           A.Conectado == B.Conectado && A.Puerto == B.Puerto;
+           A.Conectado == B.Conectado && A.Puerto == B.Puerto && A.Enlace == B.Enlace;
 }
 
 // '+' and '#' are wildcards and '/' would add levels; control characters have no
@@ -162,11 +162,9 @@ void TPublicadorMqtt::EnviarCaptura(TCapturaPendiente& P) {
         P.Mid = mid;
 }
 
-void TPublicadorMqtt::Conexion(bool Conectado) {
-    FEnlace = Conectado;
-    Publicar(QStringLiteral("/estado"),
-             Conectado ? QByteArrayLiteral("conectado") : QByteArrayLiteral("desconectado"), 0,
-             true);
+void TPublicadorMqtt::Conexion(TEnlace Enlace) {
+    FEnlace = Enlace;
+    Publicar(QStringLiteral("/estado"), TextoEnlace(Enlace).toUtf8(), 0, true);
 }
 
 bool TPublicadorMqtt::Publicar(const QString& Subtema, const QByteArray& Carga, int Qos,

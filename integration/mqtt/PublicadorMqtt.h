@@ -39,7 +39,8 @@ class TPublicadorMqtt : public QObject {
     void Lectura(const TLectura& L);     // <tema>/peso, retained, on change, at most 10 a second
     // <tema>/captura, QoS 1, kept until acknowledged; ignored while stopped.
     void Captura(const TCaptura& C);
-    void Conexion(bool Conectado); // <tema>/estado, retained
+    // <tema>/estado, retained: conectado, desconectado, sin_datos, perdida.
+    void Conexion(TEnlace Enlace);
     QString Estado() const { return FEstado; }
 
     std::function<void(const QString&)> OnEstado;
@@ -62,10 +63,10 @@ class TPublicadorMqtt : public QObject {
     std::shared_ptr<TNucleoMqtt> FAnterior; // the worker last stopped, maybe still saying goodbye
     bool FActivo = false;                   // between Iniciar and Detener, connected or not
     QString FTema;
-    QString FDireccion;   // host:puerto, for the words
-    int FGen = -1;        // the connection the broker has acknowledged, -1 while none
-    bool FEnlace = false; // the scale's link
-    TLectura FLectura;    // the newest reading that changed something
+    QString FDireccion; // host:puerto, for the words
+    int FGen = -1;      // the connection the broker has acknowledged, -1 while none
+    TEnlace FEnlace = TEnlace::Desconectado; // the scale's link
+    TLectura FLectura;                       // the newest reading that changed something
     bool FHayLectura = false;
     QByteArray FPeso; // its JSON, as last sent (or due to be)
     bool FPesoPendiente = false;

@@ -91,6 +91,8 @@ class TOsEspia : public ISerialOs {
     std::uint32_t BatchWindowMs() override { return FOs->BatchWindowMs(); }
     void GatherWait(TOsHandle h, std::uint32_t ms) override { FOs->GatherWait(h, ms); }
     void Pause() override { FOs->Pause(); }
+    bool DeviceLost(TOsHandle h) override { return FOs->DeviceLost(h); }
+    bool DevicePresent(const String& n) override { return FOs->DevicePresent(n); }
 
   private:
     std::shared_ptr<ISerialOs> FOs;

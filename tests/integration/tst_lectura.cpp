@@ -18,7 +18,43 @@ class TestLectura : public QObject {
             QVERIFY2(o.value(QLatin1String(k)).isNull(), k);
         QCOMPARE(o.value("conectado").toBool(), true);
         QCOMPARE(o.value("puerto").toString(), QStringLiteral("COM3"));
-        QCOMPARE(o.keys().size(), 10);
+        QCOMPARE(o.value("conexion").toString(), QStringLiteral("desconectado"));
+        QVERIFY(o.value("edad_ms").isNull());
+        QCOMPARE(o.keys().size(), 12);
+    }
+
+    void conexion_segun_el_enlace_data() {
+        QTest::addColumn<TEnlace>("enlace");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("conectado") << TEnlace::Conectado << "conectado";
+        QTest::newRow("desconectado") << TEnlace::Desconectado << "desconectado";
+        QTest::newRow("sin datos") << TEnlace::SinDatos << "sin_datos";
+        QTest::newRow("perdida") << TEnlace::Perdida << "perdida";
+    }
+    void conexion_segun_el_enlace() {
+        QFETCH(TEnlace, enlace);
+        QFETCH(QString, texto);
+        TLectura l;
+        l.Enlace = enlace;
+        QCOMPARE(LecturaJson(l).value("conexion").toString(), texto);
+    }
+
+    void edad_de_la_lectura_data() {
+        QTest::addColumn<qint64>("despues");
+        QTest::addColumn<qint64>("edad");
+        QTest::newRow("recien leida") << qint64(0) << qint64(0);
+        QTest::newRow("hace 2,5 s") << qint64(2500) << qint64(2500);
+        QTest::newRow("hace una hora") << qint64(3600000) << qint64(3600000);
+        // A clock set back never makes it younger than new.
+        QTest::newRow("reloj atrasado") << qint64(-5000) << qint64(0);
+    }
+    void edad_de_la_lectura() {
+        QFETCH(qint64, despues);
+        QFETCH(qint64, edad);
+        TLectura l;
+        l.HayPeso = true;
+        l.Hora = QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC);
+        QCOMPARE(LecturaJson(l, l.Hora.addMSecs(despues)).value("edad_ms").toInteger(), edad);
     }
 
     // A state the scale shows instead of a weight: named, with no weight beside it.

@@ -64,11 +64,16 @@ class TFakeSerialOs : public ISerialOs {
         FQueued.insert(FQueued.end(), bytes.begin(), bytes.end());
     }
     void FailNextReads(int n) { FFailReads.store(n); }
-    // A vanished device: the queue still reports bytes, every read fails.
+    // A vanished device: the queue still reports bytes, every read fails, and
+    // DeviceLost says so.
     void Vanish() { FVanished.store(true); }
+    // The device is back: what is opened next works.
+    void Return() { FVanished.store(false); }
 
     TOsHandle Open(const String&) override {
         Record("Open");
+        // A Bluetooth port making its link holds the opener this long.
+        std::this_thread::sleep_for(std::chrono::milliseconds(OpenDelayMs.load()));
         return OpenFails ? kInvalidOsHandle : kHandle;
     }
     int LastError() override { return OpenError; }
@@ -166,6 +171,14 @@ class TFakeSerialOs : public ISerialOs {
         ++Pauses;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    bool DeviceLost(TOsHandle h) override {
+        Check(h);
+        return FVanished.load();
+    }
+    bool DevicePresent(const String&) override { return Present.load(); }
+
+    std::atomic<bool> Present{true}; // what DevicePresent answers
+    std::atomic<int> OpenDelayMs{0};
 
     std::atomic<int> BadHandles{0};
 

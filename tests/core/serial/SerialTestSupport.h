@@ -53,4 +53,11 @@ struct TEventLog {
             Text += s;
         };
     }
+    // Watching the link is the caller's choice: binding this makes the port close
+    // itself when its device goes.
+    void BindLinkLost(TSerialPort& port) {
+        port.OnLinkLost = [this](TSerialPort* p, const String& msg) {
+            Lines.push_back(std::string(p->Connected() ? "lost(open) " : "lost ") + ToUtf8(msg));
+        };
+    }
 };

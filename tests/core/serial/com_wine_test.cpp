@@ -156,3 +156,48 @@ TEST_F(WineComPorts, ASecondPortCannotTakeAnOpenLine) {
               0u)
         << secondLog.Lines[0];
 }
+
+// The runner's pty pair goes away under the open port and comes back under the
+// same names, as a USB adapter pulled out and plugged in again.
+class WineComUnplug : public WineComPorts {
+  protected:
+    // Asks the runner and waits until it is done.
+    static bool Runner(const char* what) {
+        const char* control = std::getenv("PESALINK_COM_CONTROL");
+        if (control == nullptr)
+            return false;
+        const std::string file = std::string("Z:") + control + "/" + what;
+        const HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        CloseHandle(h);
+        return PumpUntil(
+            [&] { return GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES; }, 10s);
+    }
+};
+
+TEST_F(WineComUnplug, APortWhoseDeviceGoesIsLostOnceAndOpensAgainWhenItIsBack) {
+    if (std::getenv("PESALINK_COM_CONTROL") == nullptr)
+        GTEST_SKIP() << "the runner cannot unplug the pair";
+    LogA.BindLinkLost(A);
+    ASSERT_TRUE(A.Open());
+    // Open and quiet: nothing is lost.
+    PumpFor(500ms);
+    EXPECT_TRUE(A.Connected());
+    LogA.Lines.clear();
+
+    ASSERT_TRUE(Runner("desenchufar"));
+    ASSERT_TRUE(PumpUntil([&] { return !A.Connected(); }, 10s));
+    PumpFor(200ms);
+    EXPECT_EQ(LogA.Lines, std::vector<std::string>{"lost Se perdió la conexión con COM1."});
+    // Wine keeps the name while its pseudo-terminal is gone, as Windows keeps a
+    // Bluetooth port whose link is down.
+    EXPECT_TRUE(A.DevicePresent(u"COM1"));
+
+    ASSERT_TRUE(Runner("enchufar"));
+    ASSERT_TRUE(PumpUntil([&] { return A.Open(A.OpenDevice(u"COM1")); }, 10s));
+    ASSERT_TRUE(B.Open());
+    ASSERT_TRUE(B.SendString(u"ST,GS,+  1.000kg\r\n"));
+    EXPECT_TRUE(PumpUntil([&] { return A.TotalBytesReceived() == 18; }, 10s));
+}

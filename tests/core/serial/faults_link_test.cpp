@@ -2,6 +2,7 @@
 // that stops reading, and the way back once the device returns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -288,5 +289,40 @@ TEST_F(LinkFaults, CloseDuringAHeldBackWriteWaitsForItAndThenCloses) {
     EXPECT_TRUE(done.load());
     EXPECT_FALSE(result.load());
     EXPECT_FALSE(Port.Connected());
+    EXPECT_EQ(Log.Lines.back(), "status- Desconectado de " + Link.Path() + ".");
+}
+
+TEST_F(LinkFaults, WatchedTheVanishingFarEndIsReportedOnceAndAQuietLineNever) {
+    Log.BindLinkLost(Port);
+    ASSERT_TRUE(Port.Open());
+    // Open and silent for a while: a scale with nothing to say is not gone.
+    PumpFor(700ms);
+    EXPECT_TRUE(Port.Connected());
+    {
+        TStreamer scale(First);
+        ASSERT_TRUE(PumpUntil([&] { return Port.TotalBytesReceived() > 20000; }));
+        Log.Lines.clear();
+        scale.VanishMidStream();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !Port.Connected(); }));
+    PumpFor(200ms);
+    const std::string lost = "lost Se perdió la conexión con " + Link.Path() + ".";
+    EXPECT_EQ(std::count(Log.Lines.begin(), Log.Lines.end(), lost), 1);
+    EXPECT_EQ(Log.Lines.back(), lost);
+    for (const std::string& l : Log.Lines)
+        EXPECT_EQ(l.rfind("status", 0), std::string::npos) << l;
+    // The port let go of the node: it went with its last user, and the name now
+    // leads nowhere.
+    EXPECT_FALSE(Port.DevicePresent(FromUtf8(Link.Path())));
+
+    // Back under the same name: present again, and it opens and reads.
+    TFarEnd second;
+    ASSERT_TRUE(Link.PointAt(second.SlavePath));
+    EXPECT_TRUE(Port.DevicePresent(FromUtf8(Link.Path())));
+    ASSERT_TRUE(Port.Open(Port.OpenDevice(FromUtf8(Link.Path()))));
+    const std::string frame = "ST,GS,+   1.000kg\r\n";
+    ASSERT_EQ(write(second.Master, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    EXPECT_TRUE(PumpUntil([&] { return Port.TotalBytesReceived() == 19; }));
+    Port.Close();
     EXPECT_EQ(Log.Lines.back(), "status- Desconectado de " + Link.Path() + ".");
 }

@@ -114,6 +114,8 @@ class TCountingOs : public ISerialOs {
         FOs->GatherWait(h, ms);
     }
     void Pause() override { FOs->Pause(); }
+    bool DeviceLost(TOsHandle h) override { return FOs->DeviceLost(h); }
+    bool DevicePresent(const String& n) override { return FOs->DevicePresent(n); }
 
   private:
     std::shared_ptr<ISerialOs> FOs = MakeSerialOs();

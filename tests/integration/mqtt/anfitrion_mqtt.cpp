@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     a.Puerto = static_cast<quint16>(QString::fromLocal8Bit(argv[2]).toUInt());
     a.Tema = QString::fromLocal8Bit(argv[3]);
     p.Iniciar(a);
-    p.Conexion(true);
+    p.Conexion(TEnlace::Conectado);
     const int capturas = QString::fromLocal8Bit(argv[4]).toInt();
     for (int i = 1; i <= capturas; ++i)
         p.Captura(UnaCaptura(i));

@@ -57,7 +57,7 @@ class TestPesoEstadoMqtt : public QObject {
         QVERIFY(Preparar());
         TSuscriptor primero(FBroker->Puerto(), Tema, QStringLiteral("primero"));
         QVERIFY(primero.Arrancar());
-        FPub->Conexion(true);
+        FPub->Conexion(TEnlace::Conectado);
         FPub->Lectura(UnaLectura(12.345));
         QVERIFY(primero.Esperar([&] { return !primero.Cargas(QStringLiteral("peso")).isEmpty(); }));
 
@@ -147,12 +147,16 @@ class TestPesoEstadoMqtt : public QObject {
         TSuscriptor sub(FBroker->Puerto(), Tema, QStringLiteral("enlace"));
         QVERIFY(sub.Arrancar());
         const auto estados = [&] { return sub.Cargas(QStringLiteral("estado")); };
-        FPub->Conexion(true);
+        FPub->Conexion(TEnlace::Conectado);
         QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("conectado")); }));
-        FPub->Conexion(false);
+        FPub->Conexion(TEnlace::Desconectado);
         QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("desconectado")); }));
-        FPub->Conexion(true);
+        FPub->Conexion(TEnlace::Conectado);
         QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("conectado")); }));
+        FPub->Conexion(TEnlace::SinDatos);
+        QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("sin_datos")); }));
+        FPub->Conexion(TEnlace::Perdida);
+        QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("perdida")); }));
         FPub->Detener();
         QCOMPARE(FPub->Estado(), QStringLiteral("Desactivado"));
         QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("desconectado")); }));
@@ -165,7 +169,7 @@ class TestPesoEstadoMqtt : public QObject {
         TSuscriptor sub(FBroker->Puerto(), Tema, QStringLiteral("reinicio"));
         QVERIFY(sub.Arrancar());
         const auto estados = [&] { return sub.Cargas(QStringLiteral("estado")); };
-        FPub->Conexion(true);
+        FPub->Conexion(TEnlace::Conectado);
         QVERIFY(sub.Esperar([&] { return estados().endsWith(QStringLiteral("conectado")); }));
         QStringList lineas;
         FPub->OnLinea = [&](const QString& l) { lineas << l; };
