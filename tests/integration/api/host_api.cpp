@@ -23,7 +23,7 @@
 namespace {
 
 void Imprimir(const QString& s) {
-    std::fputs(qPrintable(s + u'\n'), stdout);
+    std::fputs((s + u'\n').toUtf8().constData(), stdout);
     std::fflush(stdout);
 }
 
