@@ -17,7 +17,7 @@ constexpr std::size_t CosteControl = 512;
 
 TSesionWs::TSesionWs(asio::ip::tcp::socket Socket, std::string Peticion, const TLimitesWs& Limites,
                      TEnlace Enlace)
-    : FWs(std::move(Socket)), FPeticion(std::move(Peticion)), FLimites(Limites),
+    : FWs(TSocketCierre(std::move(Socket))), FPeticion(std::move(Peticion)), FLimites(Limites),
       FEnlace(std::move(Enlace)), FEntrada(Limites.MaxMensaje + 1024),
       // A client may start with one message of the largest size and then some.
       FSaldo(double(Limites.MaxMensaje + Limites.MaxEntradaPorSegundo)), FSaldoHora(TReloj::now()) {
@@ -140,8 +140,7 @@ void TSesionWs::Terminar(TFinWs Fin) {
     // The owner may let go of it in the callback; a write in flight still
     // needs its message, so the queue goes when that write returns.
     const auto self = shared_from_this();
-    beast::error_code ec;
-    beast::get_lowest_layer(FWs).close(ec);
+    beast::get_lowest_layer(FWs).Cerrar();
     if (!FEscribiendo) {
         FCola.clear();
         FPendiente = 0;

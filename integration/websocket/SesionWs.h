@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "SocketCierre.h"
+
 struct TLimitesWs {
     std::size_t MaxPendiente = 1 << 20;           // queued for the client, then it is dropped
     std::size_t MaxMensaje = 64 * 1024;           // a larger message from it: close 1009
@@ -59,7 +61,7 @@ class TSesionWs : public std::enable_shared_from_this<TSesionWs> {
     bool Gastar(std::size_t Bytes); // false: over the input rate, dropped
     void Terminar(TFinWs Fin);
 
-    boost::beast::websocket::stream<boost::asio::ip::tcp::socket> FWs;
+    boost::beast::websocket::stream<TSocketCierre> FWs;
     std::string FPeticion;
     TLimitesWs FLimites;
     TEnlace FEnlace;

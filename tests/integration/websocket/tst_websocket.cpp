@@ -13,6 +13,9 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "SesionWs.h"
 
@@ -141,6 +144,15 @@ class TPar {
         }
         return false;
     }
+    // Whether the session lets go of its queue within a few seconds.
+    bool Vaciada() {
+        for (int i = 0; i < 500; ++i) {
+            if (EnHilo([this] { return Sesion->Pendiente(); }) == 0)
+                return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
     // Whether the server closes the connection within a few seconds.
     bool Cortado() {
         for (int i = 0; i < 500 && Cliente.state() == QAbstractSocket::ConnectedState; ++i) {
@@ -181,6 +193,15 @@ class TPar {
     asio::steady_timer FVigia{FIo};
     std::thread FHilo;
 };
+
+bool BajoWine() {
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
 
 bool Esperar(const std::atomic<bool>& Condicion) {
     for (int i = 0; i < 500 && !Condicion; ++i)
@@ -327,14 +348,21 @@ class TestWebSocket : public QObject {
         while (p.Enviar(mensaje) && enviados < 10000)
             ++enviados;
         QVERIFY(enviados < 10000);
-        QVERIFY(p.EnHilo([&] { return p.Sesion->Pendiente(); }) == 0);
         QVERIFY(Esperar(p.Terminada));
+        // The write in flight keeps its message until the socket gives it back:
+        // at once with a reactor, once the completion port says so on Windows.
+        QVERIFY(p.Vaciada());
         QCOMPARE(p.Motivo.load(), int(TFinWs::Lenta));
     }
 
     // Pings answered into a connection nobody reads: the pongs are not queued
     // (reading waits for each to go), and the silent reader is dropped.
     void pings_sin_leer() {
+        // Wine 8's socket layer corrupts its own heap under this flood (glibc
+        // aborts with "corrupted double-linked list", the process hangs), and its
+        // loopback keeps taking the pongs; Windows and Linux are what this checks.
+        if (BajoWine())
+            QSKIP("Wine no aguanta este caso");
         TLimitesWs l;
         l.Ocioso = std::chrono::milliseconds(1000);
         l.MaxEntradaPorSegundo = 1 << 30;
