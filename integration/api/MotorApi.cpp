@@ -1,5 +1,7 @@
 #include "MotorApi.h"
 
+#include "SocketCierre.h"
+
 #include <QJsonDocument>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
@@ -200,6 +202,7 @@ void TMotorApi::Nueva(tcp::socket S) {
     // Each message is one small write: Nagle would hold it behind the client's
     // delayed acknowledgement, tens of milliseconds.
     S.set_option(tcp::no_delay(true), ec);
+    S.set_option(asio::socket_base::send_buffer_size(256 * 1024), ec);
     TSesionHttp::TEnlace e;
     e.Atender = [this](TSesionHttp& Se, const TPeticionHttp& P) { return Atender(Se, P); };
     e.Ceder = [this](TSesionHttp& Se, tcp::socket So, std::string Datos) {
@@ -334,8 +337,7 @@ void TMotorApi::Aviso(const QString& Clase, const QString& Texto) {
 
 void TMotorApi::Parar() {
     FParado = true;
-    boost::system::error_code ec;
-    FAceptor.close(ec);
+    CerrarSocket(FAceptor);
     FPausa.cancel();
     std::vector<std::shared_ptr<TSesionHttp>> sesiones;
     for (const auto& s : FSesiones)

@@ -1,5 +1,7 @@
 #include "SesionHttp.h"
 
+#include "SocketCierre.h"
+
 #include <boost/asio/write.hpp>
 
 namespace asio = boost::asio;
@@ -211,9 +213,8 @@ void TSesionHttp::Terminar() {
         return;
     FTerminada = true;
     const auto self = shared_from_this(); // the owner lets go of it below
-    boost::system::error_code ec;
     FPlazo.cancel();
-    FSocket.close(ec);
+    CerrarSocket(FSocket);
     if (FEnlace.Terminada)
         FEnlace.Terminada(*this);
 }

@@ -140,7 +140,7 @@ void TSesionWs::Terminar(TFinWs Fin) {
     // The owner may let go of it in the callback; a write in flight still
     // needs its message, so the queue goes when that write returns.
     const auto self = shared_from_this();
-    beast::get_lowest_layer(FWs).Cerrar();
+    CerrarSocket(beast::get_lowest_layer(FWs));
     if (!FEscribiendo) {
         FCola.clear();
         FPendiente = 0;

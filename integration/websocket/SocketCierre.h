@@ -1,7 +1,7 @@
-// A TCP socket whose close first shuts the connection down. Closing alone does
-// not always wake the reads and writes waiting on it under Wine (a client that
-// floods pings and reads nothing kept its session forever there); shutting down
-// first wakes them everywhere. Beast closes through this on its own deadlines.
+// Closing a socket that has reads or writes waiting on it. Cancelling them first
+// hands them back on every system: under Wine a bare close often leaves a send
+// that the peer blocks, or the read beside it, pending for ever, and with them
+// the session that owns them. Beast closes through this on its own deadlines.
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
@@ -9,17 +9,18 @@
 #include <boost/system/error_code.hpp>
 #include <utility>
 
+template <class TSocket> void CerrarSocket(TSocket& S) {
+    boost::system::error_code ec;
+    S.cancel(ec);
+    S.close(ec);
+}
+
 class TSocketCierre : public boost::asio::ip::tcp::socket {
   public:
     explicit TSocketCierre(boost::asio::ip::tcp::socket&& S)
         : boost::asio::ip::tcp::socket(std::move(S)) {}
 
-    void Cerrar() {
-        boost::system::error_code ec;
-        shutdown(shutdown_both, ec);
-        close(ec);
-    }
-    friend void beast_close_socket(TSocketCierre& S) { S.Cerrar(); }
+    friend void beast_close_socket(TSocketCierre& S) { CerrarSocket(S); }
 
     // The close handshake's ending, as for any TCP socket.
     friend void teardown(boost::beast::role_type R, TSocketCierre& S,

@@ -80,6 +80,18 @@ c.que(final == b"", "and its connection is closed")
 ocioso.settimeout(3)
 c.que(ocioso.recv(4096) == b"", "an idle keep-alive client is let go without a word")
 ocioso.close()
-c.que(any(re.search(r"\(408\)", l) for l in a.todas), "the terminal tells of the slow client")
+
+
+def linea_408():
+    # The line comes through the host's event loop and may trail the answer.
+    if any(re.search(r"\(408\)", l) for l in a.todas):
+        return True
+    while (linea := a.esperar("[API] ", 3)) is not None:
+        if re.search(r"\(408\)", linea):
+            return True
+    return False
+
+
+c.que(linea_408(), "the terminal tells of the slow client")
 a.cerrar()
 c.fin()

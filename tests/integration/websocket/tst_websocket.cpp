@@ -358,9 +358,9 @@ class TestWebSocket : public QObject {
     // Pings answered into a connection nobody reads: the pongs are not queued
     // (reading waits for each to go), and the silent reader is dropped.
     void pings_sin_leer() {
-        // Wine 8's socket layer corrupts its own heap under this flood (glibc
-        // aborts with "corrupted double-linked list", the process hangs), and its
-        // loopback keeps taking the pongs; Windows and Linux are what this checks.
+        // Under Wine 8 the pongs keep flowing for seconds after the client stops
+        // reading, and this flood at times makes its socket layer abort on a
+        // corrupted heap; Windows and Linux are what this checks.
         if (BajoWine())
             QSKIP("Wine no aguanta este caso");
         TLimitesWs l;
