@@ -40,30 +40,25 @@ constexpr std::uint64_t LanesMenores(std::uint64_t x, std::uint64_t c) {
     return (x - c * kUnos) & ~x & kAltos;
 }
 
-constexpr std::uint64_t LanesIguales(std::uint64_t x, std::uint64_t c) {
-    return LanesMenores(x ^ (c * kUnos), 1);
-}
-
 // The next framing character, four at a time: frame text is nearly all printable,
-// so most blocks pass one test for codes below 14.
+// so most blocks pass one test for codes below 14. In a block that fails it, the
+// lowest lane the test marks is exact, and the few characters from there are looked
+// at one by one (a tab is no mark).
 std::size_t BuscarMarca(std::u16string_view s, std::size_t desde) {
     const std::size_t n = s.size();
     std::size_t i = desde;
     for (; i + 4 <= n; i += 4) {
         std::uint64_t x;
         std::memcpy(&x, s.data() + i, sizeof x);
-        if (LanesMenores(x, 14) == 0)
+        const std::uint64_t bajos = LanesMenores(x, 14);
+        if (bajos == 0)
             continue;
-        if constexpr (std::endian::native == std::endian::little) {
-            const std::uint64_t m = LanesIguales(x, kCR) | LanesIguales(x, kLF) |
-                                    LanesIguales(x, kSTX) | LanesIguales(x, kETX);
-            if (m != 0)
-                return i + static_cast<std::size_t>(std::countr_zero(m)) / 16;
-        } else {
-            for (std::size_t k = i; k < i + 4; ++k)
-                if (EsMarca(s[k]))
-                    return k;
-        }
+        std::size_t k = i;
+        if constexpr (std::endian::native == std::endian::little)
+            k += static_cast<std::size_t>(std::countr_zero(bajos)) / 16;
+        for (; k < i + 4; ++k)
+            if (EsMarca(s[k]))
+                return k;
     }
     for (; i < n; ++i)
         if (EsMarca(s[i]))
@@ -214,6 +209,12 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                 switch (t[e]) {
                 case kCR:
                 case kLF:
+                    if (t[e] == kCR && e + 1 < n && t[e + 1] == kLF) {
+                        // The usual line end, <CR><LF>: neither an NCI answer nor a
+                        // Toledo tail ends so, and most frames do.
+                        sig = e + 2;
+                        break;
+                    }
                     if (t[e] == kCR && EsLineaEstadoNci(t.substr(pos, e - pos))) {
                         // An NCI status line whose answer began on a line end.
                         if (e + 1 == n) {

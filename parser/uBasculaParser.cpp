@@ -37,30 +37,24 @@ constexpr std::uint64_t LanesMenores(std::uint64_t x, std::uint64_t c) {
     return (x - c * kUnos) & ~x & kAltos;
 }
 
-constexpr std::uint64_t LanesIguales(std::uint64_t x, std::uint64_t c) {
-    return LanesMenores(x ^ (c * kUnos), 1);
-}
-
 // Four characters at a time. Frame text is nearly all printable, so one test for codes
-// below 14 passes most blocks; a block that has one finds its line end from the
-// lanes' bits.
+// below 14 passes most blocks. In a block that fails it, the lowest lane the test marks
+// is exact, and the few characters from there are looked at one by one.
 std::size_t BuscarFinDeLinea(std::u16string_view s, std::size_t desde) {
     const std::size_t n = s.size();
     std::size_t i = desde;
     for (; i + 4 <= n; i += 4) {
         std::uint64_t x;
         std::memcpy(&x, s.data() + i, sizeof x);
-        if (LanesMenores(x, 14) == 0)
+        const std::uint64_t bajos = LanesMenores(x, 14);
+        if (bajos == 0)
             continue;
-        if constexpr (std::endian::native == std::endian::little) {
-            const std::uint64_t fines = LanesIguales(x, kCR) | LanesIguales(x, kLF);
-            if (fines != 0)
-                return i + static_cast<std::size_t>(std::countr_zero(fines)) / 16;
-        } else {
-            for (std::size_t k = i; k < i + 4; ++k)
-                if (EsFinDeLinea(s[k]))
-                    return k;
-        }
+        std::size_t k = i;
+        if constexpr (std::endian::native == std::endian::little)
+            k += static_cast<std::size_t>(std::countr_zero(bajos)) / 16;
+        for (; k < i + 4; ++k)
+            if (EsFinDeLinea(s[k]))
+                return k;
     }
     for (; i < n; ++i)
         if (EsFinDeLinea(s[i]))
