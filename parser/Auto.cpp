@@ -96,6 +96,22 @@ TFinTrama FinDe(char16_t c) {
     }
 }
 
+// Where the text after the line end at e begins, when that end closes a plain line
+// whatever comes before it: <CR><LF> (neither an NCI answer nor a Toledo tail ends so,
+// and most frames do) or <LF>, each with one more <CR> or <LF> after it if there is
+// one. npos for a <CR> that may end something else, or whose next byte is not here.
+std::size_t FinDeLineaSimple(std::u16string_view t, std::size_t e) {
+    const std::size_t n = t.size();
+    if (t[e] == kCR) {
+        if (e + 1 == n || t[e + 1] != kLF)
+            return npos;
+        return e + 2;
+    }
+    if (t[e] != kLF)
+        return npos;
+    return e + 1 < n && EsFinDeLinea(t[e + 1]) ? e + 2 : e + 1;
+}
+
 } // namespace
 
 // Frames: <STX> to <ETX>, <CR> or <LF> (a Toledo frame takes the checksum after its
@@ -106,14 +122,35 @@ TFinTrama FinDe(char16_t c) {
 void TBasculaParser::CortarAuto(std::u16string_view Datos) {
     const unsigned generacion = FGeneracion;
     std::u16string_view t = Datos;
-    if (!FBuffer.empty()) {
-        FTrabajo.assign(FBuffer).append(Datos);
-        FBuffer.clear();
-        t = FTrabajo;
-    }
-    const std::size_t n = t.size();
     std::size_t pos = 0;
     char16_t previo = FPrevio;
+    if (!FBuffer.empty()) {
+        // Usually the buffer holds the start of a plain line and the new text its
+        // <CR><LF> or <LF>: that line is read from the buffer and the text up to its
+        // end, and the rest straight from Datos, so the rest is neither copied nor
+        // searched twice. Anything else is cut from the two joined.
+        const std::size_t e = BuscarMarca(FBuffer, 0) == npos ? BuscarMarca(Datos, 0) : npos;
+        const std::size_t sig = e == npos ? npos : FinDeLineaSimple(Datos, e);
+        if (sig == npos) {
+            FTrabajo.assign(FBuffer).append(Datos);
+            FBuffer.clear();
+            t = FTrabajo;
+        } else {
+            TMarco m;
+            m.TrasFinDeLinea = EsFinDeLinea(previo);
+            m.Fin = FinDe(Datos[e]);
+            FTrama.assign(FBuffer).append(Datos.substr(0, e));
+            FBuffer.clear();
+            previo = Datos[sig - 1];
+            FPrevio = previo;
+            FPendiente = Datos.substr(sig);
+            ProcesarTrama(FTrama, m);
+            if (generacion != FGeneracion)
+                return;
+            pos = sig;
+        }
+    }
+    const std::size_t n = t.size();
     while (pos < n) {
         TMarco m;
         m.TrasFinDeLinea = EsFinDeLinea(previo);
@@ -209,10 +246,8 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                 switch (t[e]) {
                 case kCR:
                 case kLF:
-                    if (t[e] == kCR && e + 1 < n && t[e + 1] == kLF) {
-                        // The usual line end, <CR><LF>: neither an NCI answer nor a
-                        // Toledo tail ends so, and most frames do.
-                        sig = e + 2;
+                    if (const std::size_t s = FinDeLineaSimple(t, e); s != npos) {
+                        sig = s;
                         break;
                     }
                     if (t[e] == kCR && EsLineaEstadoNci(t.substr(pos, e - pos))) {

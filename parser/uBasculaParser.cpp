@@ -213,7 +213,8 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
         if (l.Clase == TLecturaTrama::TClase::Estado) {
             FEstado = l.Estado;
             if (OnEstado) {
-                FTrama.assign(Trama);
+                if (Trama.data() != FTrama.data() || Trama.size() != FTrama.size())
+                    FTrama.assign(Trama);
                 OnEstado(this, FEstado, FTrama);
             }
             return;
@@ -321,24 +322,26 @@ bool TBasculaParser::CalcularEstabilidad(double Peso) {
 
     if (FHistorialCount < kSlots)
         ++FHistorialCount;
-    // Shifted through a copy: two separate blocks move as a few register loads and
-    // stores, where one overlapping block is a memmove call per array.
-    const std::array<double, 10> pesos = FHistorialPesos;
-    const auto tiempos = FHistorialTiempos;
-    std::copy(pesos.begin(), pesos.end() - 1, FHistorialPesos.begin() + 1);
-    std::copy(tiempos.begin(), tiempos.end() - 1, FHistorialTiempos.begin() + 1);
-    FHistorialPesos[0] = Peso;
-    FHistorialTiempos[0] = AhoraGrueso();
+    FCabeza = (FCabeza + 1) % kAnillo;
+    FAnilloPesos[FCabeza] = Peso;
+    FAnilloTiempos[FCabeza] = AhoraGrueso();
 
     if (FHistorialCount < 4)
         return false;
-    double mayor = FHistorialPesos[0];
-    double menor = FHistorialPesos[0];
-    for (int i = 1; i < 4; ++i) {
-        mayor = FHistorialPesos[i] > mayor ? FHistorialPesos[i] : mayor;
-        menor = FHistorialPesos[i] < menor ? FHistorialPesos[i] : menor;
+    double mayor = Peso;
+    double menor = Peso;
+    for (std::size_t i = 1; i < 4; ++i) {
+        const double w = FAnilloPesos[(FCabeza - i) % kAnillo];
+        mayor = w > mayor ? w : mayor;
+        menor = w < menor ? w : menor;
     }
     return mayor - menor <= 2 * paso;
+}
+
+const std::array<double, 10>& TBasculaParser::HistorialPesos() const {
+    for (std::size_t i = 0; i < FHistorialPesos.size(); ++i)
+        FHistorialPesos[i] = FAnilloPesos[(FCabeza - i) % kAnillo];
+    return FHistorialPesos;
 }
 
 void TBasculaParser::HacerTara() {
