@@ -124,34 +124,62 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
     std::u16string_view t = Datos;
     std::size_t pos = 0;
     char16_t previo = FPrevio;
+
+    // Reads a plain line that ends at Texto[e], the next frame beginning at Texto[Sig];
+    // false when a handler fed or reset the parser, which then has taken the rest over.
+    const auto leerLinea = [&](std::u16string_view Linea, std::u16string_view Texto,
+                               std::size_t e, std::size_t Sig) {
+        TMarco m;
+        m.TrasFinDeLinea = EsFinDeLinea(previo);
+        m.Fin = FinDe(Texto[e]);
+        previo = Texto[Sig - 1];
+        FPrevio = previo;
+        FPendiente = Texto.substr(Sig);
+        ProcesarTrama(Linea, m);
+        return generacion == FGeneracion;
+    };
+
     if (!FBuffer.empty()) {
-        // Usually the buffer holds the start of a plain line and the new text its
-        // <CR><LF> or <LF>: that line is read from the buffer and the text up to its
-        // end, and the rest straight from Datos, so the rest is neither copied nor
-        // searched twice. Anything else is cut from the two joined.
-        const std::size_t e = BuscarMarca(FBuffer, 0) == npos ? BuscarMarca(Datos, 0) : npos;
+        // Usually the buffer holds the start of a plain line and the new text goes on
+        // with it: the line still waits, or the new text has its <CR><LF> or <LF>.
+        // Then the line is read from the buffer and the text up to its end, and the
+        // rest straight from Datos, so the rest is neither copied nor searched twice.
+        // Anything else is cut from the two joined.
+        const bool lineaAbierta = BuscarMarca(FBuffer, 0) == npos;
+        const std::size_t e = lineaAbierta ? BuscarMarca(Datos, 0) : npos;
+        if (lineaAbierta && e == npos && FBuffer.size() + Datos.size() <= kMax) {
+            FBuffer.append(Datos);
+            return;
+        }
         const std::size_t sig = e == npos ? npos : FinDeLineaSimple(Datos, e);
         if (sig == npos) {
             FTrabajo.assign(FBuffer).append(Datos);
             FBuffer.clear();
             t = FTrabajo;
         } else {
-            TMarco m;
-            m.TrasFinDeLinea = EsFinDeLinea(previo);
-            m.Fin = FinDe(Datos[e]);
             FTrama.assign(FBuffer).append(Datos.substr(0, e));
             FBuffer.clear();
-            previo = Datos[sig - 1];
-            FPrevio = previo;
-            FPendiente = Datos.substr(sig);
-            ProcesarTrama(FTrama, m);
-            if (generacion != FGeneracion)
+            if (!leerLinea(FTrama, Datos, e, sig))
                 return;
             pos = sig;
         }
     }
     const std::size_t n = t.size();
     while (pos < n) {
+        if (t[pos] != kSTX && t[pos] != kLF) {
+            // A plain line, as most frames are: it waits for its end, or it ends the
+            // usual way and is read; other ends are for the cutting below.
+            const std::size_t e = BuscarMarca(t, pos);
+            if (e == npos && n - pos <= kMax)
+                break;
+            const std::size_t sig = e == npos ? npos : FinDeLineaSimple(t, e);
+            if (sig != npos) {
+                if (!leerLinea(t.substr(pos, e - pos), t, e, sig))
+                    return;
+                pos = sig;
+                continue;
+            }
+        }
         TMarco m;
         m.TrasFinDeLinea = EsFinDeLinea(previo);
         std::size_t fin = 0;
