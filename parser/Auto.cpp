@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "BuscarControl.h"
 #include "Cabeceras.h"
 #include "GenericoAuto.h"
 #include "Nci.h"
@@ -33,37 +34,9 @@ constexpr bool EsFinDeLinea(char16_t c) {
     return c == kCR || c == kLF;
 }
 
-constexpr std::uint64_t kUnos = 0x0001000100010001ULL;
-constexpr std::uint64_t kAltos = 0x8000800080008000ULL;
-
-constexpr std::uint64_t LanesMenores(std::uint64_t x, std::uint64_t c) {
-    return (x - c * kUnos) & ~x & kAltos;
-}
-
-// The next framing character, four at a time: frame text is nearly all printable,
-// so most blocks pass one test for codes below 14. In a block that fails it, the
-// lowest lane the test marks is exact, and the few characters from there are looked
-// at one by one (a tab is no mark).
+// The next framing character.
 std::size_t BuscarMarca(std::u16string_view s, std::size_t desde) {
-    const std::size_t n = s.size();
-    std::size_t i = desde;
-    for (; i + 4 <= n; i += 4) {
-        std::uint64_t x;
-        std::memcpy(&x, s.data() + i, sizeof x);
-        const std::uint64_t bajos = LanesMenores(x, 14);
-        if (bajos == 0)
-            continue;
-        std::size_t k = i;
-        if constexpr (std::endian::native == std::endian::little)
-            k += static_cast<std::size_t>(std::countr_zero(bajos)) / 16;
-        for (; k < i + 4; ++k)
-            if (EsMarca(s[k]))
-                return k;
-    }
-    for (; i < n; ++i)
-        if (EsMarca(s[i]))
-            return i;
-    return npos;
+    return buscar_control::Buscar(s, desde, [](char16_t c) { return EsMarca(c); });
 }
 
 // What the end of a Toledo frame looks like when the line opens in its middle: status
@@ -145,9 +118,8 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
         // Then the line is read from the buffer and the text up to its end, and the
         // rest straight from Datos, so the rest is neither copied nor searched twice.
         // Anything else is cut from the two joined.
-        const bool lineaAbierta = BuscarMarca(FBuffer, 0) == npos;
-        const std::size_t e = lineaAbierta ? BuscarMarca(Datos, 0) : npos;
-        if (lineaAbierta && e == npos && FBuffer.size() + Datos.size() <= kMax) {
+        const std::size_t e = FLineaEnEspera ? BuscarMarca(Datos, 0) : npos;
+        if (FLineaEnEspera && e == npos && FBuffer.size() + Datos.size() <= kMax) {
             FBuffer.append(Datos);
             return;
         }
@@ -165,13 +137,16 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
         }
     }
     const std::size_t n = t.size();
+    bool lineaEnEspera = false;
     while (pos < n) {
         if (t[pos] != kSTX && t[pos] != kLF) {
             // A plain line, as most frames are: it waits for its end, or it ends the
             // usual way and is read; other ends are for the cutting below.
             const std::size_t e = BuscarMarca(t, pos);
-            if (e == npos && n - pos <= kMax)
+            if (e == npos && n - pos <= kMax) {
+                lineaEnEspera = true;
                 break;
+            }
             const std::size_t sig = e == npos ? npos : FinDeLineaSimple(t, e);
             if (sig != npos) {
                 if (!leerLinea(t.substr(pos, e - pos), t, e, sig))
@@ -334,6 +309,7 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
     FPendiente = {};
     FPrevio = previo;
     FBuffer.assign(t.substr(pos));
+    FLineaEnEspera = lineaEnEspera;
 }
 
 void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTrama& L) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "BuscarControl.h"
 #include "Zelmora.h"
 
 // Readings after the window's tare during which a scale that took its T shows it.
@@ -28,38 +29,8 @@ constexpr bool EsFinDeLinea(char16_t c) {
     return c == kCR || c == kLF;
 }
 
-constexpr std::uint64_t kUnos = 0x0001000100010001ULL;
-constexpr std::uint64_t kAltos = 0x8000800080008000ULL;
-
-// Lanes of x (four 16-bit characters) below c, as the top bit of each lane. Exact for
-// the lowest such lane, which is all a search needs.
-constexpr std::uint64_t LanesMenores(std::uint64_t x, std::uint64_t c) {
-    return (x - c * kUnos) & ~x & kAltos;
-}
-
-// Four characters at a time. Frame text is nearly all printable, so one test for codes
-// below 14 passes most blocks. In a block that fails it, the lowest lane the test marks
-// is exact, and the few characters from there are looked at one by one.
 std::size_t BuscarFinDeLinea(std::u16string_view s, std::size_t desde) {
-    const std::size_t n = s.size();
-    std::size_t i = desde;
-    for (; i + 4 <= n; i += 4) {
-        std::uint64_t x;
-        std::memcpy(&x, s.data() + i, sizeof x);
-        const std::uint64_t bajos = LanesMenores(x, 14);
-        if (bajos == 0)
-            continue;
-        std::size_t k = i;
-        if constexpr (std::endian::native == std::endian::little)
-            k += static_cast<std::size_t>(std::countr_zero(bajos)) / 16;
-        for (; k < i + 4; ++k)
-            if (EsFinDeLinea(s[k]))
-                return k;
-    }
-    for (; i < n; ++i)
-        if (EsFinDeLinea(s[i]))
-            return i;
-    return std::u16string_view::npos;
+    return buscar_control::Buscar(s, desde, [](char16_t c) { return EsFinDeLinea(c); });
 }
 
 bool EsEnBlanco(std::u16string_view s) {
@@ -80,6 +51,7 @@ TBasculaParser::TBasculaParser() = default;
 
 void TBasculaParser::Reset() {
     FBuffer.clear();
+    FLineaEnEspera = false;
     FPendiente = {};
     ++FGeneracion;
     FUltimoPesoBruto = 0;
@@ -147,6 +119,7 @@ void TBasculaParser::FeedData(const String& Data) {
 // decoded straight from Datos and the unfinished tail is copied back at the end.
 void TBasculaParser::Cortar(std::u16string_view Datos) {
     const unsigned generacion = FGeneracion;
+    FLineaEnEspera = false; // this buffer may hold any text but line ends
     std::size_t pos = 0;
     std::size_t p = BuscarFinDeLinea(Datos, 0);
 
@@ -328,13 +301,16 @@ bool TBasculaParser::CalcularEstabilidad(double Peso) {
 
     if (FHistorialCount < 4)
         return false;
-    double mayor = Peso;
-    double menor = Peso;
-    for (std::size_t i = 1; i < 4; ++i) {
-        const double w = FAnilloPesos[(FCabeza - i) % kAnillo];
-        mayor = w > mayor ? w : mayor;
-        menor = w < menor ? w : menor;
-    }
+    // The last four weights, written out: a loop of three costs as much again.
+    const double w1 = FAnilloPesos[(FCabeza - 1) % kAnillo];
+    const double w2 = FAnilloPesos[(FCabeza - 2) % kAnillo];
+    const double w3 = FAnilloPesos[(FCabeza - 3) % kAnillo];
+    double mayor = w1 > Peso ? w1 : Peso;
+    double menor = w1 < Peso ? w1 : Peso;
+    mayor = w2 > mayor ? w2 : mayor;
+    menor = w2 < menor ? w2 : menor;
+    mayor = w3 > mayor ? w3 : mayor;
+    menor = w3 < menor ? w3 : menor;
     return mayor - menor <= 2 * paso;
 }
 
