@@ -73,7 +73,7 @@ TFinTrama FinDe(char16_t c) {
 // whatever comes before it: <CR><LF> (neither an NCI answer nor a Toledo tail ends so,
 // and most frames do) or <LF>, each with one more <CR> or <LF> after it if there is
 // one. npos for a <CR> that may end something else, or whose next byte is not here.
-std::size_t FinDeLineaSimple(std::u16string_view t, std::size_t e) {
+inline std::size_t FinDeLineaSimple(std::u16string_view t, std::size_t e) {
     const std::size_t n = t.size();
     if (t[e] == kCR) {
         if (e + 1 == n || t[e + 1] != kLF)

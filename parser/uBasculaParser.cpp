@@ -40,7 +40,18 @@ bool EsEnBlanco(std::u16string_view s) {
     return true;
 }
 
-void Liberar(String& s) {
+// A unit is a few characters: compared in place, as the library's general comparison
+// costs more than the characters themselves.
+bool MismaUnidad(const String& a, std::u16string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < b.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+inline void Liberar(String& s) {
     if (s.capacity() > kCapacidadRetenida)
         String().swap(s);
 }
@@ -276,7 +287,7 @@ void TBasculaParser::Guardar(const TLecturaTrama& L, std::u16string_view) {
     }
     FEnMovimiento = L.Estabilidad == TEstabilidadTrama::Movimiento;
     FEstado = TEstadoPeso::Peso;
-    if (!L.Unidad.empty() && FUnidad != L.Unidad)
+    if (!L.Unidad.empty() && !MismaUnidad(FUnidad, L.Unidad))
         FUnidad.assign(L.Unidad);
 }
 
