@@ -129,7 +129,10 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
             FBuffer.clear();
             t = FTrabajo;
         } else {
-            FTrama.assign(FBuffer).append(Datos.substr(0, e));
+            // The line is completed in the buffer, which then becomes the frame text
+            // the handlers get: what was buffered is not copied again.
+            FBuffer.append(Datos.substr(0, e));
+            FTrama.swap(FBuffer);
             FBuffer.clear();
             if (!leerLinea(FTrama, Datos, e, sig))
                 return;

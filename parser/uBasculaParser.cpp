@@ -142,7 +142,10 @@ void TBasculaParser::Cortar(std::u16string_view Datos) {
             }
             p = Datos.size();
         }
-        FTrama.assign(FBuffer).append(Datos.substr(0, p));
+        // Completed in the buffer, which then becomes the frame text the handlers
+        // get: what was buffered is not copied again.
+        FBuffer.append(Datos.substr(0, p));
+        FTrama.swap(FBuffer);
         FBuffer.clear();
         pos = p < Datos.size() ? p + 1 : p;
         if (pos < Datos.size() && EsFinDeLinea(Datos[pos]))
