@@ -100,11 +100,20 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
 
     // Reads a plain line that ends at Texto[e], the next frame beginning at Texto[Sig];
     // false when a handler fed or reset the parser, which then has taken the rest over.
+    // The marks of a plain line, by its end and by whether a line end came before it:
+    // built once, not per line.
+    constexpr auto marco = [](TFinTrama Fin, bool TrasFinDeLinea) {
+        TMarco m;
+        m.Fin = Fin;
+        m.TrasFinDeLinea = TrasFinDeLinea;
+        return m;
+    };
+    static constexpr TMarco kLineas[2][2] = {
+        {marco(TFinTrama::CR, false), marco(TFinTrama::CR, true)},
+        {marco(TFinTrama::LF, false), marco(TFinTrama::LF, true)}};
     const auto leerLinea = [&](std::u16string_view Linea, std::u16string_view Texto,
                                std::size_t e, std::size_t Sig) {
-        TMarco m;
-        m.TrasFinDeLinea = EsFinDeLinea(previo);
-        m.Fin = FinDe(Texto[e]);
+        const TMarco& m = kLineas[Texto[e] == kLF][EsFinDeLinea(previo)];
         previo = Texto[Sig - 1];
         FPrevio = previo;
         FPendiente = Texto.substr(Sig);

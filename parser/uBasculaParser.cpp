@@ -183,7 +183,8 @@ void TBasculaParser::Cortar(std::u16string_view Datos) {
 }
 
 void TBasculaParser::ProcesarTrama(std::u16string_view Trama) {
-    ProcesarTrama(Trama, TMarco());
+    static constexpr TMarco kSinMarco; // built once, not per frame
+    ProcesarTrama(Trama, kSinMarco);
 }
 
 void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marco) {
