@@ -69,6 +69,12 @@ TFinTrama FinDe(char16_t c) {
     }
 }
 
+// Characters i to j of t, both within it: substr's range check costs as much again on
+// the path every frame takes.
+constexpr std::u16string_view Tramo(std::u16string_view t, std::size_t i, std::size_t j) {
+    return {t.data() + i, j - i};
+}
+
 // Where the text after the line end at e begins, when that end closes a plain line
 // whatever comes before it: <CR><LF> (neither an NCI answer nor a Toledo tail ends so,
 // and most frames do) or <LF>, each with one more <CR> or <LF> after it if there is
@@ -116,7 +122,7 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
         const TMarco& m = kLineas[Texto[e] == kLF][EsFinDeLinea(previo)];
         previo = Texto[Sig - 1];
         FPrevio = previo;
-        FPendiente = Texto.substr(Sig);
+        FPendiente = Tramo(Texto, Sig, Texto.size());
         ProcesarTrama(Linea, m);
         return generacion == FGeneracion;
     };
@@ -140,7 +146,7 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
         } else {
             // The line is completed in the buffer, which then becomes the frame text
             // the handlers get: what was buffered is not copied again.
-            FBuffer.append(Datos.substr(0, e));
+            FBuffer.append(Tramo(Datos, 0, e));
             FTrama.swap(FBuffer);
             FBuffer.clear();
             if (!leerLinea(FTrama, Datos, e, sig))
@@ -161,7 +167,7 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
             }
             const std::size_t sig = e == npos ? npos : FinDeLineaSimple(t, e);
             if (sig != npos) {
-                if (!leerLinea(t.substr(pos, e - pos), t, e, sig))
+                if (!leerLinea(Tramo(t, pos, e), t, e, sig))
                     return;
                 pos = sig;
                 continue;

@@ -306,8 +306,6 @@ double TBasculaParser::Paso() const {
 
 bool TBasculaParser::CalcularEstabilidad(double Peso) {
     const int kSlots = static_cast<int>(FHistorialPesos.size());
-    const double paso = Paso();
-
     if (FHistorialCount < kSlots)
         ++FHistorialCount;
     FCabeza = (FCabeza + 1) % kAnillo;
@@ -326,7 +324,7 @@ bool TBasculaParser::CalcularEstabilidad(double Peso) {
     menor = w2 < menor ? w2 : menor;
     mayor = w3 > mayor ? w3 : mayor;
     menor = w3 < menor ? w3 : menor;
-    return mayor - menor <= 2 * paso;
+    return mayor - menor <= 2 * Paso();
 }
 
 const std::array<double, 10>& TBasculaParser::HistorialPesos() const {
