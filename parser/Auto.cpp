@@ -196,6 +196,7 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                     sig = e;
                     leer = false;
                 } else if (t[e] == kCR && EsToledo(t.substr(pos, e - pos))) {
+                    m.Toledo = true;
                     if (e + 1 == n) {
                         esperar = true;
                     } else {
@@ -336,6 +337,10 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
         return;
     }
     if (T[0] == kSTX) {
+        if (M.Fin == TFinTrama::CR && M.Toledo) {
+            LeerCamposToledo(T, L); // the cutting checked the layout
+            return;
+        }
         if (M.Fin == TFinTrama::CR && LeerToledo(T, L))
             return;
         if (!LeerTramaStx(T, M.Fin, L))

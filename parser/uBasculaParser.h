@@ -120,6 +120,7 @@ class TBasculaParser {
         TFinTrama Fin = TFinTrama::Otro;
         bool TrasFinDeLinea = false; // it began right after a line end
         bool Nci = false;            // an NCI answer: its two lines below
+        bool Toledo = false;         // laid out as a Toledo frame (EsToledo holds)
         std::u16string_view PesoNci, EstadoNci;
     };
 
