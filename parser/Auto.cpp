@@ -1,9 +1,5 @@
 // The automatic reading: frames cut by the framing of the family that sends them,
 // each read by the first family whose signature it bears, the rest by words.
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
 #include "BuscarControl.h"
 #include "Cabeceras.h"
 #include "GenericoAuto.h"
@@ -104,8 +100,6 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
     std::size_t pos = 0;
     char16_t previo = FPrevio;
 
-    // Reads a plain line that ends at Texto[e], the next frame beginning at Texto[Sig];
-    // false when a handler fed or reset the parser, which then has taken the rest over.
     // The marks of a plain line, by its end and by whether a line end came before it:
     // built once, not per line.
     constexpr auto marco = [](TFinTrama Fin, bool TrasFinDeLinea) {
@@ -117,8 +111,10 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
     static constexpr TMarco kLineas[2][2] = {
         {marco(TFinTrama::CR, false), marco(TFinTrama::CR, true)},
         {marco(TFinTrama::LF, false), marco(TFinTrama::LF, true)}};
-    const auto leerLinea = [&](std::u16string_view Linea, std::u16string_view Texto,
-                               std::size_t e, std::size_t Sig) {
+    // Reads a plain line that ends at Texto[e], the next frame beginning at Texto[Sig];
+    // false when a handler fed or reset the parser, which then has taken the rest over.
+    const auto leerLinea = [&](std::u16string_view Linea, std::u16string_view Texto, std::size_t e,
+                               std::size_t Sig) {
         const TMarco& m = kLineas[Texto[e] == kLF][EsFinDeLinea(previo)];
         previo = Texto[Sig - 1];
         FPrevio = previo;
@@ -128,11 +124,11 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
     };
 
     if (!FBuffer.empty()) {
-        // Usually the buffer holds the start of a plain line and the new text goes on
-        // with it: the line still waits, or the new text has its <CR><LF> or <LF>.
-        // Then the line is read from the buffer and the text up to its end, and the
-        // rest straight from Datos, so the rest is neither copied nor searched twice.
-        // Anything else is cut from the two joined.
+        // Usually the buffer holds the start of a plain line (FLineaEnEspera) and the
+        // new text goes on with it: the line still waits, or the new text has its
+        // <CR><LF> or <LF>. Then the line is read from the buffer and the text up to
+        // its end, and the rest straight from Datos, so the rest is neither copied nor
+        // searched twice. Anything else is cut from the two joined.
         const std::size_t e = FLineaEnEspera ? BuscarMarca(Datos, 0) : npos;
         if (FLineaEnEspera && e == npos && FBuffer.size() + Datos.size() <= kMax) {
             FBuffer.append(Datos);

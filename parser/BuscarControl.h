@@ -23,8 +23,7 @@ constexpr std::uint64_t LanesDeControl(std::uint64_t x) {
 // below 14 only), or npos. Eight characters take one test when none is a control code; where
 // one is, the characters from the first control code on are looked at one by one (a
 // tab is no frame end).
-template <class TEs>
-std::size_t Buscar(std::u16string_view s, std::size_t Desde, TEs Es) {
+template <class TEs> std::size_t Buscar(std::u16string_view s, std::size_t Desde, TEs Es) {
     const std::size_t n = s.size();
     std::size_t i = Desde;
     for (; i + 8 <= n; i += 8) {

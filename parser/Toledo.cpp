@@ -74,8 +74,8 @@ bool SumaToledo(std::u16string_view T, char16_t Suma) {
         std::memcpy(&x, T.data() + i, sizeof x);
         lanes = (lanes + (x & kSieteBits)) & kCatorceBits;
     }
-    unsigned s = Bajo(kCR) + Bajo(Suma) +
-                 static_cast<unsigned>((lanes * 0x0001000100010001ULL) >> 48);
+    unsigned s =
+        Bajo(kCR) + Bajo(Suma) + static_cast<unsigned>((lanes * 0x0001000100010001ULL) >> 48);
     for (; i < T.size(); ++i)
         s += Bajo(T[i]);
     return Suma <= 0xFF && (s & 0x7F) == 0;

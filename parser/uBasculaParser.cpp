@@ -1,11 +1,7 @@
 #include "uBasculaParser.h"
 
-#include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 
 #include "BuscarControl.h"
 #include "Zelmora.h"

@@ -139,10 +139,10 @@ class TBasculaParser {
     // Two layouts: indicators alternate a stable and a moving header.
     TFormaTrama FFormaAuto[2];
     String FTrabajo;      // the buffer and the new text, while a record spans both
+    char16_t FPrevio = 0; // the character before the buffer (0: none since Reset)
     // The automatic reading left in the buffer the start of a plain line, without any
     // framing character: the new text only has to be searched for its end.
     bool FLineaEnEspera = false;
-    char16_t FPrevio = 0; // the character before the buffer (0: none since Reset)
 
     TEstadoPeso FEstado = TEstadoPeso::Peso;
     bool FEnMovimiento = false;
