@@ -1,6 +1,7 @@
 #include "Nci.h"
 
 #include <array>
+#include <initializer_list>
 
 #include "Campos.h"
 
