@@ -1,9 +1,6 @@
 // The automatic reading: frames cut by the framing of the family that sends them,
 // each read by the first family whose signature it bears, the rest by words.
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
+#include "BuscarControl.h"
 #include "Cabeceras.h"
 #include "GenericoAuto.h"
 #include "Nci.h"
@@ -33,42 +30,9 @@ constexpr bool EsFinDeLinea(char16_t c) {
     return c == kCR || c == kLF;
 }
 
-constexpr std::uint64_t kUnos = 0x0001000100010001ULL;
-constexpr std::uint64_t kAltos = 0x8000800080008000ULL;
-
-constexpr std::uint64_t LanesMenores(std::uint64_t x, std::uint64_t c) {
-    return (x - c * kUnos) & ~x & kAltos;
-}
-
-constexpr std::uint64_t LanesIguales(std::uint64_t x, std::uint64_t c) {
-    return LanesMenores(x ^ (c * kUnos), 1);
-}
-
-// The next framing character, four at a time: frame text is nearly all printable,
-// so most blocks pass one test for codes below 14.
+// The next framing character.
 std::size_t BuscarMarca(std::u16string_view s, std::size_t desde) {
-    const std::size_t n = s.size();
-    std::size_t i = desde;
-    for (; i + 4 <= n; i += 4) {
-        std::uint64_t x;
-        std::memcpy(&x, s.data() + i, sizeof x);
-        if (LanesMenores(x, 14) == 0)
-            continue;
-        if constexpr (std::endian::native == std::endian::little) {
-            const std::uint64_t m = LanesIguales(x, kCR) | LanesIguales(x, kLF) |
-                                    LanesIguales(x, kSTX) | LanesIguales(x, kETX);
-            if (m != 0)
-                return i + static_cast<std::size_t>(std::countr_zero(m)) / 16;
-        } else {
-            for (std::size_t k = i; k < i + 4; ++k)
-                if (EsMarca(s[k]))
-                    return k;
-        }
-    }
-    for (; i < n; ++i)
-        if (EsMarca(s[i]))
-            return i;
-    return npos;
+    return buscar_control::Buscar(s, desde, [](char16_t c) { return EsMarca(c); });
 }
 
 // What the end of a Toledo frame looks like when the line opens in its middle: status
@@ -101,6 +65,28 @@ TFinTrama FinDe(char16_t c) {
     }
 }
 
+// Characters i to j of t, both within it: substr's range check costs as much again on
+// the path every frame takes.
+constexpr std::u16string_view Tramo(std::u16string_view t, std::size_t i, std::size_t j) {
+    return {t.data() + i, j - i};
+}
+
+// Where the text after the line end at e begins, when that end closes a plain line
+// whatever comes before it: <CR><LF> (neither an NCI answer nor a Toledo tail ends so,
+// and most frames do) or <LF>, each with one more <CR> or <LF> after it if there is
+// one. npos for a <CR> that may end something else, or whose next byte is not here.
+inline std::size_t FinDeLineaSimple(std::u16string_view t, std::size_t e) {
+    const std::size_t n = t.size();
+    if (t[e] == kCR) {
+        if (e + 1 == n || t[e + 1] != kLF)
+            return npos;
+        return e + 2;
+    }
+    if (t[e] != kLF)
+        return npos;
+    return e + 1 < n && EsFinDeLinea(t[e + 1]) ? e + 2 : e + 1;
+}
+
 } // namespace
 
 // Frames: <STX> to <ETX>, <CR> or <LF> (a Toledo frame takes the checksum after its
@@ -111,15 +97,78 @@ TFinTrama FinDe(char16_t c) {
 void TBasculaParser::CortarAuto(std::u16string_view Datos) {
     const unsigned generacion = FGeneracion;
     std::u16string_view t = Datos;
-    if (!FBuffer.empty()) {
-        FTrabajo.assign(FBuffer).append(Datos);
-        FBuffer.clear();
-        t = FTrabajo;
-    }
-    const std::size_t n = t.size();
     std::size_t pos = 0;
     char16_t previo = FPrevio;
+
+    // The marks of a plain line, by its end and by whether a line end came before it:
+    // built once, not per line.
+    constexpr auto marco = [](TFinTrama Fin, bool TrasFinDeLinea) {
+        TMarco m;
+        m.Fin = Fin;
+        m.TrasFinDeLinea = TrasFinDeLinea;
+        return m;
+    };
+    static constexpr TMarco kLineas[2][2] = {
+        {marco(TFinTrama::CR, false), marco(TFinTrama::CR, true)},
+        {marco(TFinTrama::LF, false), marco(TFinTrama::LF, true)}};
+    // Reads a plain line that ends at Texto[e], the next frame beginning at Texto[Sig];
+    // false when a handler fed or reset the parser, which then has taken the rest over.
+    const auto leerLinea = [&](std::u16string_view Linea, std::u16string_view Texto, std::size_t e,
+                               std::size_t Sig) {
+        const TMarco& m = kLineas[Texto[e] == kLF][EsFinDeLinea(previo)];
+        previo = Texto[Sig - 1];
+        FPrevio = previo;
+        FPendiente = Tramo(Texto, Sig, Texto.size());
+        ProcesarTrama(Linea, m);
+        return generacion == FGeneracion;
+    };
+
+    if (!FBuffer.empty()) {
+        // Usually the buffer holds the start of a plain line (FLineaEnEspera) and the
+        // new text goes on with it: the line still waits, or the new text has its
+        // <CR><LF> or <LF>. Then the line is read from the buffer and the text up to
+        // its end, and the rest straight from Datos, so the rest is neither copied nor
+        // searched twice. Anything else is cut from the two joined.
+        const std::size_t e = FLineaEnEspera ? BuscarMarca(Datos, 0) : npos;
+        if (FLineaEnEspera && e == npos && FBuffer.size() + Datos.size() <= kMax) {
+            FBuffer.append(Datos);
+            return;
+        }
+        const std::size_t sig = e == npos ? npos : FinDeLineaSimple(Datos, e);
+        if (sig == npos) {
+            FTrabajo.assign(FBuffer).append(Datos);
+            FBuffer.clear();
+            t = FTrabajo;
+        } else {
+            // The line is completed in the buffer, which then becomes the frame text
+            // the handlers get: what was buffered is not copied again.
+            FBuffer.append(Tramo(Datos, 0, e));
+            FTrama.swap(FBuffer);
+            FBuffer.clear();
+            if (!leerLinea(FTrama, Datos, e, sig))
+                return;
+            pos = sig;
+        }
+    }
+    const std::size_t n = t.size();
+    bool lineaEnEspera = false;
     while (pos < n) {
+        if (t[pos] != kSTX && t[pos] != kLF) {
+            // A plain line, as most frames are: it waits for its end, or it ends the
+            // usual way and is read; other ends are for the cutting below.
+            const std::size_t e = BuscarMarca(t, pos);
+            if (e == npos && n - pos <= kMax) {
+                lineaEnEspera = true;
+                break;
+            }
+            const std::size_t sig = e == npos ? npos : FinDeLineaSimple(t, e);
+            if (sig != npos) {
+                if (!leerLinea(Tramo(t, pos, e), t, e, sig))
+                    return;
+                pos = sig;
+                continue;
+            }
+        }
         TMarco m;
         m.TrasFinDeLinea = EsFinDeLinea(previo);
         std::size_t fin = 0;
@@ -143,6 +192,7 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                     sig = e;
                     leer = false;
                 } else if (t[e] == kCR && EsToledo(t.substr(pos, e - pos))) {
+                    m.Toledo = true;
                     if (e + 1 == n) {
                         esperar = true;
                     } else {
@@ -214,6 +264,10 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                 switch (t[e]) {
                 case kCR:
                 case kLF:
+                    if (const std::size_t s = FinDeLineaSimple(t, e); s != npos) {
+                        sig = s;
+                        break;
+                    }
                     if (t[e] == kCR && EsLineaEstadoNci(t.substr(pos, e - pos))) {
                         // An NCI status line whose answer began on a line end.
                         if (e + 1 == n) {
@@ -270,6 +324,7 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
     FPendiente = {};
     FPrevio = previo;
     FBuffer.assign(t.substr(pos));
+    FLineaEnEspera = lineaEnEspera;
 }
 
 void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTrama& L) {
@@ -278,6 +333,10 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
         return;
     }
     if (T[0] == kSTX) {
+        if (M.Fin == TFinTrama::CR && M.Toledo) {
+            LeerCamposToledo(T, L); // the cutting checked the layout
+            return;
+        }
         if (M.Fin == TFinTrama::CR && LeerToledo(T, L))
             return;
         if (!LeerTramaStx(T, M.Fin, L))

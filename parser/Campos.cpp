@@ -113,7 +113,7 @@ bool LeerNumero(std::u16string_view Campo, double& Valor, TLecturaTrama* L, std:
     const std::size_t inicio = i;
     std::size_t separador = n;
     std::size_t cifras = 0;
-    std::size_t decimales = 0;
+    std::size_t enteras = 0; // the digits before the separator, once it is met
     bool simple = true;
     std::uint64_t mantisa = 0;
     for (; i < n; ++i) {
@@ -123,18 +123,18 @@ bool LeerNumero(std::u16string_view Campo, double& Valor, TLecturaTrama* L, std:
                 return false; // no scale shows that many digits
             mantisa = mantisa * 10 + static_cast<unsigned>(c - u'0');
             ++cifras;
-            if (separador != n)
-                ++decimales;
         } else if (c == u'.' || c == u',') {
             if (separador != n)
                 return false;
             separador = i;
+            enteras = cifras;
         } else if (Corchetes && (c == u'[' || c == u']')) {
             simple = false;
         } else {
             break;
         }
     }
+    const std::size_t decimales = separador != n ? cifras - enteras : 0;
     const std::size_t fin = i;
     while (i < n && Campo[i] == u' ')
         ++i;

@@ -65,10 +65,9 @@ bool TFormaTrama::Releer(std::u16string_view Trama, double& Peso, TPalabras& Pal
     std::uint64_t mantisa = 0;
     for (std::size_t i = FInicio; i < FSeparador; ++i)
         mantisa = mantisa * 10 + static_cast<unsigned>(a[i] - u'0');
-    std::size_t decimales = 0;
-    for (std::size_t i = FSeparador + 1; i < FFin; ++i, ++decimales)
+    for (std::size_t i = FSeparador + 1; i < FFin; ++i)
         mantisa = mantisa * 10 + static_cast<unsigned>(a[i] - u'0');
-    const double valor = static_cast<double>(mantisa) / kPotenciasDeDiez[decimales];
+    const double valor = static_cast<double>(mantisa) / FDivisor;
     Peso = FNegativo ? -valor : valor;
     Palabras = FPalabras;
     return true;
@@ -87,6 +86,7 @@ bool TFormaTrama::Guardar(std::u16string_view Trama, std::size_t Inicio, std::si
     FInicio = Inicio;
     FFin = Fin;
     FSeparador = Separador < Fin ? Separador : Fin;
+    FDivisor = kPotenciasDeDiez[FSeparador < Fin ? Fin - FSeparador - 1 : 0];
     FNegativo = Negativo;
     FPalabras = Palabras;
     return true;

@@ -37,6 +37,7 @@ class TFormaTrama {
     std::size_t FInicio = 0;
     std::size_t FFin = 0;
     std::size_t FSeparador = 0;
+    double FDivisor = 1; // ten to the number of decimals
     bool FNegativo = false;
     TPalabras FPalabras;
     int FFallos = 0; // misses since the last hit

@@ -20,20 +20,23 @@ struct TLecturaTrama {
         Peso,
         Estado, // Estado names it
     };
+    // The small fields lie together, so a reading is 64 bytes, cleared for each frame
+    // with a few wide stores.
     TClase Clase = TClase::Nada;
     TEstadoPeso Estado = TEstadoPeso::Peso;
-    double Peso = 0;
     TEstabilidadTrama Estabilidad = TEstabilidadTrama::Historial;
     bool Neto = false;    // the weight is net of a tare the scale holds
     bool ConTara = false; // the frame carries that tare
+    bool Cifras = false;  // Cifras and Negativo: the number's place, below
+    bool Negativo = false;
+    double Peso = 0;
     double Tara = 0;
     std::u16string_view Unidad; // a literal; empty keeps the current unit
 
     // Where the number lies, for frames whose layout may be read again from its
-    // digits alone; Cifras false when the number is not plain digits there.
-    bool Cifras = false;
+    // digits alone, and its sign (Negativo); Cifras false when the number is not
+    // plain digits there.
     std::size_t Inicio = 0, Fin = 0, Separador = 0;
-    bool Negativo = false;
 
     void PonerEstado(TEstadoPeso E) {
         Clase = TClase::Estado;

@@ -1,5 +1,8 @@
 #include "Nci.h"
 
+#include <array>
+#include <initializer_list>
+
 #include "Campos.h"
 
 namespace {
@@ -10,12 +13,22 @@ bool EsByteEstado(char16_t c) {
     return c < 0x80 && (c & 0x30) == 0x30;
 }
 
-// Where the unit begins: after the digits, or after a run of the fill characters
-// that stand for over capacity, under capacity, zeroing error.
+// The characters of the weight field: digits, blanks, the point, and the fill
+// characters that stand for over capacity, under capacity, zeroing error. A table,
+// as every frame's field is walked twice (framing, reading).
+constexpr std::array<bool, 128> kDelCampo = [] {
+    std::array<bool, 128> k{};
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        k[c] = true;
+    for (char16_t c : {u' ', u'.', u'-', u'^', u'_'})
+        k[c] = true;
+    return k;
+}();
+
+// Where the unit begins: after the field's characters.
 std::size_t FinCampo(std::u16string_view t) {
     std::size_t i = 0;
-    while (i < t.size() && (EsCifra(t[i]) || t[i] == u' ' || t[i] == u'.' || t[i] == u'-' ||
-                            t[i] == u'^' || t[i] == u'_'))
+    while (i < t.size() && t[i] < kDelCampo.size() && kDelCampo[t[i]])
         ++i;
     return i;
 }

@@ -1,5 +1,8 @@
 #include "Toledo.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "Campos.h"
 
 namespace {
@@ -59,15 +62,33 @@ bool EsToledo(std::u16string_view T) {
 }
 
 bool SumaToledo(std::u16string_view T, char16_t Suma) {
-    unsigned s = Bajo(kCR) + Bajo(Suma);
-    for (char16_t c : T)
-        s += Bajo(c);
+    // Four characters at a time, each in a 16-bit lane. Only the sum's seven low bits
+    // count, so each lane is kept to fourteen bits: no lane carries into the next,
+    // neither while adding nor when the lanes are summed at the end.
+    constexpr std::uint64_t kSieteBits = 0x007F007F007F007FULL;
+    constexpr std::uint64_t kCatorceBits = 0x3FFF3FFF3FFF3FFFULL;
+    std::uint64_t lanes = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= T.size(); i += 4) {
+        std::uint64_t x;
+        std::memcpy(&x, T.data() + i, sizeof x);
+        lanes = (lanes + (x & kSieteBits)) & kCatorceBits;
+    }
+    unsigned s =
+        Bajo(kCR) + Bajo(Suma) + static_cast<unsigned>((lanes * 0x0001000100010001ULL) >> 48);
+    for (; i < T.size(); ++i)
+        s += Bajo(T[i]);
     return Suma <= 0xFF && (s & 0x7F) == 0;
 }
 
 bool LeerToledo(std::u16string_view T, TLecturaTrama& L) {
     if (!EsToledo(T))
         return false;
+    LeerCamposToledo(T, L);
+    return true;
+}
+
+void LeerCamposToledo(std::u16string_view T, TLecturaTrama& L) {
     const unsigned a = Bajo(T[1]);
     const unsigned b = Bajo(T[2]);
     const unsigned c = Bajo(T[3]);
@@ -75,11 +96,11 @@ bool LeerToledo(std::u16string_view T, TLecturaTrama& L) {
     if (b & 0x04) {
         // Out of range: over capacity or under zero, told apart by the sign.
         L.PonerEstado(negativo ? TEstadoPeso::BajoCero : TEstadoPeso::Sobrecarga);
-        return true;
+        return;
     }
     // Expanded (x10) display: the digits are not the weight as shown.
     if (c & 0x10)
-        return true;
+        return;
     std::u16string_view unidad;
     switch (c & 0x07) {
     case 0:
@@ -95,7 +116,7 @@ bool LeerToledo(std::u16string_view T, TLecturaTrama& L) {
         unidad = u"oz";
         break;
     default:
-        return true; // "tons" or "no units": the sources disagree, so no reading
+        return; // "tons" or "no units": the sources disagree, so no reading
     }
     L.Clase = TLecturaTrama::TClase::Peso;
     L.Peso = Escalar(ValorCampo(T.substr(4, 6)), a & 0x07, negativo);
@@ -106,5 +127,4 @@ bool LeerToledo(std::u16string_view T, TLecturaTrama& L) {
         L.ConTara = true;
         L.Tara = Escalar(ValorCampo(T.substr(10, 6)), a & 0x07, false);
     }
-    return true;
 }

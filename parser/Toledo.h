@@ -18,3 +18,6 @@ bool SumaToledo(std::u16string_view Trama, char16_t Suma);
 // The frame's reading from its status words: implied decimals, sign, net, motion,
 // out of range, unit. False when it is no Toledo frame.
 bool LeerToledo(std::u16string_view Trama, TLecturaTrama& L);
+
+// LeerToledo of a frame EsToledo has already accepted, as the cutting has.
+void LeerCamposToledo(std::u16string_view Trama, TLecturaTrama& L);

@@ -1,12 +1,9 @@
 #include "uBasculaParser.h"
 
-#include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 
+#include "BuscarControl.h"
 #include "Zelmora.h"
 
 // Readings after the window's tare during which a scale that took its T shows it.
@@ -28,44 +25,8 @@ constexpr bool EsFinDeLinea(char16_t c) {
     return c == kCR || c == kLF;
 }
 
-constexpr std::uint64_t kUnos = 0x0001000100010001ULL;
-constexpr std::uint64_t kAltos = 0x8000800080008000ULL;
-
-// Lanes of x (four 16-bit characters) below c, as the top bit of each lane. Exact for
-// the lowest such lane, which is all a search needs.
-constexpr std::uint64_t LanesMenores(std::uint64_t x, std::uint64_t c) {
-    return (x - c * kUnos) & ~x & kAltos;
-}
-
-constexpr std::uint64_t LanesIguales(std::uint64_t x, std::uint64_t c) {
-    return LanesMenores(x ^ (c * kUnos), 1);
-}
-
-// Four characters at a time. Frame text is nearly all printable, so one test for codes
-// below 14 passes most blocks; a block that has one finds its line end from the
-// lanes' bits.
 std::size_t BuscarFinDeLinea(std::u16string_view s, std::size_t desde) {
-    const std::size_t n = s.size();
-    std::size_t i = desde;
-    for (; i + 4 <= n; i += 4) {
-        std::uint64_t x;
-        std::memcpy(&x, s.data() + i, sizeof x);
-        if (LanesMenores(x, 14) == 0)
-            continue;
-        if constexpr (std::endian::native == std::endian::little) {
-            const std::uint64_t fines = LanesIguales(x, kCR) | LanesIguales(x, kLF);
-            if (fines != 0)
-                return i + static_cast<std::size_t>(std::countr_zero(fines)) / 16;
-        } else {
-            for (std::size_t k = i; k < i + 4; ++k)
-                if (EsFinDeLinea(s[k]))
-                    return k;
-        }
-    }
-    for (; i < n; ++i)
-        if (EsFinDeLinea(s[i]))
-            return i;
-    return std::u16string_view::npos;
+    return buscar_control::Buscar(s, desde, [](char16_t c) { return EsFinDeLinea(c); });
 }
 
 bool EsEnBlanco(std::u16string_view s) {
@@ -75,7 +36,18 @@ bool EsEnBlanco(std::u16string_view s) {
     return true;
 }
 
-void Liberar(String& s) {
+// A unit is a few characters: compared in place, as the library's general comparison
+// costs more than the characters themselves.
+bool MismaUnidad(const String& a, std::u16string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < b.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+inline void Liberar(String& s) {
     if (s.capacity() > kCapacidadRetenida)
         String().swap(s);
 }
@@ -86,6 +58,7 @@ TBasculaParser::TBasculaParser() = default;
 
 void TBasculaParser::Reset() {
     FBuffer.clear();
+    FLineaEnEspera = false;
     FPendiente = {};
     ++FGeneracion;
     FUltimoPesoBruto = 0;
@@ -153,6 +126,7 @@ void TBasculaParser::FeedData(const String& Data) {
 // decoded straight from Datos and the unfinished tail is copied back at the end.
 void TBasculaParser::Cortar(std::u16string_view Datos) {
     const unsigned generacion = FGeneracion;
+    FLineaEnEspera = false; // this buffer may hold any text but line ends
     std::size_t pos = 0;
     std::size_t p = BuscarFinDeLinea(Datos, 0);
 
@@ -164,7 +138,10 @@ void TBasculaParser::Cortar(std::u16string_view Datos) {
             }
             p = Datos.size();
         }
-        FTrama.assign(FBuffer).append(Datos.substr(0, p));
+        // Completed in the buffer, which then becomes the frame text the handlers
+        // get: what was buffered is not copied again.
+        FBuffer.append(Datos.substr(0, p));
+        FTrama.swap(FBuffer);
         FBuffer.clear();
         pos = p < Datos.size() ? p + 1 : p;
         if (pos < Datos.size() && EsFinDeLinea(Datos[pos]))
@@ -202,7 +179,8 @@ void TBasculaParser::Cortar(std::u16string_view Datos) {
 }
 
 void TBasculaParser::ProcesarTrama(std::u16string_view Trama) {
-    ProcesarTrama(Trama, TMarco());
+    static constexpr TMarco kSinMarco; // built once, not per frame
+    ProcesarTrama(Trama, kSinMarco);
 }
 
 void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marco) {
@@ -219,7 +197,8 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
         if (l.Clase == TLecturaTrama::TClase::Estado) {
             FEstado = l.Estado;
             if (OnEstado) {
-                FTrama.assign(Trama);
+                if (Trama.data() != FTrama.data() || Trama.size() != FTrama.size())
+                    FTrama.assign(Trama);
                 OnEstado(this, FEstado, FTrama);
             }
             return;
@@ -308,7 +287,7 @@ void TBasculaParser::Guardar(const TLecturaTrama& L, std::u16string_view) {
     }
     FEnMovimiento = L.Estabilidad == TEstabilidadTrama::Movimiento;
     FEstado = TEstadoPeso::Peso;
-    if (!L.Unidad.empty() && FUnidad != L.Unidad)
+    if (!L.Unidad.empty() && !MismaUnidad(FUnidad, L.Unidad))
         FUnidad.assign(L.Unidad);
 }
 
@@ -323,28 +302,31 @@ double TBasculaParser::Paso() const {
 
 bool TBasculaParser::CalcularEstabilidad(double Peso) {
     const int kSlots = static_cast<int>(FHistorialPesos.size());
-    const double paso = Paso();
-
     if (FHistorialCount < kSlots)
         ++FHistorialCount;
-    // Shifted through a copy: two separate blocks move as a few register loads and
-    // stores, where one overlapping block is a memmove call per array.
-    const std::array<double, 10> pesos = FHistorialPesos;
-    const auto tiempos = FHistorialTiempos;
-    std::copy(pesos.begin(), pesos.end() - 1, FHistorialPesos.begin() + 1);
-    std::copy(tiempos.begin(), tiempos.end() - 1, FHistorialTiempos.begin() + 1);
-    FHistorialPesos[0] = Peso;
-    FHistorialTiempos[0] = AhoraGrueso();
+    FCabeza = (FCabeza + 1) % kAnillo;
+    FAnilloPesos[FCabeza] = Peso;
+    FAnilloTiempos[FCabeza] = AhoraGrueso();
 
     if (FHistorialCount < 4)
         return false;
-    double mayor = FHistorialPesos[0];
-    double menor = FHistorialPesos[0];
-    for (int i = 1; i < 4; ++i) {
-        mayor = FHistorialPesos[i] > mayor ? FHistorialPesos[i] : mayor;
-        menor = FHistorialPesos[i] < menor ? FHistorialPesos[i] : menor;
-    }
-    return mayor - menor <= 2 * paso;
+    // The last four weights, written out: a loop of three costs as much again.
+    const double w1 = FAnilloPesos[(FCabeza - 1) % kAnillo];
+    const double w2 = FAnilloPesos[(FCabeza - 2) % kAnillo];
+    const double w3 = FAnilloPesos[(FCabeza - 3) % kAnillo];
+    double mayor = w1 > Peso ? w1 : Peso;
+    double menor = w1 < Peso ? w1 : Peso;
+    mayor = w2 > mayor ? w2 : mayor;
+    menor = w2 < menor ? w2 : menor;
+    mayor = w3 > mayor ? w3 : mayor;
+    menor = w3 < menor ? w3 : menor;
+    return mayor - menor <= 2 * Paso();
+}
+
+const std::array<double, 10>& TBasculaParser::HistorialPesos() const {
+    for (std::size_t i = 0; i < FHistorialPesos.size(); ++i)
+        FHistorialPesos[i] = FAnilloPesos[(FCabeza - i) % kAnillo];
+    return FHistorialPesos;
 }
 
 void TBasculaParser::HacerTara() {

@@ -83,7 +83,8 @@ class TBasculaParser {
     // Read-only views for tests and fuzzers.
     const String& Buffer() const { return FBuffer; }
     int HistorialCount() const { return FHistorialCount; }
-    const std::array<double, 10>& HistorialPesos() const { return FHistorialPesos; }
+    // The weights the stability judges, newest first.
+    const std::array<double, 10>& HistorialPesos() const;
 
   private:
     TProtocoloBascula FProtocolo = TProtocoloBascula::pbAuto;
@@ -95,11 +96,16 @@ class TBasculaParser {
     int FDecimales = 3;
     bool FConHex = true;
     String FBuffer;
-    std::array<double, 10> FHistorialPesos{};
-    // When each weight was stored, as the wall clock's last tick: nothing reads them,
-    // so they cost a memory read per frame and no conversion.
-    std::array<std::chrono::system_clock::time_point, 10> FHistorialTiempos{};
+    // The history is a ring, the newest weight at FCabeza: each frame writes one slot
+    // instead of shifting ten. Beside each weight, when it was stored, as the wall
+    // clock's last tick: nothing reads them, so they cost a memory read per frame and
+    // no conversion.
+    static constexpr std::size_t kAnillo = 16; // a power of two past 10: the index wraps by a mask
+    std::array<double, kAnillo> FAnilloPesos{};
+    std::array<std::chrono::system_clock::time_point, kAnillo> FAnilloTiempos{};
+    std::size_t FCabeza = 0;
     int FHistorialCount = 0;
+    mutable std::array<double, 10> FHistorialPesos{}; // HistorialPesos() lays the ring out here
 
     // Scratch text reused from call to call, so steady reception allocates nothing.
     String FTrama;
@@ -114,6 +120,7 @@ class TBasculaParser {
         TFinTrama Fin = TFinTrama::Otro;
         bool TrasFinDeLinea = false; // it began right after a line end
         bool Nci = false;            // an NCI answer: its two lines below
+        bool Toledo = false;         // laid out as a Toledo frame (EsToledo holds)
         std::u16string_view PesoNci, EstadoNci;
     };
 
@@ -133,6 +140,9 @@ class TBasculaParser {
     TFormaTrama FFormaAuto[2];
     String FTrabajo;      // the buffer and the new text, while a record spans both
     char16_t FPrevio = 0; // the character before the buffer (0: none since Reset)
+    // The automatic reading left in the buffer the start of a plain line, without any
+    // framing character: the new text only has to be searched for its end.
+    bool FLineaEnEspera = false;
 
     TEstadoPeso FEstado = TEstadoPeso::Peso;
     bool FEnMovimiento = false;
