@@ -1,6 +1,8 @@
-// The automatic reading against what the indicators' manuals document: every example
-// frame of the reference, and frames built from its field tables, each with the
-// meaning its maker gives it. A frame reads exactly that, or nothing.
+// The automatic reading and each family's own protocol against what the indicators'
+// manuals document: every example frame of the reference, and frames built from its
+// field tables, each with the meaning its maker gives it. A frame reads exactly that,
+// or nothing; a family's protocol reads its own frames as the automatic reading does
+// and every other family's frames as nothing.
 #include <gtest/gtest.h>
 
 #include "Grabadora.h"
@@ -42,6 +44,12 @@ struct TRegistro {
     std::vector<TEstadoPeso> estados;
 };
 
+using Pr = TProtocoloBascula;
+
+constexpr Pr kFamilias[] = {Pr::pbToledoContinuo, Pr::pbCabecerasComas, Pr::pbMtSics,
+                            Pr::pbSartoriusSbi,   Pr::pbNci,            Pr::pbSma,
+                            Pr::pbStxCodigos};
+
 // A fresh parser with the unit "xx", fed the bytes in one piece.
 TRegistro Leer(const String& bytes, TBasculaParser& p) {
     TRegistro r;
@@ -56,8 +64,9 @@ TRegistro Leer(const String& bytes, TBasculaParser& p) {
 }
 
 // The same bytes in pieces of one character: the framing waits for what it needs.
-void CompararPorPiezas(const Fila& f, const TRegistro& entero) {
+void CompararPorPiezas(const Fila& f, const TRegistro& entero, Pr protocolo) {
     TBasculaParser p;
+    p.SetProtocolo(protocolo);
     TRegistro r;
     p.SetUnidad(u"xx");
     p.OnPeso = [&](TBasculaParser*, double neto, double bruto, double tara, bool estable,
@@ -75,11 +84,12 @@ void CompararPorPiezas(const Fila& f, const TRegistro& entero) {
     }
 }
 
-void Comprobar(const Fila& f) {
+void Comprobar(const Fila& f, Pr protocolo = Pr::pbAuto) {
     TBasculaParser p;
+    p.SetProtocolo(protocolo);
     const TRegistro r = Leer(f.bytes, p);
-    CompararPorPiezas(f, r);
-    const std::string nombre = U8(f.bytes);
+    CompararPorPiezas(f, r, protocolo);
+    const std::string nombre = U8(f.bytes) + " #" + std::to_string(static_cast<int>(protocolo));
     switch (f.que) {
     case TQue::Nada:
         EXPECT_TRUE(r.lecturas.empty()) << nombre;
@@ -108,12 +118,22 @@ void Comprobar(const Fila& f) {
     EXPECT_EQ(p.Estado(), S::Peso) << nombre;
 }
 
+// Rows of one family (pbAuto: of none): the automatic reading and the family's own
+// protocol read each as documented, every other family's protocol reads nothing.
+void ComprobarFamilia(Pr familia, std::initializer_list<Fila> filas) {
+    for (const Fila& f : filas) {
+        Comprobar(f, Pr::pbAuto);
+        for (Pr otra : kFamilias)
+            Comprobar(otra == familia ? f : N(f.bytes), otra);
+    }
+}
+
 } // namespace
 
 // Toledo continuous: status words, implied decimals, tare field, checksum. Each frame
 // is followed by the <STX> of the next, which tells that no checksum came.
 TEST(Referencia, ToledoContinuo) {
-    const Fila filas[] = {
+    ComprobarFamilia(Pr::pbToledoContinuo, {
         P(u"\x02,0 001234000000\r+\x02", 12.34, u"kg", E::Estable),
         P(u"\x02,8 001234000000\r#\x02", 12.34, u"kg", E::Movimiento),
         PN(u"\x02,3 000500001734\r\x1E\x02", -5, u"kg", E::Estable, 17.34),
@@ -138,13 +158,11 @@ TEST(Referencia, ToledoContinuo) {
         N(u"\x02,0 001234000000\r*\x02"),
         N(u"\x02,0'001234000000\r\x02"),
         N(u"\x02,00001234000000\r\x02"),
-    };
-    for (const Fila& f : filas)
-        Comprobar(f);
+    });
 }
 
 TEST(Referencia, CabecerasConComas) {
-    const Fila filas[] = {
+    ComprobarFamilia(Pr::pbCabecerasComas, {
         // A&D indicators
         {u"ST,NT,+0012.34kg\r\n", TQue::Peso, 12.34, u"kg", E::Estable, 0, 12.34},
         P(u"ST,GS,+0012345kg\r\n", 12345, u"kg", E::Estable),
@@ -167,8 +185,12 @@ TEST(Referencia, CabecerasConComas) {
         P(u"ST,+00012.34 oz\r\n", 12.34, u"oz", E::Estable),
         N(u"EC,E1\r\n"),
         N(u"LO,GS,+0001.234kg\r\n"), // "out of range" to one manual, "low" to another
+    });
+    ComprobarFamilia(Pr::pbAuto, {
         // CAS: 10, 18 and 22 bytes (device 01 and lamp byte E4)
         P(u"000013.5\r\n", 13.5, u"xx", E::Historial),
+    });
+    ComprobarFamilia(Pr::pbCabecerasComas, {
         P(u"ST,GS,000013.5kg\r\n", 13.5, u"kg", E::Estable),
         P(u"ST,GS,1\u00E4,000013.5 kg\r\n", 13.5, u"kg", E::Estable),
         P(u"US,GS,9\u00A4,000013.5 kg\r\n", 13.5, u"kg", E::Movimiento),
@@ -191,18 +213,20 @@ TEST(Referencia, CabecerasConComas) {
         X(u"ST,TR,+012.3456  kg\r\n", S::NoEsPeso),
         X(u"OL,GS,+         \r\n", S::Sobrecarga),
         P(u"ST,GS 1.000KG\r\n", 1, u"kg", E::Estable),
-        X(u"10PCS\r\n", S::NoEsPeso),
+    });
+    ComprobarFamilia(Pr::pbAuto, {
+        X(u"10PCS\r\n", S::NoEsPeso), // KERN's count, without a header
+    });
+    ComprobarFamilia(Pr::pbCabecerasComas, {
         // Tiger, AutoDA
         P(u"ST,GS   12.34,kg\r\n", 12.34, u"kg", E::Estable),
         P(u"US,NT  -12.34,lb\r\n", -12.34, u"lb", E::Movimiento),
         P(u"ST, GS, +0123456\r\n", 123456, u"xx", E::Estable),
-    };
-    for (const Fila& f : filas)
-        Comprobar(f);
+    });
 }
 
 TEST(Referencia, SicsSbiRadwag) {
-    const Fila filas[] = {
+    ComprobarFamilia(Pr::pbMtSics, {
         // MT-SICS
         P(u"S S     100.00 g\r\n", 100, u"g", E::Estable),
         P(u"S S     129.09 kg\r\n", 129.09, u"kg", E::Estable),
@@ -215,6 +239,8 @@ TEST(Referencia, SicsSbiRadwag) {
         N(u"EL\r\n"),
         N(u"Z A\r\n"),
         N(u"I4 A \"0123456789\"\r\n"),
+    });
+    ComprobarFamilia(Pr::pbSartoriusSbi, {
         // Sartorius SBI
         P(u"+   1255.7 g  \r\n", 1255.7, u"g", E::Estable),
         {u"N     +   123.56 g  \r\n", TQue::Peso, 123.56, u"g", E::Estable, 0, 123.56},
@@ -229,6 +255,8 @@ TEST(Referencia, SicsSbiRadwag) {
         X(u"+      253 pcs\r\n", S::NoEsPeso),
         X(u"Qnt   +      253 pcs\r\n", S::NoEsPeso),
         N(u"T     +    100.0 g  \r\n"), // the tare line of a printout
+    });
+    ComprobarFamilia(Pr::pbAuto, {
         // Radwag, KERN PLJ
         P(u"      1832.0 g  \r\n", 1832, u"g", E::Historial),
         P(u"? -    2.237 lb \r\n", -2.237, u"lb", E::Movimiento),
@@ -239,13 +267,11 @@ TEST(Referencia, SicsSbiRadwag) {
         P(u"P2         36.2 kg \r\n", 36.2, u"kg", E::Estable),
         X(u"^\r\n", S::Sobrecarga),
         N(u"SI I\r\n"),
-    };
-    for (const Fila& f : filas)
-        Comprobar(f);
+    });
 }
 
 TEST(Referencia, NciYSma) {
-    const Fila filas[] = {
+    ComprobarFamilia(Pr::pbNci, {
         // NCI: the weight line, then its status bytes
         P(u"\n  12.34lb\r\n00\r\x03", 12.34, u"lb", E::Estable),
         P(u"\n   0.00lb\r\n20\r\x03", 0, u"lb", E::Estable),
@@ -258,6 +284,8 @@ TEST(Referencia, NciYSma) {
         N(u"\n?\r\x03"),
         N(u"\n00\r\x03"),
         X(u"\n02\r\x03", S::Sobrecarga),
+    });
+    ComprobarFamilia(Pr::pbSma, {
         // SMA
         P(u"\n 1G       5.025lb \r", 5.025, u"lb", E::Estable),
         {u"\n 1N      100000lb \r", TQue::Peso, 100000, u"lb", E::Estable, 0, 100000},
@@ -271,13 +299,11 @@ TEST(Referencia, NciYSma) {
         P(u"\n 1G  1234567.891lb \r", 1234567.891, u"lb", E::Estable), // 11 characters
         N(u"\nSMA:2/1.0\r"),
         N(u"\nMFG:Maker\r"),
-    };
-    for (const Fila& f : filas)
-        Comprobar(f);
+    });
 }
 
 TEST(Referencia, OtrosFabricantes) {
-    const Fila filas[] = {
+    ComprobarFamilia(Pr::pbAuto, {
         // Ohaus balances and indicators
         P(u"        0.00 g     \r\n", 0, u"g", E::Historial),
         P(u"       12.73 g    ?\r\n", 12.73, u"g", E::Movimiento),
@@ -292,6 +318,8 @@ TEST(Referencia, OtrosFabricantes) {
           E::Historial),
         P(u"       123.45 g \r\n", 123.45, u"g", E::Historial),
         X(u"          125PCS\r\n", S::NoEsPeso),
+    });
+    ComprobarFamilia(Pr::pbStxCodigos, {
         // Rinstrum
         P(u"\x02   12.34G\x03", 12.34, u"xx", E::Estable),
         P(u"\x02  -12.34M\x03", -12.34, u"xx", E::Movimiento),
@@ -301,11 +329,15 @@ TEST(Referencia, OtrosFabricantes) {
         P(u"\x02   12.34GM -   \x03", 12.34, u"xx", E::Movimiento),
         P(u"\x02  12.340GSI   \x03", 12.34, u"xx", E::Estable),
         X(u"\x02  99.999GSO   \x03", S::Sobrecarga),
+    });
+    ComprobarFamilia(Pr::pbAuto, {
         P(u"   12.34KG \r\n", 12.34, u"kg", E::Historial),
         N(u"   12.34GG \r\n"), // grams and gross to one indicator, gross grams nowhere
         N(u"   12.34LG \r\n"),
         N(u"-00001.0,01,006\r\n"),
         N(u"\u201300001.0,01,006\r\n"),
+    });
+    ComprobarFamilia(Pr::pbStxCodigos, {
         // Rice Lake, Cardinal, Avery Weigh-Tronix, Brecknell
         P(u"\x02   12.34LG \r\n", 12.34, u"lb", E::Estable),
         P(u"\x02   12.34GGM\r\n", 12.34, u"g", E::Movimiento),
@@ -313,8 +345,12 @@ TEST(Referencia, OtrosFabricantes) {
         P(u"\r+001234  lb g  \x03", 1234, u"lb", E::Estable),
         P(u"\r-001.25m kg n  \x03", -1.25, u"kg", E::Movimiento),
         X(u"\r+999999o lb g  \x03", S::Sobrecarga),
+    });
+    ComprobarFamilia(Pr::pbAuto, {
         P(u" g+001234 lb\r\n", 1234, u"lb", E::Historial),
         P(u" G+13233 lb\r\n", 13233, u"lb", E::Historial),
+    });
+    ComprobarFamilia(Pr::pbStxCodigos, {
         P(u"\x02"
           u"40 323334\x03",
           323334, u"lb", E::Historial),
@@ -329,11 +365,11 @@ TEST(Referencia, OtrosFabricantes) {
         N(u"\x02"
           u"000001250\x03"),
         X(u"\x02?2\r", S::Sobrecarga),
+    });
+    ComprobarFamilia(Pr::pbAuto, {
         X(u" --oL-- lb GR\r\n", S::Sobrecarga),
         X(u" --uL-- lb GR\r\n", S::BajoCero),
-    };
-    for (const Fila& f : filas)
-        Comprobar(f);
+    });
 }
 
 // Net frames: the ones above that are net say so to the tare logic.
@@ -400,21 +436,57 @@ TEST(Referencia, ColaDeTramaAlConectar) {
 }
 
 // A Toledo frame whose <CR> ends a batch waits for the next byte: its checksum, or
-// the next frame's <STX>.
+// the next frame's <STX>. A checksum that fails drops the frame and is counted.
 TEST(Referencia, ToledoEsperaSuSuma) {
-    TBasculaParser p;
-    TGrabadora g(p);
-    p.FeedData(u"\x02,0 001234000000\r");
-    EXPECT_TRUE(g.lecturas.empty());
-    p.FeedData(u"+");
-    ASSERT_EQ(g.lecturas.size(), 1u);
-    p.FeedData(u"\x02,0 001235000000\r");
-    p.FeedData(u"-"); // wrong: the frame is dropped, the checksum is no frame either
-    EXPECT_EQ(g.lecturas.size(), 1u);
-    p.FeedData(u"\x02,0 001236000000\r");
-    p.FeedData(u"\x02");
-    ASSERT_EQ(g.lecturas.size(), 2u);
-    EXPECT_EQ(g.lecturas[1].bruto, 12.36);
+    for (Pr protocolo : {Pr::pbAuto, Pr::pbToledoContinuo}) {
+        TBasculaParser p;
+        p.SetProtocolo(protocolo);
+        TGrabadora g(p);
+        p.FeedData(u"\x02,0 001234000000\r");
+        EXPECT_TRUE(g.lecturas.empty());
+        p.FeedData(u"+");
+        ASSERT_EQ(g.lecturas.size(), 1u);
+        p.FeedData(u"\x02,0 001235000000\r");
+        p.FeedData(u"-"); // wrong: the frame is dropped, the checksum is no frame either
+        EXPECT_EQ(g.lecturas.size(), 1u);
+        EXPECT_EQ(p.TramasRechazadas(), 1u);
+        p.FeedData(u"\x02,0 001236000000\r");
+        p.FeedData(u"\x02");
+        ASSERT_EQ(g.lecturas.size(), 2u);
+        EXPECT_EQ(g.lecturas[1].bruto, 12.36);
+        EXPECT_EQ(p.TramasRechazadas(), 1u);
+        EXPECT_EQ(p.Tramas(), 2u);
+    }
+}
+
+// One stream with a frame of each family: each family's protocol reads its own frame
+// and nothing else, so a scale sending stray text or another format shows no weight
+// from it.
+TEST(Referencia, CadaFamiliaLeeSoloLaSuya) {
+    const String flujo = u"\x02,0 001234000000\r+"  // Toledo, checksum
+                         u"ST,GS,+0002.50kg\r\n"     // comma headers
+                         u"S S      3.75 kg\r\n"     // MT-SICS
+                         u"+    4.125 kg \r\n"       // SBI
+                         u"\n   5.25lb\r\n00\r\x03"  // NCI
+                         u"\n 1G       6.500kg \r"   // SMA
+                         u"\x02    7.75LG \r\n"      // RLWS
+                         u"12.5 kg\r\n";             // free-form
+    const struct {
+        Pr protocolo;
+        double bruto;
+    } casos[] = {{Pr::pbToledoContinuo, 12.34}, {Pr::pbCabecerasComas, 2.5},
+                 {Pr::pbMtSics, 3.75},          {Pr::pbSartoriusSbi, 4.125},
+                 {Pr::pbNci, 5.25},             {Pr::pbSma, 6.5},
+                 {Pr::pbStxCodigos, 7.75}};
+    for (const auto& c : casos) {
+        TBasculaParser p;
+        p.SetProtocolo(c.protocolo);
+        TGrabadora g(p);
+        p.FeedData(flujo);
+        ASSERT_EQ(g.lecturas.size(), 1u) << static_cast<int>(c.protocolo);
+        EXPECT_EQ(g.lecturas[0].bruto, c.bruto) << static_cast<int>(c.protocolo);
+        EXPECT_EQ(p.Tramas(), 8u) << static_cast<int>(c.protocolo);
+    }
 }
 
 // A state shows until a weight comes; the weight the display keeps is the last one.
