@@ -1,6 +1,8 @@
 // A protocol named by its family reads that family's frames by their documented
 // fields and nothing else: no recognition step, no generic fallback, no layout kept
 // from earlier frames. A frame of another family reads nothing.
+#include "Familia.h"
+
 #include "Cabeceras.h"
 #include "Nci.h"
 #include "Sbi.h"
@@ -46,5 +48,17 @@ void TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLectur
         return;
     default:
         return;
+    }
+}
+
+const char16_t* PeticionDeFamilia(TProtocoloBascula P) {
+    switch (P) {
+    case TProtocoloBascula::pbMtSics:
+        return u"SI\r\n"; // the weight now, stable or not
+    case TProtocoloBascula::pbNci:
+    case TProtocoloBascula::pbSma:
+        return u"W\r";
+    default:
+        return u"";
     }
 }
