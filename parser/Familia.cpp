@@ -11,43 +11,33 @@
 #include "Toledo.h"
 #include "uBasculaParser.h"
 
-void TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLecturaTrama& L) const {
+bool TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLecturaTrama& L) const {
     constexpr char16_t kSTX = 2;
     const bool stx = T[0] == kSTX;
+    const bool linea = !stx && !M.Nci;
     switch (FProtocolo) {
     case TProtocoloBascula::pbToledoContinuo:
-        if (stx && M.Fin == TFinTrama::CR)
-            LeerToledo(T, L);
-        return;
+        return stx && M.Fin == TFinTrama::CR && LeerToledo(T, L);
     case TProtocoloBascula::pbCabecerasComas:
-        if (!stx && !M.Nci)
-            LeerCabeceras(T, L);
-        return;
+        return linea && LeerCabeceras(T, L);
     case TProtocoloBascula::pbMtSics:
-        if (!stx && !M.Nci)
-            LeerSics(T, L);
-        return;
+        return linea && LeerSics(T, L);
     case TProtocoloBascula::pbSartoriusSbi:
-        if (!stx && !M.Nci)
-            LeerSbi(T, L);
-        return;
+        return linea && LeerSbi(T, L);
     case TProtocoloBascula::pbNci:
+        // "?", its answer to a command it does not know, is NCI's too.
         if (M.Nci)
             LeerNci(M.PesoNci, M.EstadoNci, L);
-        return;
+        return M.Nci;
     case TProtocoloBascula::pbSma:
-        if (!stx && !M.Nci)
-            LeerSma(T, L);
-        return;
+        return linea && LeerSma(T, L);
     case TProtocoloBascula::pbStxCodigos:
         // A Toledo frame also runs from <STX> to <CR>: its status bytes are no code of
         // these streams.
-        if ((stx || M.Fin == TFinTrama::ETX) && !M.Nci &&
-            !(stx && M.Fin == TFinTrama::CR && EsToledo(T)))
-            LeerTramaStx(T, M.Fin, L);
-        return;
+        return (stx || M.Fin == TFinTrama::ETX) && !M.Nci &&
+               !(stx && M.Fin == TFinTrama::CR && EsToledo(T)) && LeerTramaStx(T, M.Fin, L);
     default:
-        return;
+        return false;
     }
 }
 

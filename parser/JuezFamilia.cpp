@@ -4,13 +4,8 @@
 
 TJuezFamilia::TJuezFamilia() {
     for (std::size_t i = 0; i < kN; ++i) {
-        TBasculaParser& p = FLectores[i];
-        p.SetProtocolo(kProtocolosDeFamilia[i]);
-        p.SetConHex(false);
-        unsigned long& leidas = FLeidas[i];
-        p.OnPeso = [&leidas](TBasculaParser*, double, double, double, bool, const String&,
-                             const String&) { ++leidas; };
-        p.OnEstado = [&leidas](TBasculaParser*, TEstadoPeso, const String&) { ++leidas; };
+        FLectores[i].SetProtocolo(kProtocolosDeFamilia[i]);
+        FLectores[i].SetConHex(false);
     }
     Reiniciar();
 }
@@ -19,7 +14,7 @@ void TJuezFamilia::Reiniciar() {
     for (std::size_t i = 0; i < kN; ++i) {
         FLectores[i].Reset();
         FBase[i] = FLectores[i].Tramas() + FLectores[i].TramasRechazadas();
-        FLeidas[i] = 0;
+        FBaseFamilia[i] = FLectores[i].TramasDeLaFamilia();
     }
 }
 
@@ -39,10 +34,11 @@ TJuezFamilia::TVeredicto TJuezFamilia::Veredicto() const {
     TVeredicto v;
     v.Tramas = Tramas();
     for (std::size_t i = 0; i < kN; ++i) {
-        if (FLeidas[i] > v.Leidas) {
+        const unsigned long suyas = FLectores[i].TramasDeLaFamilia() - FBaseFamilia[i];
+        if (suyas > v.Leidas) {
             v.Reconocida = true;
             v.Protocolo = kProtocolosDeFamilia[i];
-            v.Leidas = FLeidas[i];
+            v.Leidas = suyas;
         }
     }
     return v;

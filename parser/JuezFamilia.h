@@ -1,5 +1,5 @@
 // Which family a scale's frames belong to: each family's protocol reads the same text,
-// and the one that reads the most frames names the format.
+// and the one that finds the most frames laid out as its own names the format.
 #pragma once
 
 #include <array>
@@ -12,7 +12,7 @@ class TJuezFamilia {
     struct TVeredicto {
         bool Reconocida = false; // some family read at least one frame
         TProtocoloBascula Protocolo = TProtocoloBascula::pbAuto;
-        unsigned long Leidas = 0; // frames that family read
+        unsigned long Leidas = 0; // frames laid out as that family's
         unsigned long Tramas = 0; // frames received
     };
 
@@ -30,6 +30,7 @@ class TJuezFamilia {
   private:
     static constexpr std::size_t kN = kProtocolosDeFamilia.size();
     std::array<TBasculaParser, kN> FLectores;
-    std::array<unsigned long, kN> FLeidas{};
-    std::array<unsigned long, kN> FBase{}; // frames each had cut at the last Reiniciar
+    // What each had counted at the last Reiniciar: frames cut, and frames of its family.
+    std::array<unsigned long, kN> FBase{};
+    std::array<unsigned long, kN> FBaseFamilia{};
 };

@@ -225,8 +225,8 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
         l.Clase = TLecturaTrama::TClase::Nada;
         if (FProtocolo == TProtocoloBascula::pbAuto)
             LeerAuto(Trama, Marco, l);
-        else
-            LeerFamilia(Trama, Marco, l);
+        else if (LeerFamilia(Trama, Marco, l))
+            ++FTramasDeLaFamilia;
         if (l.Clase == TLecturaTrama::TClase::Estado) {
             FEstado = l.Estado;
             if (OnEstado) {

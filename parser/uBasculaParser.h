@@ -97,6 +97,9 @@ class TBasculaParser {
     // family's check refused (a Toledo checksum that fails).
     unsigned long Tramas() const { return FTramas; }
     unsigned long TramasRechazadas() const { return FTramasRechazadas; }
+    // Under a family's protocol: frames laid out as that family's, whether or not they
+    // carry a weight or a state ("S I", an NCI "?").
+    unsigned long TramasDeLaFamilia() const { return FTramasDeLaFamilia; }
 
     // Read-only views for tests and fuzzers.
     const String& Buffer() const { return FBuffer; }
@@ -141,8 +144,9 @@ class TBasculaParser {
     void ProcesarTrama(std::u16string_view Trama);
     void ProcesarTrama(std::u16string_view Trama, const TMarco& Marco);
     void LeerAuto(std::u16string_view Trama, const TMarco& Marco, TLecturaTrama& L);
-    // The selected family's decoder alone, without recognition.
-    void LeerFamilia(std::u16string_view Trama, const TMarco& Marco, TLecturaTrama& L) const;
+    // The selected family's decoder alone, without recognition. Whether the frame is
+    // one of the family's, weight or not.
+    bool LeerFamilia(std::u16string_view Trama, const TMarco& Marco, TLecturaTrama& L) const;
     void Guardar(const TLecturaTrama& L, std::u16string_view Trama);
     double Paso() const;
     // Neto: the frame says its weight is net, the scale having taken a tare itself.
@@ -156,6 +160,7 @@ class TBasculaParser {
 
     unsigned long FTramas = 0;
     unsigned long FTramasRechazadas = 0;
+    unsigned long FTramasDeLaFamilia = 0;
     TEstadoPeso FEstado = TEstadoPeso::Peso;
     bool FEnMovimiento = false;
     // The window's tare and a scale that tares itself: the weight the window's tare

@@ -34,6 +34,9 @@ const Caso kCasos[] = {
     // count says how sure.
     {"sics_con_ruido", u"0 g\r\nS S     100.00 g\r\nhola\r\nS S     100.00 g\r\n", true,
      Pr::pbMtSics, 2, 4},
+    // Answers that carry no weight still tell the family.
+    {"sics_ocupada", u"S I\r\nS I\r\n", true, Pr::pbMtSics, 2, 2},
+    {"nci_desconoce", u"\n?\r\x03", true, Pr::pbNci, 1, 1},
     {"libre", u"12.5 kg\r\n   1.500 lb OK\r\n", false, Pr::pbAuto, 0, 2},
     {"nada", u"", false, Pr::pbAuto, 0, 0},
 };

@@ -120,11 +120,21 @@ void Comprobar(const Fila& f, Pr protocolo = Pr::pbAuto) {
 
 // Rows of one family (pbAuto: of none): the automatic reading and the family's own
 // protocol read each as documented, every other family's protocol reads nothing.
+// A frame that reads something is one of its family's; no other family takes it as
+// its own.
 void ComprobarFamilia(Pr familia, std::initializer_list<Fila> filas) {
     for (const Fila& f : filas) {
         Comprobar(f, Pr::pbAuto);
-        for (Pr otra : kFamilias)
+        for (Pr otra : kFamilias) {
             Comprobar(otra == familia ? f : N(f.bytes), otra);
+            TBasculaParser p;
+            p.SetProtocolo(otra);
+            p.FeedData(f.bytes);
+            if (otra != familia)
+                EXPECT_EQ(p.TramasDeLaFamilia(), 0u) << U8(f.bytes) << static_cast<int>(otra);
+            else if (f.que != TQue::Nada)
+                EXPECT_EQ(p.TramasDeLaFamilia(), 1u) << U8(f.bytes);
+        }
     }
 }
 
