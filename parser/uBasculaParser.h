@@ -93,8 +93,8 @@ class TBasculaParser {
     void BorrarTara();
     void PonerCero();
 
-    // Frames cut and handed to the decoder since the parser was made, and frames its
-    // family's check refused (a Toledo checksum that fails).
+    // Frames cut and handed to the decoder since the parser was made, and frames the
+    // families' framing refused (a Toledo checksum that fails).
     unsigned long Tramas() const { return FTramas; }
     unsigned long TramasRechazadas() const { return FTramasRechazadas; }
     // Under a family's protocol: frames laid out as that family's, whether or not they
