@@ -130,10 +130,11 @@ void ComprobarFamilia(Pr familia, std::initializer_list<Fila> filas) {
             TBasculaParser p;
             p.SetProtocolo(otra);
             p.FeedData(f.bytes);
-            if (otra != familia)
+            if (otra != familia) {
                 EXPECT_EQ(p.TramasDeLaFamilia(), 0u) << U8(f.bytes) << static_cast<int>(otra);
-            else if (f.que != TQue::Nada)
+            } else if (f.que != TQue::Nada) {
                 EXPECT_EQ(p.TramasDeLaFamilia(), 1u) << U8(f.bytes);
+            }
         }
     }
 }
