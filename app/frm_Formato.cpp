@@ -2,8 +2,8 @@
 // polling command.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QThread>
 
@@ -45,7 +45,8 @@ void TfrmMainBascula::NombrarFormato(bool Sondeo) {
     }
     const int indice = static_cast<int>(v.Protocolo);
     const QString nombre = cbProtocolo->itemText(indice);
-    linea(T("   [+] Coinciden con \"%1\": %2 de %3 tramas.").arg(nombre).arg(v.Leidas).arg(v.Tramas));
+    linea(
+        T("   [+] Coinciden con \"%1\": %2 de %3 tramas.").arg(nombre).arg(v.Leidas).arg(v.Tramas));
     if (cbProtocolo->currentIndex() == indice) {
         linea(T("   -> Es el protocolo seleccionado."));
         return;

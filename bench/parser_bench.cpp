@@ -295,10 +295,13 @@ void Argumentos(benchmark::internal::Benchmark* b) {
         b->Args({0, 0, 0, familia});
     // Each family through its own protocol.
     using P = TProtocoloBascula;
-    const std::pair<P, int> propios[] = {
-        {P::pbToledoContinuo, kToledo}, {P::pbCabecerasComas, kCabeceras}, {P::pbMtSics, kSics},
-        {P::pbSartoriusSbi, kSbi},      {P::pbNci, kNci},                  {P::pbSma, kSma},
-        {P::pbStxCodigos, kStx}};
+    const std::pair<P, int> propios[] = {{P::pbToledoContinuo, kToledo},
+                                         {P::pbCabecerasComas, kCabeceras},
+                                         {P::pbMtSics, kSics},
+                                         {P::pbSartoriusSbi, kSbi},
+                                         {P::pbNci, kNci},
+                                         {P::pbSma, kSma},
+                                         {P::pbStxCodigos, kStx}};
     for (const auto& [protocolo, familia] : propios)
         b->Args({static_cast<int>(protocolo), 0, 0, familia});
 }

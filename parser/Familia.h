@@ -6,9 +6,12 @@
 #include "uBasculaParser.h"
 
 inline constexpr std::array<TProtocoloBascula, 7> kProtocolosDeFamilia{
-    TProtocoloBascula::pbToledoContinuo, TProtocoloBascula::pbCabecerasComas,
-    TProtocoloBascula::pbMtSics,         TProtocoloBascula::pbSartoriusSbi,
-    TProtocoloBascula::pbNci,            TProtocoloBascula::pbSma,
+    TProtocoloBascula::pbToledoContinuo,
+    TProtocoloBascula::pbCabecerasComas,
+    TProtocoloBascula::pbMtSics,
+    TProtocoloBascula::pbSartoriusSbi,
+    TProtocoloBascula::pbNci,
+    TProtocoloBascula::pbSma,
     TProtocoloBascula::pbStxCodigos};
 
 // The request that makes a scale of the family send its weight, or an empty text when

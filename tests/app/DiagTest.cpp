@@ -24,7 +24,8 @@ std::unique_ptr<TBasculaPty> TBasculaPty::SoloW(TPty& Pty) {
 }
 
 TBasculaPty::TBasculaPty(TPty& Pty, bool Continua, TContesta Contesta, QByteArray Trama)
-    : FPty(Pty), FTrama(std::move(Trama)), FContinua(Continua), FContesta(std::move(Contesta)), FHilo([this] { Bucle(); }) {}
+    : FPty(Pty), FTrama(std::move(Trama)), FContinua(Continua), FContesta(std::move(Contesta)),
+      FHilo([this] { Bucle(); }) {}
 
 TBasculaPty::~TBasculaPty() {
     FParar = true;
@@ -41,9 +42,7 @@ void TBasculaPty::Bucle() {
     QElapsedTimer desdeTrama;
     desdeTrama.start();
     // Whatever the line does not take is lost, as on a real line with no reader.
-    const auto escribir = [this] {
-        FPty.EscribirAhora(FTrama.constData(), FTrama.size());
-    };
+    const auto escribir = [this] { FPty.EscribirAhora(FTrama.constData(), FTrama.size()); };
     while (!FParar) {
         char buf[512];
         const qint64 n = FPty.LeerAhora(buf, sizeof buf);

@@ -369,16 +369,15 @@ class TstComandos : public QObject {
         QTest::newRow("SICS, then polling") << QByteArray() << "" << QList<int>{9, -1} << "SI\r\n";
         QTest::newRow("polling, then NCI") << QByteArray() << "" << QList<int>{-1, 11} << "W\r";
         QTest::newRow("SMA") << QByteArray() << "" << QList<int>{-1, 12} << "W\r";
-        QTest::newRow("only the first time") << QByteArray() << "" << QList<int>{-1, 9, 11}
-                                             << "SI\r\n";
+        QTest::newRow("only the first time")
+            << QByteArray() << "" << QList<int>{-1, 9, 11} << "SI\r\n";
         QTest::newRow("polling off") << QByteArray() << "" << QList<int>{12} << "P\r\n";
-        QTest::newRow("a family without one") << QByteArray() << "" << QList<int>{-1, 7}
-                                              << "P\r\n";
+        QTest::newRow("a family without one") << QByteArray() << "" << QList<int>{-1, 7} << "P\r\n";
         QTest::newRow("stored command wins")
-            << QByteArray("[Bascula]\r\nPollingCommand=P\\r\\n\r\n") << ""
-            << QList<int>{-1, 9} << "P\r\n";
-        QTest::newRow("typed command stays") << QByteArray() << "READ\\r\\n" << QList<int>{-1, 9}
-                                             << "READ\r\n";
+            << QByteArray("[Bascula]\r\nPollingCommand=P\\r\\n\r\n") << "" << QList<int>{-1, 9}
+            << "P\r\n";
+        QTest::newRow("typed command stays") << QByteArray() << "READ\\r\\n"
+                                             << QList<int>{-1, 9} << "READ\r\n";
     }
     void peticionDeLaFamilia() {
         QFETCH(QByteArray, ini);

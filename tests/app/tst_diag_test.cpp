@@ -324,11 +324,11 @@ class TstDiagTest : public QObject {
         const auto coinciden = [](const QString& n) {
             return T("   [+] Coinciden con %1: n de n tramas.").arg(n);
         };
-        QTest::newRow("Toledo, yes") << QByteArray("\x02,0 001234000000\r+") << QByteArray() << 0
-                                     << true
-                                     << QStringList{cabecera, coinciden(toledo),
-                                                    T("   -> Protocolo seleccionado: %1.").arg(toledo)}
-                                     << 7 << T("P\r\n");
+        QTest::newRow("Toledo, yes")
+            << QByteArray("\x02,0 001234000000\r+") << QByteArray() << 0 << true
+            << QStringList{cabecera, coinciden(toledo),
+                           T("   -> Protocolo seleccionado: %1.").arg(toledo)}
+            << 7 << T("P\r\n");
         QTest::newRow("SICS, no") << QByteArray("S S      1.234 kg\r\n") << QByteArray() << 0
                                   << false
                                   << QStringList{cabecera, coinciden(sics),
@@ -338,21 +338,23 @@ class TstDiagTest : public QObject {
             << QByteArray("S S      1.234 kg\r\n") << QByteArray() << 9 << true
             << QStringList{cabecera, coinciden(sics), T("   -> Es el protocolo seleccionado.")} << 9
             << T("P\r\n");
-        QTest::newRow("no family") << QByteArray("   1.234 kg\r\n") << QByteArray() << 0 << true
-                                   << QStringList{cabecera,
-                                                  T("   [-] Ninguna familia conocida: 0 de n "
-                                                    "tramas. Se leen con %1.")
-                                                      .arg(auto_)}
-                                   << 0 << T("P\r\n");
+        QTest::newRow("no family")
+            << QByteArray("   1.234 kg\r\n") << QByteArray() << 0 << true
+            << QStringList{cabecera, T("   [-] Ninguna familia conocida: 0 de n "
+                                       "tramas. Se leen con %1.")
+                                         .arg(auto_)}
+            << 0 << T("P\r\n");
         QTest::newRow("NCI answers W")
             << QByteArray("\n  1.234kg\r\n00\r\x03") << QByteArray("W\r\n") << 0 << true
-            << QStringList{cabecera, coinciden(nci), T("   -> Protocolo seleccionado: %1.").arg(nci),
+            << QStringList{cabecera, coinciden(nci),
+                           T("   -> Protocolo seleccionado: %1.").arg(nci),
                            T("   -> Comando de sondeo: W\\r")}
             << 11 << T("W\r");
         // Its "?" to P is NCI's own answer: P is no request of that family.
         QTest::newRow("NCI answers P with ?")
             << QByteArray("\n?\r\x03") << QByteArray("P\r\n") << 0 << true
-            << QStringList{cabecera, coinciden(nci), T("   -> Protocolo seleccionado: %1.").arg(nci),
+            << QStringList{cabecera, coinciden(nci),
+                           T("   -> Protocolo seleccionado: %1.").arg(nci),
                            T("   -> Comando de sondeo: W\\r")}
             << 11 << T("W\r");
     }
@@ -383,8 +385,7 @@ class TstDiagTest : public QObject {
             if (!m.hasMatch())
                 continue;
             QVERIFY2(m.captured(2).toInt() >= 1, qPrintable(linea));
-            const QString x = m.captured(1) == m.captured(2) ? QStringLiteral("n")
-                                                             : m.captured(1);
+            const QString x = m.captured(1) == m.captured(2) ? QStringLiteral("n") : m.captured(1);
             linea.replace(m.capturedStart(), m.capturedLength(), x + T(" de n tramas"));
         }
         QCOMPARE(l.mid(l.size() - lineas.size()), lineas);

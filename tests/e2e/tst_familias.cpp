@@ -32,48 +32,65 @@ class TstE2eFamilias : public QObject {
     void familia_por_la_ventana_data() {
         QTest::addColumn<QStringList>("argumentos");
         QTest::addColumn<int>("protocolo");
-        QTest::addColumn<QString>("peso");   // stable weight shown; empty for a state
+        QTest::addColumn<QString>("peso"); // stable weight shown; empty for a state
         QTest::addColumn<QString>("unidad");
-        QTest::addColumn<QString>("estado"); // the stability label of a state
+        QTest::addColumn<QString>("estado");   // the stability label of a state
         QTest::addColumn<QByteArray>("carga"); // a new load, seen moving and then stable
         // Slow settling, so the frames that say "moving" are seen.
         const QStringList lento{"--settle", "1.5"};
-        QTest::newRow("toledo") << (QStringList{"--format", "toledo", "--checksum", "--weight",
-                                                "12.5"} + lento)
-                                << 7 << "12.500" << "kg" << "" << QByteArray("load 3");
+        QTest::newRow("toledo")
+            << (QStringList{"--format", "toledo", "--checksum", "--weight", "12.5"} + lento) << 7
+            << "12.500"
+            << "kg"
+            << "" << QByteArray("load 3");
         QTest::newRow("cas22") << (QStringList{"--format", "cas22", "--weight", "3.25"} + lento)
-                               << 8 << "3.250" << "kg" << "" << QByteArray("load 6");
+                               << 8 << "3.250"
+                               << "kg"
+                               << "" << QByteArray("load 6");
         QTest::newRow("dini485") << (QStringList{"--format", "dini485", "--weight", "4.5"} + lento)
-                                 << 8 << "4.500" << "kg" << "" << QByteArray("load 1.5");
+                                 << 8 << "4.500"
+                                 << "kg"
+                                 << "" << QByteArray("load 1.5");
         QTest::newRow("sics") << (QStringList{"--format", "sics", "--weight", "0.75"} + lento) << 9
-                              << "0.750" << "kg" << "" << QByteArray("load 2");
+                              << "0.750"
+                              << "kg"
+                              << "" << QByteArray("load 2");
         QTest::newRow("sbi") << (QStringList{"--format", "sbi", "--unit", "g", "--weight", "250"} +
                                  lento)
-                             << 10 << "250.000" << "g" << "" << QByteArray("load 300");
+                             << 10 << "250.000"
+                             << "g"
+                             << "" << QByteArray("load 300");
         QTest::newRow("nci") << (QStringList{"--format", "nci", "--unit", "lb", "--weight", "2"} +
                                  lento)
-                             << 11 << "2.000" << "lb" << "" << QByteArray("load 8");
+                             << 11 << "2.000"
+                             << "lb"
+                             << "" << QByteArray("load 8");
         QTest::newRow("sma") << (QStringList{"--format", "sma", "--mode", "demand", "--commands",
                                              "W", "--weight", "5.025"} +
                                  lento)
-                             << 12 << "5.025" << "kg" << "" << QByteArray("load 7");
-        QTest::newRow("rlws") << (QStringList{"--format", "rlws", "--unit", "lb", "--weight",
-                                              "12.34"} +
-                                  lento)
-                              << 13 << "12.340" << "lb" << "" << QByteArray("load 20");
+                             << 12 << "5.025"
+                             << "kg"
+                             << "" << QByteArray("load 7");
+        QTest::newRow("rlws")
+            << (QStringList{"--format", "rlws", "--unit", "lb", "--weight", "12.34"} + lento) << 13
+            << "12.340"
+            << "lb"
+            << "" << QByteArray("load 20");
         QTest::newRow("cardinal") << (QStringList{"--format", "cardinal", "--weight", "7.5"} +
                                       lento)
-                                  << 13 << "7.500" << "kg" << "" << QByteArray("load 2.5");
+                                  << 13 << "7.500"
+                                  << "kg"
+                                  << "" << QByteArray("load 2.5");
         QTest::newRow("toledo overload")
             << QStringList{"--format", "toledo", "--overload", "--weight", "5"} << 7 << ""
             << "" << T("\u25B2 SOBRECARGA") << QByteArray();
-        QTest::newRow("sma error") << QStringList{"--format", "sma",       "--mode",  "demand",
-                                                  "--commands", "W",     "--error"}
-                                   << 12 << "" << "" << T("\u2716 ERROR B\u00C1SCULA")
-                                   << QByteArray();
+        QTest::newRow("sma error")
+            << QStringList{"--format", "sma", "--mode", "demand", "--commands", "W", "--error"}
+            << 12 << ""
+            << "" << T("\u2716 ERROR B\u00C1SCULA") << QByteArray();
         QTest::newRow("sbi pieces")
-            << QStringList{"--format", "sbi", "--pieces", "--weight", "25"} << 10 << "" << ""
-            << T("NO ES PESO") << QByteArray();
+            << QStringList{"--format", "sbi", "--pieces", "--weight", "25"} << 10 << ""
+            << "" << T("NO ES PESO") << QByteArray();
     }
     void familia_por_la_ventana() {
         QFETCH(QStringList, argumentos);

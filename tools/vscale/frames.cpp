@@ -172,7 +172,9 @@ std::string Toledo(const Reading& r) {
 }
 
 std::string Header(const Reading& r) {
-    return std::string(r.condition == Condition::Overload ? "OL," : r.stable ? "ST," : "US,") +
+    return std::string(r.condition == Condition::Overload ? "OL,"
+                       : r.stable                         ? "ST,"
+                                                          : "US,") +
            (r.tareActive ? "NT," : "GS,");
 }
 
@@ -205,12 +207,11 @@ std::string Sbi(const Reading& r) {
     const double v = r.Shown();
     const bool neg = ShowsNegative(v, r.decimals);
     if (r.pieces)
-        return std::string(neg ? "-" : "+") + " " + Padded(Fixed(std::fabs(v), 0), 8, ' ') +
-               " pcs";
+        return std::string(neg ? "-" : "+") + " " + Padded(Fixed(std::fabs(v), 0), 8, ' ') + " pcs";
     std::string unit = r.stable ? r.unit.substr(0, 3) : "";
     unit.resize(3, ' ');
-    return std::string(neg ? "-" : "+") + " " + Padded(Fitted(neg ? -v : v, r.decimals, 8), 8, ' ') +
-           " " + unit;
+    return std::string(neg ? "-" : "+") + " " +
+           Padded(Fitted(neg ? -v : v, r.decimals, 8), 8, ' ') + " " + unit;
 }
 
 // NCI status: byte 1 motion, at zero, RAM error; byte 2 under and over capacity, and
