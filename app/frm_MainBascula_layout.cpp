@@ -503,7 +503,9 @@ void ConstruirVentana(TfrmMainBascula& f) {
     clic(f.btnGuardarAjustes, &F::btnGuardarAjustesClick);
     // A click and a state set from code alike run the simulator's handler.
     QObject::connect(f.chkSimulador, &QCheckBox::toggled, &f, [&f] { f.chkSimuladorClick(); });
-    QObject::connect(f.chkPolling, &QCheckBox::toggled, &f, [&f] { f.OfrecerPeticionDeFamilia(); });
+    // A family's protocol with polling on offers the family's request.
+    QObject::connect(f.chkPolling, &QCheckBox::toggled, &f,
+                     [&f] { f.OfrecerPeticionDeFamilia(); });
     QObject::connect(f.cbProtocolo, &QComboBox::currentIndexChanged, &f,
                      [&f] { f.OfrecerPeticionDeFamilia(); });
     const auto tic = [&f](QTimer* t, void (F::*h)()) {
