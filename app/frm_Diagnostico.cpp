@@ -9,6 +9,7 @@
 #include "Controles.h"
 #include "EsperaRespuesta.h"
 #include "FormatoHora.h"
+#include "JuezFamilia.h"
 #include "OperacionDiagnostico.h"
 #include "frm_MainBascula.h"
 #include "uSerialComm.h"
@@ -144,15 +145,22 @@ void TfrmMainBascula::EjecutarTestComunicacion() {
     // 3: listening
     linea(T("[3/4] Escuchando si la báscula emite en modo continuo (1.5 segundos)..."));
     std::int64_t antes = FSerial->TotalBytesReceived();
+    FJuez->Reiniciar();
+    FJuzgando = true;
     EsperarDatos(antes, 1500);
     if (FSerial->TotalBytesReceived() > antes) {
+        const std::int64_t recibidos = FSerial->TotalBytesReceived() - antes;
+        // A few whole frames to tell the format by.
+        EscucharFormato(1500, 5);
         linea(T("   [+] ¡ÉXITO TOTAL! La báscula está transmitiendo en modo continuo (%1 bytes "
                 "recibidos).")
-                  .arg(FSerial->TotalBytesReceived() - antes));
+                  .arg(recibidos));
         linea(T("   -> Revisa el visor digital y la pestaña \"Terminal\" para ver las tramas "
                 "recibidas."));
+        NombrarFormato(false);
         return;
     }
+    FJuzgando = false;
     linea(T("   [-] No se recibieron datos en modo continuo. La báscula puede requerir comando o "
             "pulsación."));
 
@@ -161,10 +169,15 @@ void TfrmMainBascula::EjecutarTestComunicacion() {
     const TPeticion* respondida = nullptr;
     for (const TPeticion& p : kPeticionesTest) {
         antes = FSerial->TotalBytesReceived();
+        // Only the answer to this request is judged.
+        FJuez->Reiniciar();
+        FJuzgando = true;
         FSerial->SendString(p.Cmd);
         EsperarDatos(antes, 400);
         const std::int64_t recibidos = FSerial->TotalBytesReceived() - antes;
         if (recibidos > 0) {
+            EscucharFormato(500, 1); // the rest of the answer
+            FJuzgando = false;
             respondida = &p;
             linea(T("   [+] ¡RESPUESTA RECIBIDA con comando: %1! (%2 bytes)")
                       .arg(T(p.Descripcion), QString::number(recibidos)));
@@ -180,8 +193,10 @@ void TfrmMainBascula::EjecutarTestComunicacion() {
         SetTextoPollingCmd(respondida->Cmd);
         chkPolling->setChecked(true);
         IniciarSondeo(); // a negative period throws to the top-level handler
+        NombrarFormato(true);
         return;
     }
+    FJuzgando = false;
 
     linea(kDobleRaya);
     linea(T("DIAGNÓSTICO FINAL: NO SE HAN RECIBIDO BYTES"));

@@ -19,6 +19,7 @@
 #include "Controles.h"
 #include "FormatoPeso.h"
 #include "Integracion.h"
+#include "JuezFamilia.h"
 #include "TerminalDiferido.h"
 #include "VigiaEnlace.h"
 #include "uBasculaParser.h"
@@ -89,6 +90,7 @@ void TfrmMainBascula::FormCreate() {
         ParserRawData(s, r, h);
     };
     VincularVistaHex();
+    FJuez = std::make_unique<TJuezFamilia>();
 
     FSimulacionPeso = 12.45;
     FSimulacionOscilacion = 0;
@@ -276,6 +278,7 @@ void TfrmMainBascula::FormDestroy() {
     FIntegracion.reset();
     FSerial.reset();
     FParser.reset();
+    FJuez.reset();
     FConfig.reset();
 }
 

@@ -31,6 +31,7 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 class TBasculaConfig;
+class TJuezFamilia;
 class TBasculaParser;
 class TPageControl;
 class TSerialPort;
@@ -182,6 +183,11 @@ class TfrmMainBascula : public QWidget {
     TPaginaIntegracion* FPaginaIntegracion{};
     // The unattended station: the link watched, and a lost port opened again.
     std::unique_ptr<TVigiaEnlace> FVigia;
+    // Names the family of the frames the automatic test receives, while it listens.
+    std::unique_ptr<TJuezFamilia> FJuez;
+    bool FJuzgando = false;
+    // The selected family's request has been put in the polling box once.
+    bool FPeticionOfrecida = false;
     TAperturaDiferida* FApertura{};
     TBandeja* FBandeja{};
     double FSimulacionPeso = 0;
@@ -288,6 +294,13 @@ class TfrmMainBascula : public QWidget {
     void btnProbarWClick();
     void btnProbarSIClick();
     void EjecutarTestComunicacion();
+    // The automatic test's last lines: which family the frames it received match, and
+    // whether to select that protocol (Sondeo: the test has just set polling).
+    void EscucharFormato(std::uint32_t LimiteMs, unsigned long Tramas);
+    void NombrarFormato(bool Sondeo);
+    // A named protocol with polling on: the family's request becomes the polling
+    // command, the first time, unless the settings file holds one.
+    void OfrecerPeticionDeFamilia();
     void btnEjecutarDiagnosticoClick();
     void btnTestDiagnosticoClick();
     void btnAutoBaudClick();

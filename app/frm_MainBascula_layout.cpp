@@ -429,7 +429,14 @@ void ConstruirVentana(TfrmMainBascula& f) {
                               T("Zelmora Modo 1 (Filtro prefijo =)"),
                               T("Zelmora Modo 2 (STX #2 + 5 dígitos)"),
                               T("Zelmora Modo 3 (Extracción dígitos)"),
-                              T("Zelmora Modo 4 (Trama 10 caracteres)")},
+                              T("Zelmora Modo 4 (Trama 10 caracteres)"),
+                              T("Toledo continuo (STX)"),
+                              T("Cabeceras ST/US con comas (A&D, CAS, Dini Argeo, KERN)"),
+                              T("MT-SICS (Mettler Toledo, Ohaus)"),
+                              T("Sartorius SBI"),
+                              T("NCI (respuestas a W, S y Z)"),
+                              T("SMA (Scale Manufacturers Association)"),
+                              T("STX con códigos (Rinstrum, Rice Lake, Cardinal, Avery, Gram)")},
                              0);
     f.chkPolling =
         Casilla(pb, "chkPolling", {16, 122, 200, 17}, T("Petición bajo demanda (Polling)"));
@@ -496,6 +503,11 @@ void ConstruirVentana(TfrmMainBascula& f) {
     clic(f.btnGuardarAjustes, &F::btnGuardarAjustesClick);
     // A click and a state set from code alike run the simulator's handler.
     QObject::connect(f.chkSimulador, &QCheckBox::toggled, &f, [&f] { f.chkSimuladorClick(); });
+    // A family's protocol with polling on offers the family's request.
+    QObject::connect(f.chkPolling, &QCheckBox::toggled, &f,
+                     [&f] { f.OfrecerPeticionDeFamilia(); });
+    QObject::connect(f.cbProtocolo, &QComboBox::currentIndexChanged, &f,
+                     [&f] { f.OfrecerPeticionDeFamilia(); });
     const auto tic = [&f](QTimer* t, void (F::*h)()) {
         QObject::connect(t, &QTimer::timeout, &f, [&f, h] { (f.*h)(); });
     };

@@ -10,6 +10,7 @@
 #include "Bandeja.h"
 #include "Controles.h"
 #include "Integracion.h"
+#include "JuezFamilia.h"
 #include "TerminalDiferido.h"
 #include "VigiaEnlace.h"
 #include "frm_MainBascula.h"
@@ -76,6 +77,8 @@ void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
         }
     } fin{*this};
     FEnLote = true;
+    if (FJuzgando)
+        FJuez->Recibir(Text);
     FParser->FeedData(Text);
 }
 

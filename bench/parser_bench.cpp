@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "uBasculaParser.h"
@@ -51,6 +52,7 @@ enum TFamilia : int {
     kRadwag,
     kStx,
     kLibre, // free-form frames no family claims: read by words
+    kCabeceras,
     kFamilias
 };
 
@@ -89,6 +91,9 @@ String Familia(int familia, int i, double w) {
         break;
     case kStx:
         std::snprintf(b, sizeof b, "\x02 %7.2f%c\x03", w, estable ? 'G' : 'M');
+        break;
+    case kCabeceras:
+        std::snprintf(b, sizeof b, "%s,GS,+%8.3fkg\r\n", estable ? "ST" : "US", w);
         break;
     default:
         std::snprintf(b, sizeof b, "%12.3f kg %s\r\n", w, estable ? " " : "?");
@@ -288,6 +293,17 @@ void Argumentos(benchmark::internal::Benchmark* b) {
     // Each family through the automatic reading.
     for (int familia = kToledo; familia < kFamilias; ++familia)
         b->Args({0, 0, 0, familia});
+    // Each family through its own protocol.
+    using P = TProtocoloBascula;
+    const std::pair<P, int> propios[] = {{P::pbToledoContinuo, kToledo},
+                                         {P::pbCabecerasComas, kCabeceras},
+                                         {P::pbMtSics, kSics},
+                                         {P::pbSartoriusSbi, kSbi},
+                                         {P::pbNci, kNci},
+                                         {P::pbSma, kSma},
+                                         {P::pbStxCodigos, kStx}};
+    for (const auto& [protocolo, familia] : propios)
+        b->Args({static_cast<int>(protocolo), 0, 0, familia});
 }
 
 } // namespace

@@ -96,8 +96,10 @@ void TBasculaConfig::Load() {
     ini.ReadInteger(Bascula, u"Protocolo", FProtocolo);
     ini.ReadBool(Bascula, u"PollingEnabled", FPollingEnabled);
     // A file written before the escapes holds the bare text ("P"), which reads the same.
-    if (String comando; ini.ReadString(Bascula, u"PollingCommand", comando))
+    if (String comando; ini.ReadString(Bascula, u"PollingCommand", comando)) {
         FPollingCommand = DesescaparControles(comando);
+        FPollingCommandGuardado = true;
+    }
     ini.ReadInteger(Bascula, u"PollingIntervalMs", FPollingIntervalMs);
     ini.ReadString(Bascula, u"Unidad", FUnidad);
     ini.ReadInteger(Bascula, u"Decimales", FDecimales);

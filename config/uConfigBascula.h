@@ -70,6 +70,8 @@ class TBasculaConfig {
     void SetPollingEnabled(bool v) { FPollingEnabled = v; }
     const String& PollingCommand() const { return FPollingCommand; }
     void SetPollingCommand(const String& v) { FPollingCommand = v; }
+    // The file held a PollingCommand: the operator's request, which no default replaces.
+    bool PollingCommandGuardado() const { return FPollingCommandGuardado; }
     int PollingIntervalMs() const { return FPollingIntervalMs; }
     void SetPollingIntervalMs(int v) { FPollingIntervalMs = v; }
     bool AutoConnect() const { return FAutoConnect; }
@@ -93,6 +95,7 @@ class TBasculaConfig {
     int FProtocolo = 0;
     bool FPollingEnabled = false;
     String FPollingCommand = u"P\r\n";
+    bool FPollingCommandGuardado = false;
     int FPollingIntervalMs = 300;
     bool FAutoConnect = false;
     String FUnidad = u"kg";

@@ -202,6 +202,7 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                             // A byte that neither checks the frame nor ends a line is
                             // a checksum that failed.
                             leer = SumaToledo(t.substr(pos, e - pos), b) || EsFinDeLinea(b);
+                            FTramasRechazadas += leer ? 0 : 1;
                         }
                     }
                 } else if (sig < n && (t[sig] == kLF || (t[e] == kCR && t[sig] == kETX))) {

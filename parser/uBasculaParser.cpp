@@ -108,11 +108,11 @@ void TBasculaParser::FeedData(const String& Data) {
         todo.append(FBuffer).append(FPendiente).append(Data);
         FBuffer.clear();
         FPendiente = {};
-        if (FProtocolo == TProtocoloBascula::pbAuto)
+        if (CortaPorFamilias())
             CortarAuto(todo);
         else
             Cortar(todo);
-    } else if (FProtocolo == TProtocoloBascula::pbAuto) {
+    } else if (CortaPorFamilias()) {
         CortarAuto(Data);
     } else {
         Cortar(Data);
@@ -187,13 +187,24 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
     if (EsEnBlanco(Trama))
         return;
 
+    ++FTramas;
     TLecturaTrama l;
     l.Clase = TLecturaTrama::TClase::Peso;
     bool sinHistorial = false;
     switch (FProtocolo) {
     case TProtocoloBascula::pbAuto:
+    case TProtocoloBascula::pbToledoContinuo:
+    case TProtocoloBascula::pbCabecerasComas:
+    case TProtocoloBascula::pbMtSics:
+    case TProtocoloBascula::pbSartoriusSbi:
+    case TProtocoloBascula::pbNci:
+    case TProtocoloBascula::pbSma:
+    case TProtocoloBascula::pbStxCodigos:
         l.Clase = TLecturaTrama::TClase::Nada;
-        LeerAuto(Trama, Marco, l);
+        if (FProtocolo == TProtocoloBascula::pbAuto)
+            LeerAuto(Trama, Marco, l);
+        else if (LeerFamilia(Trama, Marco, l))
+            ++FTramasDeLaFamilia;
         if (l.Clase == TLecturaTrama::TClase::Estado) {
             FEstado = l.Estado;
             if (OnEstado) {

@@ -21,7 +21,20 @@ enum class TProtocoloBascula : std::uint8_t {
     pbZelmoraModo2,
     pbZelmoraModo3,
     pbZelmoraModo4,
+    // One documented family each, read by its own fields and nothing else.
+    pbToledoContinuo,
+    pbCabecerasComas,
+    pbMtSics,
+    pbSartoriusSbi,
+    pbNci,
+    pbSma,
+    pbStxCodigos,
 };
+
+// Whether P names one family's protocol.
+constexpr bool EsProtocoloDeFamilia(TProtocoloBascula P) {
+    return P >= TProtocoloBascula::pbToledoContinuo && P <= TProtocoloBascula::pbStxCodigos;
+}
 
 class TBasculaParser;
 
@@ -80,6 +93,14 @@ class TBasculaParser {
     void BorrarTara();
     void PonerCero();
 
+    // Frames cut and handed to the decoder since the parser was made, and frames the
+    // families' framing refused (a Toledo checksum that fails).
+    unsigned long Tramas() const { return FTramas; }
+    unsigned long TramasRechazadas() const { return FTramasRechazadas; }
+    // Under a family's protocol: frames laid out as that family's, whether or not they
+    // carry a weight or a state ("S I", an NCI "?").
+    unsigned long TramasDeLaFamilia() const { return FTramasDeLaFamilia; }
+
     // Read-only views for tests and fuzzers.
     const String& Buffer() const { return FBuffer; }
     int HistorialCount() const { return FHistorialCount; }
@@ -130,6 +151,9 @@ class TBasculaParser {
     void ProcesarTrama(std::u16string_view Trama);
     void ProcesarTrama(std::u16string_view Trama, const TMarco& Marco);
     void LeerAuto(std::u16string_view Trama, const TMarco& Marco, TLecturaTrama& L);
+    // The selected family's decoder alone, without recognition. Whether the frame is
+    // one of the family's, weight or not.
+    bool LeerFamilia(std::u16string_view Trama, const TMarco& Marco, TLecturaTrama& L) const;
     void Guardar(const TLecturaTrama& L, std::u16string_view Trama);
     double Paso() const;
     // Neto: the frame says its weight is net, the scale having taken a tare itself.
@@ -144,6 +168,9 @@ class TBasculaParser {
     // framing character: the new text only has to be searched for its end.
     bool FLineaEnEspera = false;
 
+    unsigned long FTramas = 0;
+    unsigned long FTramasRechazadas = 0;
+    unsigned long FTramasDeLaFamilia = 0;
     TEstadoPeso FEstado = TEstadoPeso::Peso;
     bool FEnMovimiento = false;
     // The window's tare and a scale that tares itself: the weight the window's tare
@@ -159,5 +186,9 @@ class TBasculaParser {
     bool FNetoAntesDeTara = false;
     bool CalcularEstabilidad(double Peso);
     bool EsDato(const String& S) const;
+    // Frames are cut by the framing of the families (STX, NCI answers, Toledo checksum).
+    bool CortaPorFamilias() const {
+        return FProtocolo == TProtocoloBascula::pbAuto || EsProtocoloDeFamilia(FProtocolo);
+    }
     static void ConvertirAHex(std::u16string_view S, String& Hex);
 };

@@ -9,20 +9,23 @@
 
 #include "uSerialComm.h"
 
-std::unique_ptr<TBasculaPty> TBasculaPty::Continua(TPty& Pty) {
-    return std::unique_ptr<TBasculaPty>(new TBasculaPty(Pty, true, {}));
+std::unique_ptr<TBasculaPty> TBasculaPty::Continua(TPty& Pty, QByteArray Trama) {
+    return std::unique_ptr<TBasculaPty>(new TBasculaPty(Pty, true, {}, std::move(Trama)));
 }
 
-std::unique_ptr<TBasculaPty> TBasculaPty::APeticion(TPty& Pty, TContesta Contesta) {
-    return std::unique_ptr<TBasculaPty>(new TBasculaPty(Pty, false, std::move(Contesta)));
+std::unique_ptr<TBasculaPty> TBasculaPty::APeticion(TPty& Pty, TContesta Contesta,
+                                                    QByteArray Trama) {
+    return std::unique_ptr<TBasculaPty>(
+        new TBasculaPty(Pty, false, std::move(Contesta), std::move(Trama)));
 }
 
 std::unique_ptr<TBasculaPty> TBasculaPty::SoloW(TPty& Pty) {
     return APeticion(Pty, [](const QByteArray& p) { return p.contains("W\r\n"); });
 }
 
-TBasculaPty::TBasculaPty(TPty& Pty, bool Continua, TContesta Contesta)
-    : FPty(Pty), FContinua(Continua), FContesta(std::move(Contesta)), FHilo([this] { Bucle(); }) {}
+TBasculaPty::TBasculaPty(TPty& Pty, bool Continua, TContesta Contesta, QByteArray Trama)
+    : FPty(Pty), FTrama(std::move(Trama)), FContinua(Continua), FContesta(std::move(Contesta)),
+      FHilo([this] { Bucle(); }) {}
 
 TBasculaPty::~TBasculaPty() {
     FParar = true;
@@ -39,9 +42,7 @@ void TBasculaPty::Bucle() {
     QElapsedTimer desdeTrama;
     desdeTrama.start();
     // Whatever the line does not take is lost, as on a real line with no reader.
-    const auto escribir = [this] {
-        FPty.EscribirAhora(kTramaBascula.constData(), kTramaBascula.size());
-    };
+    const auto escribir = [this] { FPty.EscribirAhora(FTrama.constData(), FTrama.size()); };
     while (!FParar) {
         char buf[512];
         const qint64 n = FPty.LeerAhora(buf, sizeof buf);

@@ -25,9 +25,10 @@ class TBasculaPty {
     using TContesta = std::function<bool(const QByteArray& Pendiente)>;
 
     // Sends a frame every 50 ms, whatever it receives.
-    static std::unique_ptr<TBasculaPty> Continua(TPty& Pty);
+    static std::unique_ptr<TBasculaPty> Continua(TPty& Pty, QByteArray Trama = kTramaBascula);
     // Answers one frame when Contesta says so; never answers when it is empty.
-    static std::unique_ptr<TBasculaPty> APeticion(TPty& Pty, TContesta Contesta);
+    static std::unique_ptr<TBasculaPty> APeticion(TPty& Pty, TContesta Contesta,
+                                                  QByteArray Trama = kTramaBascula);
     // A scale that answers "W\r\n" only.
     static std::unique_ptr<TBasculaPty> SoloW(TPty& Pty);
 
@@ -36,10 +37,11 @@ class TBasculaPty {
     QByteArray Recibido() const;
 
   private:
-    TBasculaPty(TPty& Pty, bool Continua, TContesta Contesta);
+    TBasculaPty(TPty& Pty, bool Continua, TContesta Contesta, QByteArray Trama);
     void Bucle();
 
     TPty& FPty;
+    const QByteArray FTrama;
     bool FContinua;
     TContesta FContesta;
     mutable std::mutex FLock;

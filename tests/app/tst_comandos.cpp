@@ -358,6 +358,47 @@ class TstComandos : public QObject {
         QCOMPARE(e.LeerIni().contains("PollingCommand=READ\\x05\r\n"), true);
     }
 
+    // A family's protocol with polling on: the box offers the family's request once, in
+    // whichever order the two are chosen, unless the file holds a command or the
+    // operator typed one.
+    void peticionDeLaFamilia_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("tecleado"); // empty: the box as loaded
+        QTest::addColumn<QList<int>>("pasos"); // protocol indexes, -1 ticks polling
+        QTest::addColumn<QString>("real");
+        QTest::newRow("SICS, then polling") << QByteArray() << "" << QList<int>{9, -1} << "SI\r\n";
+        QTest::newRow("polling, then NCI") << QByteArray() << "" << QList<int>{-1, 11} << "W\r";
+        QTest::newRow("SMA") << QByteArray() << "" << QList<int>{-1, 12} << "W\r";
+        QTest::newRow("only the first time")
+            << QByteArray() << "" << QList<int>{-1, 9, 11} << "SI\r\n";
+        QTest::newRow("polling off") << QByteArray() << "" << QList<int>{12} << "P\r\n";
+        QTest::newRow("a family without one") << QByteArray() << "" << QList<int>{-1, 7} << "P\r\n";
+        QTest::newRow("stored command wins")
+            << QByteArray("[Bascula]\r\nPollingCommand=P\\r\\n\r\n") << "" << QList<int>{-1, 9}
+            << "P\r\n";
+        QTest::newRow("typed command stays") << QByteArray() << "READ\\r\\n"
+                                             << QList<int>{-1, 9} << "READ\r\n";
+    }
+    void peticionDeLaFamilia() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, tecleado);
+        QFETCH(QList<int>, pasos);
+        TEntorno e;
+        if (!ini.isEmpty())
+            e.EscribirIni(ini);
+        auto f = e.Crear();
+        QVERIFY(!f->chkPolling->isChecked());
+        if (!tecleado.isEmpty())
+            f->edtPollingCmd->setText(tecleado);
+        for (int paso : pasos) {
+            if (paso < 0)
+                f->chkPolling->setChecked(true);
+            else
+                f->cbProtocolo->setCurrentIndex(paso);
+        }
+        QTEST(Q(f->TextoPollingCmd()), "real");
+    }
+
     // Each tick sends the box's text unchanged; an empty box or a closed port send nothing.
     void ticksDeSondeo_data() {
         QTest::addColumn<QString>("caja");

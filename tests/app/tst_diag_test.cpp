@@ -11,6 +11,7 @@
 
 #include "Controles.h"
 #include "DiagTest.h"
+#include "uBasculaParser.h"
 #include "uSerialComm.h"
 
 namespace {
@@ -119,7 +120,7 @@ class TstDiagTest : public QObject {
         Conectar(*b.F);
         b.F->btnEjecutarDiagnosticoClick();
         const QStringList l = Lineas(b.F->memDiagnostico);
-        QCOMPARE(l.size(), 10);
+        QCOMPARE(l.size(), 13); // then the format's lines
         CompararLog(l.mid(0, 4), Cabecera());
         QCOMPARE(l.mid(4, 4), (QStringList{kAbierto, kEtapa2, kDtrRts, kEtapa3}));
         const QRegularExpression exito(
@@ -215,7 +216,7 @@ class TstDiagTest : public QObject {
         b.F->btnEjecutarDiagnosticoClick();
 
         const QStringList l = Lineas(b.F->memDiagnostico);
-        QCOMPARE(l.size(), 17);
+        QCOMPARE(l.size(), 20); // then the format's lines
         QCOMPARE(l.mid(10, 3),
                  (QStringList{kEtapa4,
                               T("   [-] Sin respuesta a: P + CRLF (Estándar Gram, Baxtran, Dibal)"),
@@ -224,7 +225,7 @@ class TstDiagTest : public QObject {
             T("^   \\[\\+\\] ¡RESPUESTA RECIBIDA con comando: W \\+ CRLF "
               "\\(Weight Query\\)! \\((\\d+) bytes\\)$"));
         QVERIFY2(exito.match(l[13]).hasMatch(), qPrintable(l[13]));
-        QCOMPARE(l.mid(14),
+        QCOMPARE(l.mid(14, 3),
                  (QStringList{QString(56, u'-'), T("¡BÁSCULA DETECTADA EN MODO BAJO DEMANDA!"),
                               T("Se ha configurado automáticamente el comando de sondeo.")}));
         QCOMPARE(bascula->Recibido(), QByteArray("P\r\n\rW\r\n"));
@@ -302,6 +303,106 @@ class TstDiagTest : public QObject {
         QVERIFY2(l.contains(kAbierto), qPrintable(l.join(u'\n')));
         QVERIFY2(l.filter(T("¡ÉXITO TOTAL!")).size() == 1, qPrintable(l.join(u'\n')));
         QVERIFY(!l.contains(kNoAbre));
+    }
+
+    // After its verdict the test names the family the frames match, with how many of
+    // how many, and asks before selecting it. On demand it judges the answer to the
+    // request that got one; the family's own request then replaces it for polling.
+    void nombra_el_formato_data() {
+        QTest::addColumn<QByteArray>("trama");
+        QTest::addColumn<QByteArray>("peticion"); // empty: the scale streams
+        QTest::addColumn<int>("antes");           // protocol selected before the test
+        QTest::addColumn<bool>("si");
+        QTest::addColumn<QStringList>("lineas"); // the last ones; "n de n": as many as came
+        QTest::addColumn<int>("despues");
+        QTest::addColumn<QString>("sondeo"); // the polling command afterwards
+        const QString auto_ = T("\"Auto-detectar (Generico con estabilidad)\"");
+        const QString toledo = T("\"Toledo continuo (STX)\"");
+        const QString sics = T("\"MT-SICS (Mettler Toledo, Ohaus)\"");
+        const QString nci = T("\"NCI (respuestas a W, S y Z)\"");
+        const QString cabecera = T("[i] Formato de las tramas recibidas:");
+        const auto coinciden = [](const QString& n) {
+            return T("   [+] Coinciden con %1: n de n tramas.").arg(n);
+        };
+        QTest::newRow("Toledo, yes")
+            << QByteArray("\x02,0 001234000000\r+") << QByteArray() << 0 << true
+            << QStringList{cabecera, coinciden(toledo),
+                           T("   -> Protocolo seleccionado: %1.").arg(toledo)}
+            << 7 << T("P\r\n");
+        QTest::newRow("SICS, no") << QByteArray("S S      1.234 kg\r\n") << QByteArray() << 0
+                                  << false
+                                  << QStringList{cabecera, coinciden(sics),
+                                                 T("   -> Se mantiene el protocolo %1.").arg(auto_)}
+                                  << 0 << T("P\r\n");
+        QTest::newRow("SICS already selected")
+            << QByteArray("S S      1.234 kg\r\n") << QByteArray() << 9 << true
+            << QStringList{cabecera, coinciden(sics), T("   -> Es el protocolo seleccionado.")} << 9
+            << T("P\r\n");
+        QTest::newRow("no family")
+            << QByteArray("   1.234 kg\r\n") << QByteArray() << 0 << true
+            << QStringList{cabecera, T("   [-] Ninguna familia conocida: 0 de n "
+                                       "tramas. Se leen con %1.")
+                                         .arg(auto_)}
+            << 0 << T("P\r\n");
+        QTest::newRow("NCI answers W")
+            << QByteArray("\n  1.234kg\r\n00\r\x03") << QByteArray("W\r\n") << 0 << true
+            << QStringList{cabecera, coinciden(nci),
+                           T("   -> Protocolo seleccionado: %1.").arg(nci),
+                           T("   -> Comando de sondeo: W\\r")}
+            << 11 << T("W\r");
+        // Its "?" to P is NCI's own answer: P is no request of that family.
+        QTest::newRow("NCI answers P with ?")
+            << QByteArray("\n?\r\x03") << QByteArray("P\r\n") << 0 << true
+            << QStringList{cabecera, coinciden(nci),
+                           T("   -> Protocolo seleccionado: %1.").arg(nci),
+                           T("   -> Comando de sondeo: W\\r")}
+            << 11 << T("W\r");
+    }
+    void nombra_el_formato() {
+        QFETCH(QByteArray, trama);
+        QFETCH(QByteArray, peticion);
+        QFETCH(int, antes);
+        QFETCH(bool, si);
+        QFETCH(QStringList, lineas);
+        QFETCH(int, despues);
+        QFETCH(QString, sondeo);
+        TBanco b;
+        auto bascula =
+            peticion.isEmpty()
+                ? TBasculaPty::Continua(b.Pty, trama)
+                : TBasculaPty::APeticion(
+                      b.Pty, [peticion](const QByteArray& p) { return p.endsWith(peticion); },
+                      trama);
+        b.F->cbProtocolo->setCurrentIndex(antes);
+        b.E.Dialogos->RespuestaPregunta = si;
+        b.F->btnEjecutarDiagnosticoClick();
+
+        QStringList l = Lineas(b.F->memDiagnostico);
+        // "x de y tramas": every frame that came matched (n de n), or none did (0 de n).
+        static const QRegularExpression cuenta(QStringLiteral("(\\d+) de (\\d+) tramas"));
+        for (QString& linea : l) {
+            const QRegularExpressionMatch m = cuenta.match(linea);
+            if (!m.hasMatch())
+                continue;
+            QVERIFY2(m.captured(2).toInt() >= 1, qPrintable(linea));
+            const QString x = m.captured(1) == m.captured(2) ? QStringLiteral("n") : m.captured(1);
+            linea.replace(m.capturedStart(), m.capturedLength(), x + T(" de n tramas"));
+        }
+        QCOMPARE(l.mid(l.size() - lineas.size()), lineas);
+        // A question only when a family other than the selected protocol matched.
+        const QStringList preguntas = b.E.Dialogos->Textos(QStringLiteral("Pregunta"));
+        const bool pregunta = lineas.last().contains(T("Protocolo seleccionado")) ||
+                              lineas.last().contains(T("Comando de sondeo")) ||
+                              lineas.last().contains(T("Se mantiene"));
+        if (pregunta)
+            QVERIFY2(preguntas.size() == 1 &&
+                         preguntas[0].endsWith(T("¿Quieres seleccionar ese protocolo?")),
+                     qPrintable(preguntas.join('\n')));
+        else
+            QVERIFY2(preguntas.isEmpty(), qPrintable(preguntas.join('\n')));
+        QCOMPARE(b.F->cbProtocolo->currentIndex(), despues);
+        QCOMPARE(static_cast<int>(b.F->FParser->Protocolo()), despues);
+        QCOMPARE(QString::fromStdU16String(b.F->TextoPollingCmd()), sondeo);
     }
 
     // From the connection bar the diagnostics page comes to the front first.

@@ -351,7 +351,14 @@ class TstLayout : public QObject {
             QString::fromUtf8("Zelmora Modo 1 (Filtro prefijo =)"),
             QString::fromUtf8("Zelmora Modo 2 (STX #2 + 5 dígitos)"),
             QString::fromUtf8("Zelmora Modo 3 (Extracción dígitos)"),
-            QString::fromUtf8("Zelmora Modo 4 (Trama 10 caracteres)")};
+            QString::fromUtf8("Zelmora Modo 4 (Trama 10 caracteres)"),
+            QString::fromUtf8("Toledo continuo (STX)"),
+            QString::fromUtf8("Cabeceras ST/US con comas (A&D, CAS, Dini Argeo, KERN)"),
+            QString::fromUtf8("MT-SICS (Mettler Toledo, Ohaus)"),
+            QString::fromUtf8("Sartorius SBI"),
+            QString::fromUtf8("NCI (respuestas a W, S y Z)"),
+            QString::fromUtf8("SMA (Scale Manufacturers Association)"),
+            QString::fromUtf8("STX con códigos (Rinstrum, Rice Lake, Cardinal, Avery, Gram)")};
     }
     void selectores() {
         QFETCH(QStringList, entradas);

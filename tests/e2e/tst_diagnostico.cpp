@@ -62,7 +62,11 @@ class TstE2eDiagnostico : public QObject {
         // On demand the scale sends nothing by itself: a new load shows only through polling.
         QVERIFY(b.Escala.Orden("load 7.5"));
         QTRY_VERIFY2_WITH_TIMEOUT(MuestraEstable(f, "7.500"), qPrintable(Estado(f)), kEsperaMs);
-        QVERIFY(b.E.Dialogos->Cajas.empty());
+        // Its ST,GS frames are the comma-header family's: the test asked, the answer was
+        // no, and the protocol stayed.
+        QCOMPARE(b.E.Dialogos->Textos(QStringLiteral("Pregunta")).size(), 1);
+        QCOMPARE(b.E.Dialogos->Cajas.size(), 1u);
+        QCOMPARE(f.cbProtocolo->currentIndex(), 0);
     }
 
     // A scale that talks only at 4800 baud: the scan passes 9600 and stops at 4800,

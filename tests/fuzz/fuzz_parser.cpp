@@ -1,8 +1,10 @@
 // Feeds random pieces of text to the parser under every protocol value, with
 // operator actions in between, and checks what must hold after every call. Under the
-// automatic reading the buffer may hold a record still waiting for its end (a Toledo
-// frame for its checksum, an NCI answer for its status line), never more than 64
-// characters; a state event never says "weight".
+// automatic reading and under each family's protocol the buffer may hold a record
+// still waiting for its end (a Toledo frame for its checksum, an NCI answer for its
+// status line), never more than 64 characters; a state event never says "weight";
+// only a reading that cuts by the families' framing checks Toledo checksums and
+// refuses frames, and only a family's protocol finds frames of its family.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,8 +23,13 @@ void Check(bool ok) {
 void CheckInvariants(const TBasculaParser& p) {
     const String& b = p.Buffer();
     Check(b.size() <= 64);
-    if (p.Protocolo() != TProtocoloBascula::pbAuto)
+    const TProtocoloBascula pr = p.Protocolo();
+    if (pr != TProtocoloBascula::pbAuto && !EsProtocoloDeFamilia(pr)) {
         Check(b.find(u'\r') == String::npos && b.find(u'\n') == String::npos);
+        Check(p.TramasRechazadas() == 0);
+        Check(p.TramasDeLaFamilia() == 0);
+    }
+    Check(p.TramasDeLaFamilia() <= p.Tramas());
     Check(p.HistorialCount() >= 0 && p.HistorialCount() <= 10);
     Check(std::isfinite(p.UltimoPesoBruto()));
     Check(std::isfinite(p.UltimoPesoNeto()));

@@ -9,13 +9,29 @@ namespace {
 
 using vscale::FrameFormat;
 
+using P = TProtocoloBascula;
+
 struct DecodeCase {
     const char* name;
     FrameFormat format;
     TProtocoloBascula protocol;
     bool statesStability; // the frame itself says stable, so the first reading is stable
     bool keepsSign;
+    bool checksum = false;
 };
+
+// The bytes as the line delivers them, one character each.
+String Bytes(const std::string& s) {
+    String r;
+    for (unsigned char c : s)
+        r += static_cast<char16_t>(c);
+    return r;
+}
+
+// A Toledo frame without checksum is known complete by the next frame's <STX>.
+String Stream(FrameFormat f, const std::string& frame) {
+    return Bytes(frame) + (f == FrameFormat::Toledo ? u"\x02" : u"");
+}
 
 const DecodeCase kCases[] = {
     {"Generic", FrameFormat::Generic, TProtocoloBascula::pbAuto, true, true},
@@ -28,6 +44,24 @@ const DecodeCase kCases[] = {
     {"Zelmora2", FrameFormat::Zelmora2, TProtocoloBascula::pbZelmoraModo2, false, true},
     {"Zelmora3", FrameFormat::Zelmora3, TProtocoloBascula::pbZelmoraModo3, false, false},
     {"Zelmora4", FrameFormat::Zelmora4, TProtocoloBascula::pbZelmoraModo4, false, false},
+    {"SicsNamed", FrameFormat::Sics, P::pbMtSics, true, true},
+    {"Toledo", FrameFormat::Toledo, P::pbToledoContinuo, true, true},
+    {"ToledoChecksum", FrameFormat::Toledo, P::pbToledoContinuo, true, true, true},
+    {"ToledoAuto", FrameFormat::Toledo, P::pbAuto, true, true, true},
+    {"Cas22", FrameFormat::Cas22, P::pbCabecerasComas, true, true},
+    {"Cas22Auto", FrameFormat::Cas22, P::pbAuto, true, true},
+    {"Dini485", FrameFormat::Dini485, P::pbCabecerasComas, true, true},
+    {"Dini485Auto", FrameFormat::Dini485, P::pbAuto, true, true},
+    {"Sbi", FrameFormat::Sbi, P::pbSartoriusSbi, true, true},
+    {"SbiAuto", FrameFormat::Sbi, P::pbAuto, true, true},
+    {"Nci", FrameFormat::Nci, P::pbNci, true, true},
+    {"NciAuto", FrameFormat::Nci, P::pbAuto, true, true},
+    {"Sma", FrameFormat::Sma, P::pbSma, true, true},
+    {"SmaAuto", FrameFormat::Sma, P::pbAuto, true, true},
+    {"Rlws", FrameFormat::Rlws, P::pbStxCodigos, true, true},
+    {"RlwsAuto", FrameFormat::Rlws, P::pbAuto, true, true},
+    {"Cardinal", FrameFormat::Cardinal, P::pbStxCodigos, true, true},
+    {"CardinalAuto", FrameFormat::Cardinal, P::pbAuto, true, true},
 };
 
 class FrameDecode : public testing::TestWithParam<DecodeCase> {};
@@ -55,15 +89,105 @@ TEST_P(FrameDecode, ReadsTheShownWeight) {
         r.gross = s.weight;
         r.unit = s.unit;
         r.decimals = s.decimals;
+        r.checksum = c.checksum;
         const std::string frame = vscale::FormatFrame(c.format, r, "\r\n");
-        parser.FeedData(FromAscii(frame));
+        parser.FeedData(Stream(c.format, frame));
         ASSERT_EQ(readings, 1) << frame;
         EXPECT_NEAR(parser.UltimoPesoBruto(), s.weight, 1e-9) << frame;
         EXPECT_EQ(ToUtf8(parser.Unidad()), s.unit) << frame;
         if (c.statesStability) {
             EXPECT_TRUE(parser.Estable()) << frame;
+            if (c.protocol == P::pbContinuoCRLF)
+                continue; // the plain reader knows the words for stable only
+            // The same weight, moving: the frame says so.
+            r.stable = false;
+            const std::string moving = vscale::FormatFrame(c.format, r, "\r\n");
+            parser.FeedData(Stream(c.format, moving));
+            ASSERT_EQ(readings, 2) << moving;
+            EXPECT_FALSE(parser.Estable()) << moving;
+            EXPECT_TRUE(parser.EnMovimiento()) << moving;
         }
     }
+}
+
+// What a family's display says instead of a weight reaches the parser as that state,
+// through the family's protocol; the last weight stays.
+TEST(FrameDecodeStates, OverloadErrorAndPieces) {
+    using vscale::Condition;
+    const struct {
+        FrameFormat format;
+        TProtocoloBascula protocol;
+        Condition condition;
+        bool pieces;
+        TEstadoPeso state;
+    } cases[] = {
+        {FrameFormat::Sics, P::pbMtSics, Condition::Overload, false, TEstadoPeso::Sobrecarga},
+        {FrameFormat::Toledo, P::pbToledoContinuo, Condition::Overload, false,
+         TEstadoPeso::Sobrecarga},
+        {FrameFormat::Cas22, P::pbCabecerasComas, Condition::Overload, false,
+         TEstadoPeso::Sobrecarga},
+        {FrameFormat::Dini485, P::pbCabecerasComas, Condition::Overload, false,
+         TEstadoPeso::Sobrecarga},
+        {FrameFormat::Sbi, P::pbSartoriusSbi, Condition::Overload, false, TEstadoPeso::Sobrecarga},
+        {FrameFormat::Sbi, P::pbSartoriusSbi, Condition::Error, false, TEstadoPeso::Error},
+        {FrameFormat::Sbi, P::pbSartoriusSbi, Condition::Normal, true, TEstadoPeso::NoEsPeso},
+        {FrameFormat::Nci, P::pbNci, Condition::Overload, false, TEstadoPeso::Sobrecarga},
+        {FrameFormat::Nci, P::pbNci, Condition::Error, false, TEstadoPeso::Error},
+        {FrameFormat::Sma, P::pbSma, Condition::Overload, false, TEstadoPeso::Sobrecarga},
+        {FrameFormat::Sma, P::pbSma, Condition::Error, false, TEstadoPeso::Error},
+        {FrameFormat::Rlws, P::pbStxCodigos, Condition::Overload, false, TEstadoPeso::Sobrecarga},
+        {FrameFormat::Rlws, P::pbStxCodigos, Condition::Error, false, TEstadoPeso::Error},
+        {FrameFormat::Cardinal, P::pbStxCodigos, Condition::Overload, false,
+         TEstadoPeso::Sobrecarga},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(vscale::FormatHas(c.format, c.condition));
+        TBasculaParser parser;
+        parser.SetProtocolo(c.protocol);
+        vscale::Reading r;
+        r.gross = 12.5;
+        parser.FeedData(Stream(c.format, vscale::FormatFrame(c.format, r, "\r\n")));
+        ASSERT_EQ(parser.UltimoPesoBruto(), 12.5) << vscale::FrameFormatName(c.format);
+        r.condition = c.condition;
+        r.pieces = c.pieces;
+        const std::string frame = vscale::FormatFrame(c.format, r, "\r\n");
+        parser.FeedData(Stream(c.format, frame));
+        EXPECT_EQ(parser.Estado(), c.state) << frame;
+        EXPECT_EQ(parser.UltimoPesoBruto(), 12.5) << frame;
+    }
+}
+
+// NCI's status answers to S and Z read as the state they carry, and its answer to an
+// unknown command as nothing.
+TEST(FrameDecodeStates, NciStatusAnswers) {
+    vscale::Reading r;
+    r.gross = 3;
+    TBasculaParser parser;
+    parser.SetProtocolo(P::pbNci);
+    parser.FeedData(Bytes(vscale::FormatFrame(FrameFormat::Nci, r, "")));
+    r.condition = vscale::Condition::Overload;
+    parser.FeedData(Bytes(vscale::NciStatusAnswer(r)));
+    EXPECT_EQ(parser.Estado(), TEstadoPeso::Sobrecarga);
+    parser.FeedData(Bytes(vscale::NciUnknownAnswer()));
+    EXPECT_EQ(parser.Estado(), TEstadoPeso::Sobrecarga);
+    EXPECT_EQ(parser.UltimoPesoBruto(), 3);
+}
+
+// The Toledo checksum vscale computes is the one the parser checks: a frame with a
+// wrong one is dropped and counted.
+TEST(FrameDecodeStates, ToledoChecksumChecks) {
+    vscale::Reading r;
+    r.gross = 1.5;
+    r.checksum = true;
+    std::string frame = vscale::FormatFrame(FrameFormat::Toledo, r, "");
+    TBasculaParser parser;
+    parser.SetProtocolo(P::pbToledoContinuo);
+    parser.FeedData(Bytes(frame + frame));
+    EXPECT_EQ(parser.Tramas(), 2u);
+    frame.back() = static_cast<char>((frame.back() + 1) & 0x7F);
+    parser.FeedData(Bytes(frame + "\x02"));
+    EXPECT_EQ(parser.Tramas(), 2u);
+    EXPECT_EQ(parser.TramasRechazadas(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FrameDecode, testing::ValuesIn(kCases),

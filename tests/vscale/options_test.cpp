@@ -90,6 +90,62 @@ TEST(OptionsValues, ReachTheirFields) {
     EXPECT_EQ(o.capacity, 8);
 }
 
+// The family formats, with the states and checksum only where the family has them.
+TEST(OptionsValues, FamilyFormatsAndTheirStates) {
+    const struct {
+        std::vector<const char*> args;
+        vscale::FrameFormat format;
+        vscale::Condition condition;
+        bool pieces, checksum;
+    } cases[] = {
+        {{"--format", "toledo", "--checksum", "--overload"},
+         vscale::FrameFormat::Toledo,
+         vscale::Condition::Overload,
+         false,
+         true},
+        {{"--format", "cas22"},
+         vscale::FrameFormat::Cas22,
+         vscale::Condition::Normal,
+         false,
+         false},
+        {{"--format", "dini485", "--overload"},
+         vscale::FrameFormat::Dini485,
+         vscale::Condition::Overload,
+         false,
+         false},
+        {{"--format", "sbi", "--pieces"},
+         vscale::FrameFormat::Sbi,
+         vscale::Condition::Normal,
+         true,
+         false},
+        {{"--format", "nci", "--error"},
+         vscale::FrameFormat::Nci,
+         vscale::Condition::Error,
+         false,
+         false},
+        {{"--format", "sma", "--error"},
+         vscale::FrameFormat::Sma,
+         vscale::Condition::Error,
+         false,
+         false},
+        {{"--format", "rlws"}, vscale::FrameFormat::Rlws, vscale::Condition::Normal, false, false},
+        {{"--format", "cardinal", "--overload"},
+         vscale::FrameFormat::Cardinal,
+         vscale::Condition::Overload,
+         false,
+         false},
+    };
+    for (const auto& c : cases) {
+        Options o;
+        std::string error;
+        ASSERT_TRUE(Parse(c.args, o, error)) << error;
+        EXPECT_EQ(o.format, c.format);
+        EXPECT_EQ(o.condition, c.condition);
+        EXPECT_EQ(o.pieces, c.pieces);
+        EXPECT_EQ(o.checksum, c.checksum);
+    }
+}
+
 TEST(OptionsValues, DecimalsOverrideTheUnitsDefault) {
     Options o;
     std::string error;
@@ -133,6 +189,11 @@ const BadCase kBad[] = {
     {{"--bogus", "1"}, "--bogus"},
     {{"stray"}, "stray"},
     {{"--unit", "k g"}, "--unit"},
+    {{"--checksum"}, "--checksum"},
+    {{"--format", "sics", "--checksum"}, "--checksum"},
+    {{"--format", "cas22", "--error"}, "--error"},
+    {{"--overload"}, "--overload"},
+    {{"--format", "nci", "--pieces"}, "--pieces"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Args, OptionsRefused, testing::ValuesIn(kBad));

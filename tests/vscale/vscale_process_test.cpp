@@ -84,6 +84,23 @@ TEST_F(VscaleProcess, DemandModeAnswersOnlyItsCommands) {
     EXPECT_EQ(port.ReadFor(300), "") << "one answer per request";
 }
 
+// An NCI scale streams nothing: W gets weight and status, S the status, Z zeroes and
+// answers the status, anything else a question mark.
+TEST_F(VscaleProcess, NciAnswersWeightStatusAndZero) {
+    const std::string path =
+        Start({"--format", "nci", "--weight", "2", "--settle", "0", "--drift", "0"});
+    ASSERT_TRUE(port.Open(path, 9600));
+    EXPECT_EQ(port.ReadFor(400), "");
+    port.Send("W\r");
+    EXPECT_EQ(port.ReadFor(300), "\n  2.000kg\r\n00\r\x03");
+    port.Send("S\r");
+    EXPECT_EQ(port.ReadFor(300), "\n00\r\x03");
+    port.Send("Z\r");
+    EXPECT_EQ(port.ReadFor(300), "\n20\r\x03"); // at zero now
+    port.Send("P\r");
+    EXPECT_EQ(port.ReadFor(300), "\n?\r\x03");
+}
+
 TEST_F(VscaleProcess, RequestSentRightAfterOpeningIsAnswered) {
     const std::string path = Start({"--mode", "demand", "--settle", "0", "--drift", "0"});
     ASSERT_TRUE(port.Open(path, 9600));

@@ -17,7 +17,18 @@ enum class FrameFormat {
     Zelmora2, // STX + 4 status chars + 5 number chars + ETX
     Zelmora3, // ST    12.450kg  (number within the first 12 chars)
     Zelmora4, // 0012.450kg  (exactly 10 chars)
+    Toledo,   // STX SWA SWB SWC, 6 weight + 6 tare digits, CR, optional checksum
+    Cas22,    // ST,GS,1<lamp>,000013.5 kg  (device byte and lamp byte)
+    Dini485,  // 01ST,GS,    12.5,kg  (RS-485 instrument code first)
+    Sbi,      // +   1255.7 g    (Sartorius, no unit while moving)
+    Nci,      // LF weight CR LF status CR ETX, answering W, S and Z
+    Sma,      // LF srnmf + 10-char weight + 3-char unit CR
+    Rlws,     // STX, sign, 7-char weight, unit letter, G/N, status letter
+    Cardinal, // CR, sign, 6 digits, status, unit, g/n, ETX
 };
+
+// What the display is showing besides a weight.
+enum class Condition { Normal, Overload, Error };
 
 // What a frame shows: the weight on display (net while a tare is held, gross otherwise).
 struct Reading {
@@ -27,6 +38,9 @@ struct Reading {
     bool stable = true;
     std::string unit = "kg";
     int decimals = 3;
+    Condition condition = Condition::Normal;
+    bool pieces = false;   // a count on display, not a weight
+    bool checksum = false; // Toledo: the indicator is set to send its checksum
 
     double Shown() const { return tareActive ? gross - tare : gross; }
 };
@@ -34,7 +48,16 @@ struct Reading {
 std::optional<FrameFormat> FrameFormatFromName(std::string_view name);
 std::string_view FrameFormatName(FrameFormat f);
 
-// One frame, line end included.
+// One frame, line end included. Formats with a framing of their own (Toledo, NCI, SMA,
+// Cardinal) ignore eol.
 std::string FormatFrame(FrameFormat f, const Reading& r, std::string_view eol);
+
+// Whether the family's frames can say so; those without it cannot imitate it.
+bool FormatHas(FrameFormat f, Condition c);
+bool FormatHasPieces(FrameFormat f);
+
+// NCI: the answer to S and to Z (status bytes alone), and to a command it does not know.
+std::string NciStatusAnswer(const Reading& r);
+std::string NciUnknownAnswer();
 
 } // namespace vscale

@@ -177,6 +177,18 @@ bool ParseOptions(int argc, const char* const argv[], Options& out, std::string&
             out.log = true;
             continue;
         }
+        if (arg == "--checksum") {
+            out.checksum = true;
+            continue;
+        }
+        if (arg == "--overload" || arg == "--error") {
+            out.condition = arg == "--overload" ? Condition::Overload : Condition::Error;
+            continue;
+        }
+        if (arg == "--pieces") {
+            out.pieces = true;
+            continue;
+        }
         if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
             error = "unexpected argument '" + arg + "'";
             return false;
@@ -196,6 +208,20 @@ bool ParseOptions(int argc, const char* const argv[], Options& out, std::string&
         if (!Apply(name, value, out, error))
             return false;
     }
+    const std::string format(FrameFormatName(out.format));
+    if (out.checksum && out.format != FrameFormat::Toledo) {
+        error = "--checksum needs --format toledo";
+        return false;
+    }
+    if (!FormatHas(out.format, out.condition)) {
+        error = std::string(out.condition == Condition::Overload ? "--overload" : "--error") +
+                ": format " + format + " has no such state";
+        return false;
+    }
+    if (out.pieces && !FormatHasPieces(out.format)) {
+        error = "--pieces: format " + format + " has no pieces mode";
+        return false;
+    }
     return true;
 }
 
@@ -210,7 +236,26 @@ con Pesalink o con cualquier programa de puerto serie.
 
   --format F        formato de trama: generic (ST,GS,+  12.450kg), and (ST,+00012.45 kg),
                     sics (S S     12.345 kg), ohaus (    12.345 kg ?), zelmora0 ... zelmora4
-                    (los cinco modos Zelmora). Por defecto generic.
+                    (los cinco modos Zelmora), y los de cada familia de visores:
+                      toledo    Toledo continuo: STX, tres bytes de estado, peso y tara
+                                de seis cifras, CR
+                      cas22     CAS de 22 bytes: ST,GS,1<lámpara>,000013.5 kg
+                      dini485   Dini Argeo con código de instrumento RS-485:
+                                01ST,GS,    12.5,kg
+                      sbi       Sartorius SBI: +   1255.7 g   (sin unidad mientras oscila)
+                      nci       NCI: solo responde a W (peso y estado), S (estado) y
+                                Z (cero y estado), en cualquier modo
+                      sma       SMA: LF, cinco letras de estado, peso de diez caracteres y
+                                unidad, CR
+                      rlws      Rice Lake RLWS: STX, signo, peso, letra de unidad, G/N, estado
+                      cardinal  Cardinal: CR, signo, seis cifras, estado, unidad, g/n, ETX
+                    Por defecto generic. toledo, nci, sma y cardinal llevan su propio fin
+                    de trama y no atienden --eol.
+  --checksum        con toledo: añade tras el CR el byte de comprobación.
+  --overload        el visor muestra sobrecarga en lugar del peso (sics, toledo, cas22,
+                    dini485, sbi, nci, sma, rlws, cardinal).
+  --error           el visor muestra un error (sbi, nci, sma, rlws).
+  --pieces          el visor cuenta piezas en lugar de pesar (sbi).
   --mode M          continuous (envía sin parar), demand (responde a peticiones) o
                     print (envía una trama al pulsar Intro o con la orden p). Por defecto
                     continuous.
@@ -257,7 +302,17 @@ program.
 
   --format F        frame format: generic (ST,GS,+  12.450kg), and (ST,+00012.45 kg),
                     sics (S S     12.345 kg), ohaus (    12.345 kg ?), zelmora0 ... zelmora4
-                    (the five Zelmora modes). Default generic.
+                    (the five Zelmora modes), and one per indicator family: toledo (Toledo
+                    continuous), cas22 (CAS 22 bytes), dini485 (Dini Argeo with its RS-485
+                    code), sbi (Sartorius SBI), nci (answers W, S and Z only, in any mode),
+                    sma (SMA), rlws (Rice Lake RLWS), cardinal (Cardinal). Default generic.
+                    toledo, nci, sma and cardinal bring their own frame end; --eol does not
+                    apply to them.
+  --checksum        with toledo: a checksum byte after the CR.
+  --overload        the display shows overload instead of a weight (sics, toledo, cas22,
+                    dini485, sbi, nci, sma, rlws, cardinal).
+  --error           the display shows an error (sbi, nci, sma, rlws).
+  --pieces          the display counts pieces instead of weighing (sbi).
   --mode M          continuous (sends all the time), demand (answers requests) or print
                     (sends one frame on Enter or the p command). Default continuous.
   --rate N          frames per second in continuous mode (default 5).

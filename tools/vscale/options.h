@@ -33,6 +33,9 @@ struct Options {
     std::optional<CharFormat> onlyFormat;
     bool noStdin = false;
     bool ignoreTare = false; // a scale whose protocol has no tare command
+    bool checksum = false;   // Toledo: a checksum after each frame
+    Condition condition = Condition::Normal;
+    bool pieces = false;
     bool log = false;
     bool help = false;
 

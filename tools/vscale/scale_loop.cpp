@@ -64,14 +64,7 @@ bool ScaleLoop::LineMatches(std::string& why) const {
     return true;
 }
 
-void ScaleLoop::SendFrame(bool byOperator) {
-    std::string why;
-    if (!peer_ || !LineMatches(why)) {
-        if (byOperator)
-            std::fprintf(stderr, "vscale: frame not sent: %s\n",
-                         peer_ ? why.c_str() : "no program has the port open");
-        return;
-    }
+Reading ScaleLoop::Shown() const {
     const ModelState m = model_.State();
     Reading r;
     r.gross = m.gross;
@@ -80,7 +73,24 @@ void ScaleLoop::SendFrame(bool byOperator) {
     r.stable = m.stable;
     r.unit = o_.unit;
     r.decimals = o_.Decimals();
-    const std::string frame = FormatFrame(o_.format, r, o_.eol);
+    r.condition = o_.condition;
+    r.pieces = o_.pieces;
+    r.checksum = o_.checksum;
+    return r;
+}
+
+void ScaleLoop::SendFrame(bool byOperator) {
+    std::string why;
+    if (!peer_ || !LineMatches(why)) {
+        if (byOperator)
+            std::fprintf(stderr, "vscale: frame not sent: %s\n",
+                         peer_ ? why.c_str() : "no program has the port open");
+        return;
+    }
+    Send(FormatFrame(o_.format, Shown(), o_.eol));
+}
+
+void ScaleLoop::Send(const std::string& frame) {
     if (out_.size() + frame.size() > kMaxQueued) {
         Log("frame dropped, the other program is not reading");
         return;
@@ -113,6 +123,10 @@ void ScaleLoop::ReadPort() {
     }
     Log("RX " + Escaped(bytes));
     for (const std::string& command : splitter_.Feed(bytes)) {
+        if (o_.format == FrameFormat::Nci) {
+            AnswerNci(command);
+            continue;
+        }
         switch (ClassifyPortCommand(command, o_.commands)) {
         case PortAction::Zero:
             model_.Zero();
@@ -130,6 +144,22 @@ void ScaleLoop::ReadPort() {
         case PortAction::Ignore:
             break;
         }
+    }
+}
+
+// An NCI scale speaks only when asked: W weight and status, S status, Z zero and status,
+// anything else a question mark.
+void ScaleLoop::AnswerNci(const std::string& command) {
+    if (command == "W") {
+        SendFrame(false);
+    } else if (command == "S" || command == "Z") {
+        if (command == "Z")
+            model_.Zero();
+        Send(NciStatusAnswer(Shown()));
+    } else if (command == "T" && !o_.ignoreTare) {
+        model_.Tare();
+    } else if (command != "CR") {
+        Send(NciUnknownAnswer());
     }
 }
 
@@ -204,7 +234,7 @@ int ScaleLoop::Run(int signalFd) {
         model_.Advance(std::chrono::duration<double>(now - lastAdvance_).count());
         lastAdvance_ = now;
         CheckPeer();
-        if (o_.mode == SendMode::Continuous && now >= nextFrame) {
+        if (o_.mode == SendMode::Continuous && o_.format != FrameFormat::Nci && now >= nextFrame) {
             SendFrame(false);
             nextFrame += period;
             if (nextFrame < now) // the machine stalled: do not send a burst to catch up

@@ -27,7 +27,10 @@ class ScaleLoop {
     void ReadPort();
     void ReadStdin(bool& quit);
     void HandleOperatorLine(const std::string& line, bool& quit);
+    Reading Shown() const;
     void SendFrame(bool byOperator);
+    void Send(const std::string& bytes);
+    void AnswerNci(const std::string& command);
     void Flush();
     void Log(const std::string& text) const;
 

@@ -262,6 +262,30 @@ TEST_F(Settings, PollingCommandReadsBackExactly) {
 
 // Files written before the escapes hold the bare command; a backslash that starts no
 // escape stays as it is.
+// Whether the file held a command: an empty one counts, a missing key or file does not.
+TEST_F(Settings, PollingCommandStoredOrNot) {
+    const struct {
+        const char* file; // nullptr: no file
+        bool stored;
+    } cases[] = {
+        {nullptr, false},
+        {"[Bascula]\r\nDecimales=2\r\n", false},
+        {"[Comunicacion]\r\nPollingCommand=Q\r\n", false},
+        {"[Bascula]\r\nPollingCommand=\r\n", true},
+        {"[bascula]\r\npollingcommand=SI\\r\\n\r\n", true},
+    };
+    for (const auto& c : cases) {
+        if (c.file)
+            WriteBytes(File, c.file);
+        else
+            fs::remove(File);
+        TBasculaConfig loaded(File);
+        EXPECT_FALSE(loaded.PollingCommandGuardado());
+        loaded.Load();
+        EXPECT_EQ(loaded.PollingCommandGuardado(), c.stored) << (c.file ? c.file : "no file");
+    }
+}
+
 TEST_F(Settings, PollingCommandOfAnOlderFile) {
     struct Case {
         const char* value;

@@ -1,0 +1,137 @@
+// Each family's format from the virtual scale through the real window: the automatic
+// test names the family and, on a yes, selects its protocol; the display then shows
+// the weight, the unit, the frame's own stability, and the states the family can send.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "Vscale.h"
+#include "uBasculaParser.h"
+#include "uSerialComm.h"
+
+namespace {
+
+QString T(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+QString Visto(const TfrmMainBascula& f) {
+    return f.lblPesoDigital->text() + u' ' + f.lblUnidad->text() + u' ' +
+           f.lblStatusEstabilidad->text() + u' ' + f.lblUltimaTrama->text();
+}
+
+} // namespace
+
+class TstE2eFamilias : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void familia_por_la_ventana_data() {
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::addColumn<int>("protocolo");
+        QTest::addColumn<QString>("peso"); // stable weight shown; empty for a state
+        QTest::addColumn<QString>("unidad");
+        QTest::addColumn<QString>("estado");   // the stability label of a state
+        QTest::addColumn<QByteArray>("carga"); // a new load, seen moving and then stable
+        // Slow settling, so the frames that say "moving" are seen.
+        const QStringList lento{"--settle", "1.5"};
+        QTest::newRow("toledo")
+            << (QStringList{"--format", "toledo", "--checksum", "--weight", "12.5"} + lento) << 7
+            << "12.500"
+            << "kg"
+            << "" << QByteArray("load 3");
+        QTest::newRow("cas22") << (QStringList{"--format", "cas22", "--weight", "3.25"} + lento)
+                               << 8 << "3.250"
+                               << "kg"
+                               << "" << QByteArray("load 6");
+        QTest::newRow("dini485") << (QStringList{"--format", "dini485", "--weight", "4.5"} + lento)
+                                 << 8 << "4.500"
+                                 << "kg"
+                                 << "" << QByteArray("load 1.5");
+        QTest::newRow("sics") << (QStringList{"--format", "sics", "--weight", "0.75"} + lento) << 9
+                              << "0.750"
+                              << "kg"
+                              << "" << QByteArray("load 2");
+        QTest::newRow("sbi") << (QStringList{"--format", "sbi", "--unit", "g", "--weight", "250"} +
+                                 lento)
+                             << 10 << "250.000"
+                             << "g"
+                             << "" << QByteArray("load 300");
+        QTest::newRow("nci") << (QStringList{"--format", "nci", "--unit", "lb", "--weight", "2"} +
+                                 lento)
+                             << 11 << "2.000"
+                             << "lb"
+                             << "" << QByteArray("load 8");
+        QTest::newRow("sma") << (QStringList{"--format", "sma", "--mode", "demand", "--commands",
+                                             "W", "--weight", "5.025"} +
+                                 lento)
+                             << 12 << "5.025"
+                             << "kg"
+                             << "" << QByteArray("load 7");
+        QTest::newRow("rlws")
+            << (QStringList{"--format", "rlws", "--unit", "lb", "--weight", "12.34"} + lento) << 13
+            << "12.340"
+            << "lb"
+            << "" << QByteArray("load 20");
+        QTest::newRow("cardinal") << (QStringList{"--format", "cardinal", "--weight", "7.5"} +
+                                      lento)
+                                  << 13 << "7.500"
+                                  << "kg"
+                                  << "" << QByteArray("load 2.5");
+        QTest::newRow("toledo overload")
+            << QStringList{"--format", "toledo", "--overload", "--weight", "5"} << 7 << ""
+            << "" << T("\u25B2 SOBRECARGA") << QByteArray();
+        QTest::newRow("sma error")
+            << QStringList{"--format", "sma", "--mode", "demand", "--commands", "W", "--error"}
+            << 12 << ""
+            << "" << T("\u2716 ERROR B\u00C1SCULA") << QByteArray();
+        QTest::newRow("sbi pieces")
+            << QStringList{"--format", "sbi", "--pieces", "--weight", "25"} << 10 << ""
+            << "" << T("NO ES PESO") << QByteArray();
+    }
+    void familia_por_la_ventana() {
+        QFETCH(QStringList, argumentos);
+        QFETCH(int, protocolo);
+        QFETCH(QString, peso);
+        QFETCH(QString, unidad);
+        QFETCH(QString, estado);
+        QFETCH(QByteArray, carga);
+        TBanco b(argumentos);
+        QVERIFY2(b.Listo(), qPrintable(b.Escala.Fallo()));
+        TfrmMainBascula& f = *b.F;
+        QCOMPARE(f.cbProtocolo->currentIndex(), 0);
+        b.E.Dialogos->RespuestaPregunta = true;
+
+        Pulsar(f, f.btnEjecutarDiagnostico);
+        QVERIFY(f.FSerial->Connected());
+        const QString log = f.memDiagnostico->toPlainText();
+        const QString nombre = f.cbProtocolo->itemText(protocolo);
+        QVERIFY2(log.contains(T("   [+] Coinciden con \"%1\": ").arg(nombre)), qPrintable(log));
+        QVERIFY2(log.contains(T("   -> Protocolo seleccionado: \"%1\".").arg(nombre)),
+                 qPrintable(log));
+        QCOMPARE(b.E.Dialogos->Textos(QStringLiteral("Pregunta")).size(), 1);
+        QCOMPARE(f.cbProtocolo->currentIndex(), protocolo);
+        QCOMPARE(static_cast<int>(f.FParser->Protocolo()), protocolo);
+
+        if (!estado.isEmpty()) {
+            QTRY_VERIFY2_WITH_TIMEOUT(f.lblStatusEstabilidad->text() == estado,
+                                      qPrintable(Visto(f)), kEsperaMs);
+            return;
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(MuestraEstable(f, peso), qPrintable(Visto(f)), kEsperaMs);
+        QCOMPARE(f.lblUnidad->text(), unidad);
+        // A new load: the frames say the scale is moving, then it settles on the load.
+        QVERIFY(b.Escala.Orden(carga));
+        QTRY_VERIFY2_WITH_TIMEOUT(f.lblStatusEstabilidad->text() == T("\u25CC EN MOVIMIENTO"),
+                                  qPrintable(Visto(f)), kEsperaMs);
+        const double nueva = carga.mid(5).toDouble();
+        QTRY_VERIFY2_WITH_TIMEOUT(MuestraEstable(f, QString::number(nueva, 'f', 3)),
+                                  qPrintable(Visto(f)), kEsperaMs);
+    }
+};
+
+PESALINK_APP_TEST_MAIN(TstE2eFamilias)
+#include "tst_familias.moc"
