@@ -227,7 +227,7 @@ struct TNucleoMqtt {
                 break;
             QString motivo = Motivo(rc, err, Rechazo);
             // A refused handshake may show as a lost connection: what TLS learnt says more.
-            const QString tls = ContextoTls ? ContextoTls->Motivo() : ErrorTls;
+            const QString tls = ContextoTls ? ContextoTls->Motivo(Conecto) : ErrorTls;
             if (!tls.isEmpty() && !Conecto)
                 motivo = QStringLiteral("fallo de TLS: ") + tls;
             ContextoTls.reset();

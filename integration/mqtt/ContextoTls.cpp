@@ -125,9 +125,13 @@ struct TLlamadasTls {
         return Ok;
     }
     static void Informar(const SSL* S, int Donde, int Valor) {
-        if ((Donde & SSL_CB_READ_ALERT) && (Valor >> 8) == SSL3_AL_FATAL)
-            if (TContextoTls* c = De(S); c && c->FAlerta == 0)
-                c->FAlerta = (Valor & 0xff) + 1;
+        TContextoTls* c = De(S);
+        if (!c)
+            return;
+        if ((Donde & SSL_CB_READ_ALERT) && (Valor >> 8) == SSL3_AL_FATAL && c->FAlerta == 0)
+            c->FAlerta = (Valor & 0xff) + 1;
+        if (Donde & SSL_CB_HANDSHAKE_DONE)
+            c->FNegociado = true;
     }
 };
 
@@ -173,7 +177,7 @@ std::unique_ptr<TContextoTls> TContextoTls::Crear(const TOpcionesTls& O, QString
     return r;
 }
 
-QString TContextoTls::Motivo() const {
+QString TContextoTls::Motivo(bool Aceptada) const {
     switch (FVerificacion) {
     case 0:
         break;
@@ -196,6 +200,14 @@ QString TContextoTls::Motivo() const {
     }
     switch (FAlerta - 1) {
     case -1:
+        // With TLS 1.3 a broker judges the client's certificate after the handshake;
+        // its alert may be lost when it closes the connection at once.
+        if (FNegociado && !Aceptada)
+            return FConCertificado
+                       ? QStringLiteral("el servidor cortó la conexión; quizá no acepta el "
+                                        "certificado de cliente")
+                       : QStringLiteral("el servidor cortó la conexión; quizá exige un "
+                                        "certificado de cliente");
         return {};
     case SSL_AD_CERTIFICATE_REQUIRED:
         return QStringLiteral("el servidor exige un certificado de cliente");

@@ -29,15 +29,16 @@ class TContextoTls {
 
     // The context (this object keeps a reference; the user takes its own).
     SSL_CTX* Ctx() const { return FCtx; }
-    // Why the last handshake failed, in Spanish; empty when nothing was learnt.
-    QString Motivo() const;
-    void Olvidar() { FVerificacion = FAlerta = 0; }
+    // Why the last connection failed, in Spanish; empty when TLS learnt nothing.
+    // Aceptada: the broker had accepted the connection.
+    QString Motivo(bool Aceptada) const;
 
   private:
     TContextoTls() = default;
     SSL_CTX* FCtx = nullptr;
     long FVerificacion = 0; // the first X509_V_ERR_* of the broker's chain
     int FAlerta = 0;        // the fatal alert the broker sent, plus one
+    bool FNegociado = false; // the handshake was completed
     QString FHost;
     bool FConCertificado = false;
     friend struct TLlamadasTls;

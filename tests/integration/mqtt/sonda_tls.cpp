@@ -4,8 +4,8 @@
 // the capture is out, or once the connection is refused.
 //   sonda_tls <spool> <port> <topic> <ca> <cert> <key> <passphrase> [--raiz <ca.pem>]
 // An empty argument leaves that setting out. --raiz puts that CA into the
-// user's root store first (and takes it out at the end), so the system's store
-// is what trusts the broker.
+// user's root store first (tls_wine.sh takes it out), so the system's store is
+// what trusts the broker.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
@@ -33,26 +33,20 @@ QByteArray Der(const QString& Pem) {
 }
 
 #ifdef _WIN32
-// The certificate in the current user's ROOT store, or taken out of it.
-bool EnRaices(const QByteArray& Der, bool Poner) {
+// Into the current user's ROOT store, as the certificate manager would put it.
+bool EnRaices(const QByteArray& Der) {
     HCERTSTORE s = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER,
                                  L"ROOT");
     if (!s)
         return false;
-    PCCERT_CONTEXT c = nullptr;
-    const bool ok =
-        CertAddEncodedCertificateToStore(s, X509_ASN_ENCODING,
-                                         reinterpret_cast<const BYTE*>(Der.constData()),
-                                         static_cast<DWORD>(Der.size()),
-                                         CERT_STORE_ADD_REPLACE_EXISTING, &c) &&
-        (Poner || CertDeleteCertificateFromStore(CertDuplicateCertificateContext(c)));
-    if (c)
-        CertFreeCertificateContext(c);
+    const bool ok = CertAddEncodedCertificateToStore(
+        s, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(Der.constData()),
+        static_cast<DWORD>(Der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
     CertCloseStore(s, 0);
     return ok;
 }
 #else
-bool EnRaices(const QByteArray&, bool) {
+bool EnRaices(const QByteArray&) {
     return false;
 }
 #endif
@@ -68,7 +62,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QByteArray raiz = a.size() == 10 ? Der(a[9]) : QByteArray();
-    if (a.size() == 10 && (raiz.isEmpty() || !EnRaices(raiz, true))) {
+    if (a.size() == 10 && (raiz.isEmpty() || !EnRaices(raiz))) {
         std::fprintf(stderr, "no se pudo poner la CA en el almacén raíz\n");
         return 2;
     }
@@ -81,7 +75,7 @@ int main(int argc, char** argv) {
     m.ClaveKey = a[7];
     int fin = 1;
     p.OnEstado = [&](const QString& e) {
-        std::printf("%s\n", qPrintable(e));
+        std::printf("%s\n", e.toUtf8().constData());
         std::fflush(stdout);
         if (e.startsWith(QStringLiteral("Conectado"))) {
             fin = 0;
@@ -96,8 +90,7 @@ int main(int argc, char** argv) {
     p.Captura(UnaCaptura(1));
     QTimer::singleShot(30000, &app, &QCoreApplication::quit);
     app.exec();
+    p.OnEstado = nullptr;
     p.Detener();
-    if (!raiz.isEmpty())
-        EnRaices(raiz, false);
     return fin;
 }

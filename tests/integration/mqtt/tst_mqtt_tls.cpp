@@ -65,9 +65,11 @@ class TestTlsMqtt : public QObject {
         QTest::newRow("CA propia que no existe")
             << "srv.pem" << false << "ca.pem" << "no-existe.pem" << "" << "" << ""
             << "fallo de TLS: no se puede abrir el archivo de la CA";
+        // The broker's alert, or the cut that comes in its place when the reset
+        // overtakes it: the words name the likely cause either way.
         QTest::newRow("exige cliente, sin certificado")
             << "srv.pem" << true << "" << "ca.pem" << "" << "" << ""
-            << "fallo de TLS: el servidor exige un certificado de cliente";
+            << "exige un certificado de cliente";
         QTest::newRow("exige cliente, con certificado") << "srv.pem" << true << ""
                                                         << "ca.pem" << "cli.pem" << "cli.key"
                                                         << "" << conectado;
@@ -84,7 +86,7 @@ class TestTlsMqtt : public QObject {
             << "no corresponde al certificado de cliente";
         QTest::newRow("certificado de cliente de otra CA")
             << "srv.pem" << true << "" << "ca.pem" << "cli-otra.pem" << "cli.key" << ""
-            << "fallo de TLS: el servidor no acepta el certificado de cliente";
+            << "no acepta el certificado de cliente";
     }
     void Conexion() {
         QFETCH(QString, Servidor);
