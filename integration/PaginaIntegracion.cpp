@@ -177,10 +177,10 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
     edtMqttFrase = Crear<QLineEdit>(dlgMqttTls, "edtMqttFrase");
     edtMqttFrase->setEchoMode(QLineEdit::Password);
     edtMqttFrase->setPlaceholderText(QStringLiteral("(sin frase)"));
-    auto* nota = new QLabel(QString::fromUtf8(
-                                "Archivos PEM. Con una CA propia solo se confía en ella. El "
-                                "certificado de cliente es para los brokers que lo exigen."),
-                            dlgMqttTls);
+    auto* nota =
+        new QLabel(QString::fromUtf8("Archivos PEM. Con una CA propia solo se confía en ella. El "
+                                     "certificado de cliente es para los brokers que lo exigen."),
+                   dlgMqttTls);
     nota->setWordWrap(true);
     auto* cerrar = new QDialogButtonBox(QDialogButtonBox::Close, dlgMqttTls);
     cerrar->button(QDialogButtonBox::Close)->setText(QStringLiteral("Cerrar"));

@@ -2,8 +2,8 @@
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
 
 bool CargarRaicesSistema(SSL_CTX* Ctx, QString& Error) {
     // OpenSSL knows no Windows store: each root certificate is copied in, as DER.

@@ -116,7 +116,7 @@ struct TNucleoMqtt {
     int Rechazo = 0;
     bool Conecto = false;
     std::unique_ptr<TContextoTls> ContextoTls; // of the current handle, while it lives
-    QString ErrorTls; // the TLS settings could not be used
+    QString ErrorTls;                          // the TLS settings could not be used
 
     void Avisar(std::function<void(const TEventosClienteMqtt&)> F) {
         std::lock_guard l(MContexto);
@@ -195,8 +195,8 @@ struct TNucleoMqtt {
             Rechazo = 0;
             Conecto = false;
             int rc = m ? mosquitto_connect_async(m, Host.c_str(), Puerto, KeepAliveSegundos)
-                   : ErrorTls.isEmpty() ? MOSQ_ERR_NOMEM
-                                        : MOSQ_ERR_TLS;
+                     : ErrorTls.isEmpty() ? MOSQ_ERR_NOMEM
+                                          : MOSQ_ERR_TLS;
             int err = errno;
             if (rc == MOSQ_ERR_SUCCESS) {
                 std::chrono::steady_clock::time_point limite{};

@@ -213,10 +213,9 @@ QString TContextoTls::Motivo(bool Aceptada) const {
         return QStringLiteral("el servidor exige un certificado de cliente");
     case SSL_AD_HANDSHAKE_FAILURE:
         // What a TLS 1.2 server answers to a missing certificate, among other things.
-        return FConCertificado
-                   ? QStringLiteral("el servidor rechaza la negociación TLS")
-                   : QStringLiteral(
-                         "el servidor rechaza la negociación TLS (¿exige un certificado de cliente?)");
+        return FConCertificado ? QStringLiteral("el servidor rechaza la negociación TLS")
+                               : QStringLiteral("el servidor rechaza la negociación TLS (¿exige un "
+                                                "certificado de cliente?)");
     case SSL_AD_BAD_CERTIFICATE:
     case SSL_AD_UNKNOWN_CA:
     case SSL_AD_CERTIFICATE_UNKNOWN:

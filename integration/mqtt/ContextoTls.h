@@ -36,8 +36,8 @@ class TContextoTls {
   private:
     TContextoTls() = default;
     SSL_CTX* FCtx = nullptr;
-    long FVerificacion = 0; // the first X509_V_ERR_* of the broker's chain
-    int FAlerta = 0;        // the fatal alert the broker sent, plus one
+    long FVerificacion = 0;  // the first X509_V_ERR_* of the broker's chain
+    int FAlerta = 0;         // the fatal alert the broker sent, plus one
     bool FNegociado = false; // the handshake was completed
     QString FHost;
     bool FConCertificado = false;

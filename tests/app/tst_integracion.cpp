@@ -143,7 +143,8 @@ class TstIntegracion : public QObject {
         QCOMPARE(a.MqttPassword, QStringLiteral("clave-secreta-mqtt"));
         QCOMPARE(a.MqttKeyPassword, QStringLiteral("frase-secreta-clave"));
         QCOMPARE(a.MqttCaFile, QStringLiteral("C:\\pki\\ca planta.pem"));
-        QCOMPARE(g->FPaginaIntegracion->edtMqttKey->text(), QStringLiteral("/etc/pesalink/bascula.key"));
+        QCOMPARE(g->FPaginaIntegracion->edtMqttKey->text(),
+                 QStringLiteral("/etc/pesalink/bascula.key"));
         QCOMPARE(g->FPaginaIntegracion->edtApiToken->text(), token);
     }
 

@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <cstdio>
 #ifdef _WIN32
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
 #endif
 
 #include "Fixturas.h"
@@ -35,8 +35,8 @@ QByteArray Der(const QString& Pem) {
 #ifdef _WIN32
 // Into the current user's ROOT store, as the certificate manager would put it.
 bool EnRaices(const QByteArray& Der) {
-    HCERTSTORE s = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER,
-                                 L"ROOT");
+    HCERTSTORE s =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
     if (!s)
         return false;
     const bool ok = CertAddEncodedCertificateToStore(

@@ -37,56 +37,54 @@ class TestTlsMqtt : public QObject {
     }
 
     void Conexion_data() {
-        QTest::addColumn<QString>("Servidor");    // the broker's certificate
-        QTest::addColumn<bool>("ExigeCliente");   // the broker asks for a client certificate
-        QTest::addColumn<QString>("Sistema");     // the CA the system's store holds
-        QTest::addColumn<QString>("CaFile");      // MqttCaFile
-        QTest::addColumn<QString>("Cert");        // MqttCertFile
-        QTest::addColumn<QString>("Key");         // MqttKeyFile
-        QTest::addColumn<QString>("ClaveKey");    // its passphrase
-        QTest::addColumn<QString>("Estado");      // what the state says (a part of it)
+        QTest::addColumn<QString>("Servidor");  // the broker's certificate
+        QTest::addColumn<bool>("ExigeCliente"); // the broker asks for a client certificate
+        QTest::addColumn<QString>("Sistema");   // the CA the system's store holds
+        QTest::addColumn<QString>("CaFile");    // MqttCaFile
+        QTest::addColumn<QString>("Cert");      // MqttCertFile
+        QTest::addColumn<QString>("Key");       // MqttKeyFile
+        QTest::addColumn<QString>("ClaveKey");  // its passphrase
+        QTest::addColumn<QString>("Estado");    // what the state says (a part of it)
 
+        const auto fila = [](const char* Nombre, const char* Servidor, bool ExigeCliente,
+                             const char* Sistema, const char* CaFile, const char* Cert,
+                             const char* Key, const QString& ClaveKey, const QString& Estado) {
+            QTest::newRow(Nombre) << QString(Servidor) << ExigeCliente << QString(Sistema)
+                                  << QString(CaFile) << QString(Cert) << QString(Key) << ClaveKey
+                                  << Estado;
+        };
         const QString conectado = QStringLiteral("Conectado a");
         const QString desconocida =
             QStringLiteral("fallo de TLS: el certificado del servidor no lo firma una autoridad "
                            "de confianza");
-        QTest::newRow("almacén del sistema") << "srv.pem" << false << "ca.pem"
-                                             << "" << "" << "" << "" << conectado;
-        QTest::newRow("CA que el sistema no conoce") << "srv.pem" << false << "otra-ca.pem"
-                                                     << "" << "" << "" << "" << desconocida;
-        QTest::newRow("certificado de otro nombre")
-            << "srv-otro.pem" << false << "ca.pem" << "" << "" << "" << ""
-            << "fallo de TLS: el certificado del servidor no es de 127.0.0.1";
-        QTest::newRow("CA propia") << "srv.pem" << false << "otra-ca.pem"
-                                   << "ca.pem" << "" << "" << "" << conectado;
+        fila("almacén del sistema", "srv.pem", false, "ca.pem", "", "", "", {}, conectado);
+        fila("CA que el sistema no conoce", "srv.pem", false, "otra-ca.pem", "", "", "", {},
+             desconocida);
+        fila("certificado de otro nombre", "srv-otro.pem", false, "ca.pem", "", "", "", {},
+             QStringLiteral("fallo de TLS: el certificado del servidor no es de 127.0.0.1"));
+        fila("CA propia", "srv.pem", false, "otra-ca.pem", "ca.pem", "", "", {}, conectado);
         // The system would trust the broker: a CA file of the settings is the only one.
-        QTest::newRow("CA propia equivocada") << "srv.pem" << false << "ca.pem"
-                                              << "otra-ca.pem" << "" << "" << "" << desconocida;
-        QTest::newRow("CA propia que no existe")
-            << "srv.pem" << false << "ca.pem" << "no-existe.pem" << "" << "" << ""
-            << "fallo de TLS: no se puede abrir el archivo de la CA";
+        fila("CA propia equivocada", "srv.pem", false, "ca.pem", "otra-ca.pem", "", "", {},
+             desconocida);
+        fila("CA propia que no existe", "srv.pem", false, "ca.pem", "no-existe.pem", "", "", {},
+             QStringLiteral("fallo de TLS: no se puede abrir el archivo de la CA"));
         // The broker's alert, or the cut that comes in its place when the reset
         // overtakes it: the words name the likely cause either way.
-        QTest::newRow("exige cliente, sin certificado")
-            << "srv.pem" << true << "" << "ca.pem" << "" << "" << ""
-            << "exige un certificado de cliente";
-        QTest::newRow("exige cliente, con certificado") << "srv.pem" << true << ""
-                                                        << "ca.pem" << "cli.pem" << "cli.key"
-                                                        << "" << conectado;
-        QTest::newRow("clave con frase") << "srv.pem" << true << "" << "ca.pem" << "cli.pem"
-                                         << "cli-cifrada.key" << Frase << conectado;
-        QTest::newRow("frase errónea") << "srv.pem" << true << "" << "ca.pem" << "cli.pem"
-                                       << "cli-cifrada.key" << "otra frase"
-                                       << "fallo de TLS: la frase de la clave privada";
-        QTest::newRow("clave con frase, sin frase")
-            << "srv.pem" << true << "" << "ca.pem" << "cli.pem" << "cli-cifrada.key" << ""
-            << "está protegida con una frase y no se ha dado";
-        QTest::newRow("clave de otro certificado")
-            << "srv.pem" << true << "" << "ca.pem" << "cli.pem" << "ca.key" << ""
-            << "no corresponde al certificado de cliente";
-        QTest::newRow("certificado de cliente de otra CA")
-            << "srv.pem" << true << "" << "ca.pem" << "cli-otra.pem" << "cli.key" << ""
-            << "no acepta el certificado de cliente";
+        fila("exige cliente, sin certificado", "srv.pem", true, "", "ca.pem", "", "", {},
+             QStringLiteral("exige un certificado de cliente"));
+        fila("exige cliente, con certificado", "srv.pem", true, "", "ca.pem", "cli.pem", "cli.key",
+             {}, conectado);
+        fila("clave con frase", "srv.pem", true, "", "ca.pem", "cli.pem", "cli-cifrada.key", Frase,
+             conectado);
+        fila("frase errónea", "srv.pem", true, "", "ca.pem", "cli.pem", "cli-cifrada.key",
+             QStringLiteral("otra frase"),
+             QStringLiteral("fallo de TLS: la frase de la clave privada"));
+        fila("clave con frase, sin frase", "srv.pem", true, "", "ca.pem", "cli.pem",
+             "cli-cifrada.key", {}, QStringLiteral("está protegida con una frase y no se ha dado"));
+        fila("clave de otro certificado", "srv.pem", true, "", "ca.pem", "cli.pem", "ca.key", {},
+             QStringLiteral("no corresponde al certificado de cliente"));
+        fila("certificado de cliente de otra CA", "srv.pem", true, "", "ca.pem", "cli-otra.pem",
+             "cli.key", {}, QStringLiteral("no acepta el certificado de cliente"));
     }
     void Conexion() {
         QFETCH(QString, Servidor);
@@ -107,8 +105,8 @@ class TestTlsMqtt : public QObject {
         TBrokerPrueba broker(c, conf);
         QVERIFY(broker.Arrancar());
         // SSL_CERT_FILE stands for the system's store; none is an empty one.
-        qputenv("SSL_CERT_FILE", QFile::encodeName(Sistema.isEmpty() ? c + QStringLiteral("/nada")
-                                                                     : Pki(Sistema)));
+        qputenv("SSL_CERT_FILE",
+                QFile::encodeName(Sistema.isEmpty() ? c + QStringLiteral("/nada") : Pki(Sistema)));
         qputenv("SSL_CERT_DIR", QFile::encodeName(c));
 
         TPublicadorMqtt p((c + QStringLiteral("/spool")).toStdString());
