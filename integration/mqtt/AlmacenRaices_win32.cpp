@@ -2,8 +2,9 @@
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <wincrypt.h>
 #include <windows.h>
+// After windows.h, which it needs; after OpenSSL's headers, whose names it shadows.
+#include <wincrypt.h>
 
 bool CargarRaicesSistema(SSL_CTX* Ctx, QString& Error) {
     // OpenSSL knows no Windows store: each root certificate is copied in, as DER.

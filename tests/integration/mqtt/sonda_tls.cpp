@@ -12,8 +12,9 @@
 #include <QTimer>
 #include <cstdio>
 #ifdef _WIN32
-#include <wincrypt.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <wincrypt.h>
 #endif
 
 #include "Fixturas.h"
