@@ -58,6 +58,11 @@ void CargarAjustesIntegracion(const std::filesystem::path& Archivo, TAjustesInte
     if (QString guardado; (LeerTexto(ini, u"MqttPassword", guardado), !guardado.isEmpty()))
         A.MqttPassword = LeerSecreto(Archivo, QStringLiteral("MqttPassword"), guardado);
     ini.ReadBool(Seccion, u"MqttTls", A.MqttTls);
+    LeerTexto(ini, u"MqttCaFile", A.MqttCaFile);
+    LeerTexto(ini, u"MqttCertFile", A.MqttCertFile);
+    LeerTexto(ini, u"MqttKeyFile", A.MqttKeyFile);
+    if (QString guardado; (LeerTexto(ini, u"MqttKeyPassword", guardado), !guardado.isEmpty()))
+        A.MqttKeyPassword = LeerSecreto(Archivo, QStringLiteral("MqttKeyPassword"), guardado);
     ini.ReadBool(Seccion, u"VigilarEnlace", A.VigilarEnlace);
     ini.ReadInteger(Seccion, u"SinDatosSegundos", A.SinDatosSegundos);
     A.SinDatosSegundos = std::max(0, A.SinDatosSegundos);
@@ -81,6 +86,7 @@ void GuardarAjustesIntegracion(const std::filesystem::path& Archivo, const TAjus
     };
     const QString token = secreto(QStringLiteral("ApiToken"), A.ApiToken);
     const QString clave = secreto(QStringLiteral("MqttPassword"), A.MqttPassword);
+    const QString frase = secreto(QStringLiteral("MqttKeyPassword"), A.MqttKeyPassword);
 
     const auto texto = [&ini](std::u16string_view Clave, const QString& Valor) {
         ini.WriteString(Seccion, Clave, Valor.toStdU16String());
@@ -100,6 +106,10 @@ void GuardarAjustesIntegracion(const std::filesystem::path& Archivo, const TAjus
     texto(u"MqttUser", A.MqttUser);
     texto(u"MqttPassword", clave);
     ini.WriteBool(Seccion, u"MqttTls", A.MqttTls);
+    texto(u"MqttCaFile", A.MqttCaFile);
+    texto(u"MqttCertFile", A.MqttCertFile);
+    texto(u"MqttKeyFile", A.MqttKeyFile);
+    texto(u"MqttKeyPassword", frase);
     ini.WriteBool(Seccion, u"VigilarEnlace", A.VigilarEnlace);
     ini.WriteInteger(Seccion, u"SinDatosSegundos", A.SinDatosSegundos);
     ini.WriteBool(Seccion, u"Reconectar", A.Reconectar);

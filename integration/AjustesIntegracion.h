@@ -25,6 +25,10 @@ struct TAjustesIntegracion {
     QString MqttUser;
     QString MqttPassword;
     bool MqttTls = false;
+    QString MqttCaFile;      // empty: the system's authorities
+    QString MqttCertFile;    // empty: no client certificate
+    QString MqttKeyFile;     // empty: the key is in the certificate's file
+    QString MqttKeyPassword; // the key file's passphrase, kept like the password
     // The unattended station.
     bool VigilarEnlace = false; // a device that goes away is said, and the port closed
     int SinDatosSegundos = 0;   // a connected line silent this long is "SIN DATOS"; 0: off
@@ -36,13 +40,13 @@ struct TAjustesIntegracion {
     bool operator==(const TAjustesIntegracion&) const = default;
 };
 
-// Keys found in the file take its values, the rest keep theirs; the token and the
-// password come from where they are kept protected. A missing or unreadable file
-// changes nothing.
+// Keys found in the file take its values, the rest keep theirs; the token, the
+// password and the key's passphrase come from where they are kept protected. A
+// missing or unreadable file changes nothing.
 void CargarAjustesIntegracion(const std::filesystem::path& Archivo, TAjustesIntegracion& A);
 
-// Writes the section's keys, keeping every other line; the token and the password
-// never go into the file in the clear. Throws EConfigWriteError like the other
+// Writes the section's keys, keeping every other line; the secrets never go
+// into the file in the clear. Throws EConfigWriteError like the other
 // settings when the file (or the protected store) cannot be written.
 void GuardarAjustesIntegracion(const std::filesystem::path& Archivo, const TAjustesIntegracion& A);
 

@@ -32,6 +32,10 @@ TAjustesMqtt AjustesMqtt(const TAjustesIntegracion& A) {
     r.Usuario = A.MqttUser;
     r.Clave = A.MqttPassword;
     r.Tls = A.MqttTls;
+    r.CaFile = A.MqttCaFile.trimmed();
+    r.CertFile = A.MqttCertFile.trimmed();
+    r.KeyFile = A.MqttKeyFile.trimmed();
+    r.ClaveKey = A.MqttKeyPassword;
     return r;
 }
 
@@ -43,7 +47,9 @@ bool MismaApi(const TAjustesIntegracion& a, const TAjustesIntegracion& b) {
 bool MismoMqtt(const TAjustesIntegracion& a, const TAjustesIntegracion& b) {
     return a.MqttEnabled == b.MqttEnabled && a.MqttHost == b.MqttHost && a.MqttPort == b.MqttPort &&
            a.MqttTopic == b.MqttTopic && a.MqttUser == b.MqttUser &&
-           a.MqttPassword == b.MqttPassword && a.MqttTls == b.MqttTls;
+           a.MqttPassword == b.MqttPassword && a.MqttTls == b.MqttTls &&
+           a.MqttCaFile == b.MqttCaFile && a.MqttCertFile == b.MqttCertFile &&
+           a.MqttKeyFile == b.MqttKeyFile && a.MqttKeyPassword == b.MqttKeyPassword;
 }
 
 } // namespace

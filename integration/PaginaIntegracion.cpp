@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -142,6 +144,8 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
     edtMqttClave = Crear<QLineEdit>(gm, "edtMqttClave");
     edtMqttClave->setEchoMode(QLineEdit::Password);
     chkMqttTls = Crear<QCheckBox>(gm, "chkMqttTls", QStringLiteral("Usar TLS"));
+    btnMqttCertificados =
+        Crear<QPushButton>(gm, "btnMqttCertificados", QStringLiteral("Certificados..."));
     lblEstadoMqtt = Estado(gm, "lblEstadoMqtt");
     rm->addWidget(chkMqtt, 0, 0, 1, 2);
     rm->addWidget(Rotulo(gm, QStringLiteral("Servidor:")), 1, 0);
@@ -154,9 +158,44 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
     rm->addWidget(edtMqttUsuario, 4, 1);
     rm->addWidget(Rotulo(gm, QString::fromUtf8("Contraseña:")), 5, 0);
     rm->addWidget(edtMqttClave, 5, 1);
-    rm->addWidget(chkMqttTls, 6, 0, 1, 2);
+    rm->addWidget(chkMqttTls, 6, 0);
+    rm->addWidget(btnMqttCertificados, 6, 1, Qt::AlignLeft);
     rm->addWidget(lblEstadoMqtt, 7, 0, 1, 2);
     rm->setRowStretch(8, 1);
+
+    // MQTT's TLS files.
+    dlgMqttTls = Crear<QDialog>(Pagina, "dlgMqttTls");
+    dlgMqttTls->setWindowTitle(QStringLiteral("Certificados TLS de MQTT"));
+    dlgMqttTls->setMinimumWidth(520);
+    auto* rt = new QGridLayout(dlgMqttTls);
+    edtMqttCa = Crear<QLineEdit>(dlgMqttTls, "edtMqttCa");
+    edtMqttCa->setPlaceholderText(QStringLiteral("(las autoridades de confianza del sistema)"));
+    edtMqttCert = Crear<QLineEdit>(dlgMqttTls, "edtMqttCert");
+    edtMqttCert->setPlaceholderText(QStringLiteral("(ninguno)"));
+    edtMqttKey = Crear<QLineEdit>(dlgMqttTls, "edtMqttKey");
+    edtMqttKey->setPlaceholderText(QStringLiteral("(en el archivo del certificado)"));
+    edtMqttFrase = Crear<QLineEdit>(dlgMqttTls, "edtMqttFrase");
+    edtMqttFrase->setEchoMode(QLineEdit::Password);
+    edtMqttFrase->setPlaceholderText(QStringLiteral("(sin frase)"));
+    auto* nota =
+        new QLabel(QString::fromUtf8("Archivos PEM. Con una CA propia solo se confía en ella. El "
+                                     "certificado de cliente es para los brokers que lo exigen."),
+                   dlgMqttTls);
+    nota->setWordWrap(true);
+    auto* cerrar = new QDialogButtonBox(QDialogButtonBox::Close, dlgMqttTls);
+    cerrar->button(QDialogButtonBox::Close)->setText(QStringLiteral("Cerrar"));
+    rt->addWidget(nota, 0, 0, 1, 2);
+    rt->addWidget(Rotulo(dlgMqttTls, QStringLiteral("CA propia:")), 1, 0);
+    rt->addWidget(edtMqttCa, 1, 1);
+    rt->addWidget(Rotulo(dlgMqttTls, QStringLiteral("Certificado de cliente:")), 2, 0);
+    rt->addWidget(edtMqttCert, 2, 1);
+    rt->addWidget(Rotulo(dlgMqttTls, QStringLiteral("Clave privada:")), 3, 0);
+    rt->addWidget(edtMqttKey, 3, 1);
+    rt->addWidget(Rotulo(dlgMqttTls, QStringLiteral("Frase de la clave:")), 4, 0);
+    rt->addWidget(edtMqttFrase, 4, 1);
+    rt->addWidget(cerrar, 5, 0, 1, 2);
+    connect(cerrar, &QDialogButtonBox::rejected, dlgMqttTls, &QDialog::hide);
+    connect(btnMqttCertificados, &QPushButton::clicked, dlgMqttTls, &QDialog::open);
 
     // The unattended station.
     gbEstacion = Crear<QGroupBox>(Pagina, "gbEstacion", QString::fromUtf8("Estación desatendida"));
@@ -216,6 +255,10 @@ void TPaginaIntegracion::CargarEnPantalla(const TAjustesIntegracion& A) {
     edtMqttUsuario->setText(A.MqttUser);
     edtMqttClave->setText(A.MqttPassword);
     chkMqttTls->setChecked(A.MqttTls);
+    edtMqttCa->setText(A.MqttCaFile);
+    edtMqttCert->setText(A.MqttCertFile);
+    edtMqttKey->setText(A.MqttKeyFile);
+    edtMqttFrase->setText(A.MqttKeyPassword);
     chkVigilarEnlace->setChecked(A.VigilarEnlace);
     chkReconectar->setChecked(A.Reconectar);
     edtSinDatos->setText(QString::number(A.SinDatosSegundos));
@@ -249,6 +292,10 @@ TAjustesIntegracion TPaginaIntegracion::DesdePantalla(const TAjustesIntegracion&
     A.MqttUser = edtMqttUsuario->text();
     A.MqttPassword = edtMqttClave->text();
     A.MqttTls = chkMqttTls->isChecked();
+    A.MqttCaFile = edtMqttCa->text().trimmed();
+    A.MqttCertFile = edtMqttCert->text().trimmed();
+    A.MqttKeyFile = edtMqttKey->text().trimmed();
+    A.MqttKeyPassword = edtMqttFrase->text();
     A.VigilarEnlace = chkVigilarEnlace->isChecked();
     A.Reconectar = chkReconectar->isChecked();
     bool segundos = false;

@@ -10,6 +10,7 @@
 #include "AjustesIntegracion.h"
 
 class QCheckBox;
+class QDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -62,6 +63,14 @@ class TPaginaIntegracion : public QObject {
     QLineEdit* edtMqttUsuario{};
     QLineEdit* edtMqttClave{};
     QCheckBox* chkMqttTls{};
+    QPushButton* btnMqttCertificados{};
+    // The TLS files, which do not fit in the group: a small window of the page's own
+    // that the button opens; what it holds is saved with the rest.
+    QDialog* dlgMqttTls{};
+    QLineEdit* edtMqttCa{};
+    QLineEdit* edtMqttCert{};
+    QLineEdit* edtMqttKey{};
+    QLineEdit* edtMqttFrase{};
     QLabel* lblEstadoMqtt{};
     QGroupBox* gbEstacion{};
     QCheckBox* chkVigilarEnlace{};

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "ContextoTls.h"
 #include "PublicadorMqtt.h"
 
 namespace {
@@ -67,7 +68,7 @@ QString Motivo(int Rc, int Err, int Rechazo) {
         return QStringLiteral("no se encuentra el servidor");
     case MOSQ_ERR_TLS:
     case MOSQ_ERR_TLS_HANDSHAKE:
-        return QStringLiteral("fallo de TLS (certificado del servidor no válido o no verificado)");
+        return QStringLiteral("fallo de TLS");
     case MOSQ_ERR_ERRNO:
         return MotivoSistema(Err);
     case MOSQ_ERR_KEEPALIVE:
@@ -89,6 +90,7 @@ struct TNucleoMqtt {
     std::string Host, Usuario, Clave, TemaEstado;
     int Puerto = 1883;
     bool Tls = false;
+    TOpcionesTls OpcionesTls;
     TEventosClienteMqtt Eventos;
 
     // The current handle and the stop request, shared with the GUI thread.
@@ -113,6 +115,8 @@ struct TNucleoMqtt {
     // Worker only: what the current connection attempt learnt.
     int Rechazo = 0;
     bool Conecto = false;
+    std::unique_ptr<TContextoTls> ContextoTls; // of the current handle, while it lives
+    QString ErrorTls;                          // the TLS settings could not be used
 
     void Avisar(std::function<void(const TEventosClienteMqtt&)> F) {
         std::lock_guard l(MContexto);
@@ -137,11 +141,15 @@ struct TNucleoMqtt {
         if (!Usuario.empty())
             mosquitto_username_pw_set(m, Usuario.c_str(), Clave.empty() ? nullptr : Clave.c_str());
         if (Tls) {
-            // The CA store OpenSSL is built to trust (on Debian /etc/ssl/certs; the
-            // SSL_CERT_FILE and SSL_CERT_DIR variables override it); the name in the
-            // certificate must match the host.
-            mosquitto_int_option(m, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-            mosquitto_tls_insecure_set(m, false);
+            // A context of our own, so the same code trusts the Windows store there
+            // and OpenSSL's elsewhere; the library is told to add nothing to it.
+            ContextoTls = TContextoTls::Crear(OpcionesTls, ErrorTls);
+            if (!ContextoTls) {
+                mosquitto_destroy(m);
+                return nullptr;
+            }
+            mosquitto_int_option(m, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
+            mosquitto_void_option(m, MOSQ_OPT_SSL_CTX, ContextoTls->Ctx());
         }
         mosquitto_connect_callback_set(m, [](mosquitto*, void* N, int Rc) {
             auto* n = static_cast<TNucleoMqtt*>(N);
@@ -187,7 +195,8 @@ struct TNucleoMqtt {
             Rechazo = 0;
             Conecto = false;
             int rc = m ? mosquitto_connect_async(m, Host.c_str(), Puerto, KeepAliveSegundos)
-                       : MOSQ_ERR_NOMEM;
+                     : ErrorTls.isEmpty() ? MOSQ_ERR_NOMEM
+                                          : MOSQ_ERR_TLS;
             int err = errno;
             if (rc == MOSQ_ERR_SUCCESS) {
                 std::chrono::steady_clock::time_point limite{};
@@ -216,7 +225,13 @@ struct TNucleoMqtt {
             std::unique_lock l(M);
             if (Parar)
                 break;
-            const QString motivo = Motivo(rc, err, Rechazo);
+            QString motivo = Motivo(rc, err, Rechazo);
+            // A refused handshake may show as a lost connection: what TLS learnt says more.
+            const QString tls = ContextoTls ? ContextoTls->Motivo(Conecto) : ErrorTls;
+            if (!tls.isEmpty() && !Conecto)
+                motivo = QStringLiteral("fallo de TLS: ") + tls;
+            ContextoTls.reset();
+            ErrorTls.clear();
             Avisar([gen, motivo](const TEventosClienteMqtt& E) { E.Caida(gen, motivo); });
             if (Conecto)
                 espera = 1;
@@ -238,6 +253,7 @@ TClienteMqtt::TClienteMqtt(const TAjustesMqtt& A, const QString& TemaEstado, QOb
     FNucleo->Usuario = A.Usuario.toStdString();
     FNucleo->Clave = A.Clave.toStdString();
     FNucleo->Tls = A.Tls;
+    FNucleo->OpcionesTls = {A.Host, A.CaFile, A.CertFile, A.KeyFile, A.ClaveKey};
     FNucleo->TemaEstado = TemaEstado.toStdString();
     FNucleo->Eventos = std::move(Eventos);
     FNucleo->Contexto = Contexto;

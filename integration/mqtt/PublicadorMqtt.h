@@ -18,7 +18,11 @@ struct TAjustesMqtt {
     QString Tema; // base topic; empty means TemaPorDefecto()
     QString Usuario;
     QString Clave;    // the password in memory only
-    bool Tls = false; // TLS with the system's CA store, peer verified
+    bool Tls = false; // TLS, the broker's certificate verified and its name checked
+    QString CaFile;   // trusted instead of the system's authorities when given
+    QString CertFile; // a client certificate for brokers that want one
+    QString KeyFile;  // its key, when not in CertFile
+    QString ClaveKey; // the key's passphrase, in memory only
 };
 
 // "pesalink/<computer name>", the name with the characters a topic cannot hold

@@ -2,6 +2,7 @@
 // beside the rest, captures into the log, hands-free capture, and commands from
 // another program carried out by the window's own handlers.
 #include <QCheckBox>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -99,6 +100,13 @@ class TstIntegracion : public QObject {
         p.chkMqtt->setChecked(false);
         p.edtMqttHost->setText("broker.planta.local");
         p.edtMqttClave->setText("clave-secreta-mqtt");
+        // The TLS files are in the window the button opens, saved with the rest.
+        p.btnMqttCertificados->click();
+        QVERIFY(p.dlgMqttTls->isVisible());
+        p.edtMqttCa->setText("C:\\pki\\ca planta.pem");
+        p.edtMqttCert->setText("/etc/pesalink/bascula.pem");
+        p.edtMqttKey->setText("/etc/pesalink/bascula.key");
+        p.edtMqttFrase->setText("frase-secreta-clave");
         f->btnGuardarAjustesClick();
         QCOMPARE(e.Dialogos->Textos("Mensaje").last(),
                  QString::fromUtf8("Configuración guardada correctamente."));
@@ -112,6 +120,9 @@ class TstIntegracion : public QObject {
         QCOMPARE(ValorIni(ini, "ApiOrigins"),
                  QStringLiteral("https://erp.ejemplo.com, http://localhost:3000"));
         QCOMPARE(ValorIni(ini, "MqttHost"), QStringLiteral("broker.planta.local"));
+        QCOMPARE(ValorIni(ini, "MqttCaFile"), QStringLiteral("C:\\pki\\ca planta.pem"));
+        QCOMPARE(ValorIni(ini, "MqttCertFile"), QStringLiteral("/etc/pesalink/bascula.pem"));
+        QCOMPARE(ValorIni(ini, "MqttKeyFile"), QStringLiteral("/etc/pesalink/bascula.key"));
         // A token was made for the API and shown masked; neither secret is in the file.
         const QString token = p.edtApiToken->text();
         QVERIFY(token.size() >= 22);
@@ -119,6 +130,8 @@ class TstIntegracion : public QObject {
         QVERIFY(!ValorIni(ini, "ApiToken").isEmpty());
         QVERIFY(!ini.contains(token.toUtf8()));
         QVERIFY(!ini.contains("clave-secreta-mqtt"));
+        QVERIFY(!ValorIni(ini, "MqttKeyPassword").isEmpty());
+        QVERIFY(!ini.contains("frase-secreta-clave"));
 
         // Read back by a new window: the same settings, the same token.
         f.reset();
@@ -128,6 +141,10 @@ class TstIntegracion : public QObject {
         QCOMPARE(a.AutoCaptureMin, 2.5);
         QCOMPARE(a.ApiToken, token);
         QCOMPARE(a.MqttPassword, QStringLiteral("clave-secreta-mqtt"));
+        QCOMPARE(a.MqttKeyPassword, QStringLiteral("frase-secreta-clave"));
+        QCOMPARE(a.MqttCaFile, QStringLiteral("C:\\pki\\ca planta.pem"));
+        QCOMPARE(g->FPaginaIntegracion->edtMqttKey->text(),
+                 QStringLiteral("/etc/pesalink/bascula.key"));
         QCOMPARE(g->FPaginaIntegracion->edtApiToken->text(), token);
     }
 

@@ -2,8 +2,9 @@
 # The real program, offscreen, against the virtual scale, serving the weight:
 # hands-free capture of each load once it settles, the capture log on disk at
 # the moment of the capture (checked by killing the program with SIGKILL right
-# after one), the API read with curl and a WebSocket client, and MQTT through a
-# real Mosquitto broker read with mosquitto_sub, last will included.
+# after one), the API read with curl and a WebSocket client, and MQTT over TLS
+# through a real Mosquitto broker that wants a client certificate, with a CA of
+# the test's own, read with mosquitto_sub, last will included.
 #   integracion.sh <Pesalink> <vscale>
 set -euo pipefail
 pesalink=$1
@@ -49,11 +50,17 @@ esperar 10 test -L "$enlace" || fail "vscale made no link"
 pty=$enlace
 
 # The broker, and a subscriber that prints every message with its topic.
-printf 'listener %s 127.0.0.1\nallow_anonymous true\n' "$mqtt" > "$tmp/mosquitto.conf"
+pki=$tmp/pki
+mkdir "$pki"
+bash "$(dirname "$0")/../integration/mqtt/pki-prueba.sh" "$pki" 'sin uso' || fail "no certificates"
+# As root, the broker would switch to the "mosquitto" user and lose the folder.
+printf 'listener %s 127.0.0.1\nallow_anonymous true\nuser %s\ncafile %s\ncertfile %s\nkeyfile %s\nrequire_certificate true\n' \
+  "$mqtt" "$(id -un)" "$pki/ca.pem" "$pki/srv.pem" "$pki/srv.key" > "$tmp/mosquitto.conf"
 /usr/sbin/mosquitto -c "$tmp/mosquitto.conf" > "$tmp/mosquitto.log" 2>&1 &
 pids+=($!)
 esperar 10 bash -c "exec 9<>/dev/tcp/127.0.0.1/$mqtt" 2>/dev/null || fail "the broker did not start"
-mosquitto_sub -h 127.0.0.1 -p "$mqtt" -q 1 -v -t 'pesalink/prueba/#' > "$tmp/sub.log" 2>&1 &
+mosquitto_sub -h 127.0.0.1 -p "$mqtt" --cafile "$pki/ca.pem" --cert "$pki/cli.pem" --key "$pki/cli.key" \
+  -q 1 -v -t 'pesalink/prueba/#' > "$tmp/sub.log" 2>&1 &
 pids+=($!)
 
 # The program in a folder of its own, its settings file beside it.
@@ -74,6 +81,10 @@ MqttEnabled=1
 MqttHost=127.0.0.1
 MqttPort=$mqtt
 MqttTopic=pesalink/prueba
+MqttTls=1
+MqttCaFile=$pki/ca.pem
+MqttCertFile=$pki/cli.pem
+MqttKeyFile=$pki/cli.key
 INI
 QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$tmp/bin/Pesalink" > "$tmp/pesalink.log" 2>&1 &
 programa=$!

@@ -3,7 +3,8 @@
 # Wine's COM1; the program starts on a private X server with the windows platform
 # plugin, connects by itself from the settings file beside it, shows the weight
 # (read back through the clipboard after F5 and "Copiar al Portapapeles"), and
-# serves the weight through its API, capture log and MQTT, and writes its
+# serves the weight through its API, capture log and MQTT (over TLS to a broker
+# that wants a client certificate, whose key has a passphrase), and writes its
 # settings in the ANSI code page when it is closed.
 # Usage: pesalink_exe.sh <wine-run> <prefix> <Pesalink.exe> <vscale> [screenshot.png]
 set -euo pipefail
@@ -63,13 +64,22 @@ printf '[Comunicacion]\r\nPort=COM1\r\nBluetoothDeviceName=B\xe1scula \xd1and\xf
 api=$(free_port)
 mqtt=$(free_port)
 mkdir "$dir/registro"
-printf '[Integracion]\r\nApiEnabled=1\r\nApiPort=%s\r\nCaptureLogFolder=Z:%s\r\nMqttEnabled=1\r\nMqttHost=127.0.0.1\r\nMqttPort=%s\r\nMqttTopic=pesalink/wine\r\n' \
-  "$api" "$dir/registro" "$mqtt" >>"$dir/app/bascula_config.ini"
-printf 'listener %s 127.0.0.1\nallow_anonymous true\n' "$mqtt" >"$dir/mosquitto.conf"
+# The broker's certificates from a CA of the test's own, named by MqttCaFile (Wine's
+# root store is the host's, which does not know it); the passphrase is typed into
+# the file by hand, as the next save protects it.
+pki="$dir/pki"
+mkdir "$pki"
+bash "$(dirname "$0")/../integration/mqtt/pki-prueba.sh" "$pki" 'frase de prueba' || fail "no certificates"
+printf '[Integracion]\r\nApiEnabled=1\r\nApiPort=%s\r\nCaptureLogFolder=Z:%s\r\nMqttEnabled=1\r\nMqttHost=127.0.0.1\r\nMqttPort=%s\r\nMqttTopic=pesalink/wine\r\nMqttTls=1\r\nMqttCaFile=Z:%s\r\nMqttCertFile=Z:%s\r\nMqttKeyFile=Z:%s\r\nMqttKeyPassword=frase de prueba\r\n' \
+  "$api" "$dir/registro" "$mqtt" "$pki/ca.pem" "$pki/cli.pem" "$pki/cli-cifrada.key" >>"$dir/app/bascula_config.ini"
+# As root, the broker would switch to the "mosquitto" user and lose the folder.
+printf 'listener %s 127.0.0.1\nallow_anonymous true\nuser %s\ncafile %s\ncertfile %s\nkeyfile %s\nrequire_certificate true\n' \
+  "$mqtt" "$(id -un)" "$pki/ca.pem" "$pki/srv.pem" "$pki/srv.key" >"$dir/mosquitto.conf"
 /usr/sbin/mosquitto -c "$dir/mosquitto.conf" >"$dir/mosquitto.log" 2>&1 &
 broker_pid=$!
 until_ok 10 bash -c "exec 9<>/dev/tcp/127.0.0.1/$mqtt" 2>/dev/null || fail "the broker did not start"
-mosquitto_sub -h 127.0.0.1 -p "$mqtt" -q 1 -v -t 'pesalink/wine/#' >"$dir/sub.log" 2>&1 &
+mosquitto_sub -h 127.0.0.1 -p "$mqtt" --cafile "$pki/ca.pem" --cert "$pki/cli.pem" --key "$pki/cli.key" \
+  -q 1 -v -t 'pesalink/wine/#' >"$dir/sub.log" 2>&1 &
 sub_pid=$!
 
 started=$(date +%s.%N)
