@@ -46,8 +46,9 @@ const char16_t* PeticionDeFamilia(TProtocoloBascula P) {
     case TProtocoloBascula::pbMtSics:
         return u"SI\r\n"; // the weight now, stable or not
     case TProtocoloBascula::pbNci:
-    case TProtocoloBascula::pbSma:
         return u"W\r";
+    case TProtocoloBascula::pbSma:
+        return u"\nW\r"; // SMA commands open with LF, as its answers do
     default:
         return u"";
     }

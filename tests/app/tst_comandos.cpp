@@ -368,7 +368,7 @@ class TstComandos : public QObject {
         QTest::addColumn<QString>("real");
         QTest::newRow("SICS, then polling") << QByteArray() << "" << QList<int>{9, -1} << "SI\r\n";
         QTest::newRow("polling, then NCI") << QByteArray() << "" << QList<int>{-1, 11} << "W\r";
-        QTest::newRow("SMA") << QByteArray() << "" << QList<int>{-1, 12} << "W\r";
+        QTest::newRow("SMA") << QByteArray() << "" << QList<int>{-1, 12} << "\nW\r";
         QTest::newRow("only the first time")
             << QByteArray() << "" << QList<int>{-1, 9, 11} << "SI\r\n";
         QTest::newRow("polling off") << QByteArray() << "" << QList<int>{12} << "P\r\n";

@@ -89,7 +89,7 @@ TEST(JuezReiniciar, JuzgaSoloLoQueSigue) {
 TEST(PeticionDeFamilia, LasDocumentadas) {
     EXPECT_EQ(String(PeticionDeFamilia(Pr::pbMtSics)), u"SI\r\n");
     EXPECT_EQ(String(PeticionDeFamilia(Pr::pbNci)), u"W\r");
-    EXPECT_EQ(String(PeticionDeFamilia(Pr::pbSma)), u"W\r");
+    EXPECT_EQ(String(PeticionDeFamilia(Pr::pbSma)), u"\nW\r");
     for (Pr p : {Pr::pbAuto, Pr::pbToledoContinuo, Pr::pbZelmoraModo0, Pr::pbStxCodigos})
         EXPECT_EQ(String(PeticionDeFamilia(p)), u"") << static_cast<int>(p);
 }
