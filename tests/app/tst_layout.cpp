@@ -1,5 +1,6 @@
 // Every control where the operator expects it: name, parent, place, text, font, colour.
 #include <QCheckBox>
+#include <QDialog>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -496,6 +497,11 @@ class TstLayout : public QObject {
             antes << std::pair{l, l->text()};
             F->PonerTexto(l, t);
         }
+        // The form's own windows (dialogs) are laid out only when shown: shown here too.
+        const QList<QDialog*> dialogos = F->findChildren<QDialog*>();
+        for (QDialog* d : dialogos)
+            d->show();
+        QTest::qWait(50);
         QStringList cortados;
         for (QWidget* w : F->findChildren<QWidget*>()) {
             if (w->isHidden() || w == F->lblUltimaTrama) // the last frame is free text
@@ -524,7 +530,7 @@ class TstLayout : public QObject {
             if (l || qobject_cast<QCheckBox*>(w)) {
                 const QWidget* p = w->parentWidget();
                 if (w->geometry().right() >= p->width() ||
-                    (l && fm.horizontalAdvance(l->text()) > l->width()))
+                    (l && !l->wordWrap() && fm.horizontalAdvance(l->text()) > l->width()))
                     cortados << w->objectName();
                 for (QObject* o : p->children()) {
                     auto* vecino = qobject_cast<QWidget*>(o);
@@ -537,6 +543,8 @@ class TstLayout : public QObject {
         }
         for (const auto& [l, t] : antes)
             F->PonerTexto(l, t);
+        for (QDialog* d : dialogos)
+            d->hide();
         QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(u' ')));
     }
 
