@@ -65,7 +65,10 @@ export WINEPREFIX=$prefix
 wineserver -w
 
 status=0
-PESALINK_COM_MAPPED=1 PESALINK_COM_CONTROL="$dir/control" "$wine_run" "$exe" "$@" || status=$?
+# QtTest's log written to a pipe does not reach ctest under Wine: a file does.
+PESALINK_COM_MAPPED=1 PESALINK_COM_CONTROL="$dir/control" "$wine_run" "$exe" "$@" \
+  -o "Z:$dir/registro.txt,txt" || status=$?
+cat "$dir/registro.txt" 2>/dev/null || echo "(the test wrote no log; exit status $status)"
 # Leave both names on paths that are gone, never on a real device.
 "$wine_run" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$dir/A" /f >/dev/null || true
 "$wine_run" reg add 'HKLM\Software\Wine\Ports' /v COM2 /d "$dir/B" /f >/dev/null || true
