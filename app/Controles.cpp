@@ -212,3 +212,12 @@ void AjustarEtiqueta(QLabel* Etiqueta, QSize hint) {
                                                          : Etiqueta->x();
     Etiqueta->setGeometry(x, Etiqueta->y(), ancho, alto);
 }
+
+void ColorTexto(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    if (p.color(QPalette::WindowText) == c && p.color(QPalette::ButtonText) == c)
+        return;
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
+}

@@ -10,6 +10,9 @@
 
 class QTabBar;
 
+// A label's or button's text colour; no repaint when it already has it.
+void ColorTexto(QWidget* w, const QColor& c);
+
 // A circle filled with one colour, outlined in black.
 class TShape : public QWidget {
 public:

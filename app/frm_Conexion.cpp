@@ -44,15 +44,6 @@ QString SeparadorHora() {
 
 QColor Color(unsigned rgb) { return QColor::fromRgb(rgb); }
 
-void ColorTexto(QWidget* w, const QColor& c) {
-    QPalette p = w->palette();
-    if (p.color(QPalette::WindowText) == c && p.color(QPalette::ButtonText) == c)
-        return;
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::ButtonText, c);
-    w->setPalette(p);
-}
-
 } // namespace
 
 void TfrmMainBascula::btnConectarClick() {

@@ -25,15 +25,6 @@ QString Q(const String& s) {
     return QString::fromStdU16String(s);
 }
 
-void ColorTexto(QWidget* w, const QColor& c) {
-    QPalette p = w->palette();
-    if (p.color(QPalette::WindowText) == c && p.color(QPalette::ButtonText) == c)
-        return;
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::ButtonText, c);
-    w->setPalette(p);
-}
-
 // The last weight stays in sight, dimmed: it is no longer what the scale says.
 constexpr unsigned kPesoAtenuado = 0x5A5A5A;
 

@@ -46,7 +46,8 @@ template <class W> W* Crear(QWidget* padre, const char* nombre, QRect g) {
     return w;
 }
 
-void ColorTexto(QWidget* w, const QColor& c) {
+// At creation: the edit text too, which the window never recolours later.
+void ColorDeCreacion(QWidget* w, const QColor& c) {
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, c);
     p.setColor(QPalette::ButtonText, c);
@@ -78,7 +79,7 @@ L* Etiqueta(QWidget* padre, const char* nombre, QRect g, const QString& texto,
     if (font)
         l->setFont(*font);
     if (color)
-        ColorTexto(l, *color);
+        ColorDeCreacion(l, *color);
     AjustarEtiqueta(l);
     return l;
 }
@@ -90,7 +91,7 @@ QPushButton* Boton(QWidget* padre, const char* nombre, QRect g, const QString& t
     if (font)
         b->setFont(*font);
     if (color)
-        ColorTexto(b, *color);
+        ColorDeCreacion(b, *color);
     return b;
 }
 

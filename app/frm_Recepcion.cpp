@@ -44,14 +44,6 @@ QString TextoEstado(TEstadoPeso Estado) {
     return QStringLiteral("NO ES PESO");
 }
 
-void ColorTexto(QWidget* w, const QColor& c) {
-    if (w->palette().color(QPalette::WindowText) == c)
-        return;
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    w->setPalette(p);
-}
-
 } // namespace
 
 void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
