@@ -27,11 +27,12 @@ QByteArray Compacto(const QJsonObject& O) {
 
 TMotorApi::TMotorApi(const TAjustesApi& Ajustes, const TLimitesApi& Limites, TPuente Puente,
                      const TLectura& Lectura, const QList<TCaptura>& Historial)
-    : FAceptor(FIo), FPausa(FIo), FAjustes(Ajustes), FLimites(Limites), FPuente(std::move(Puente)),
-      FAvisos(FPuente.Linea), FInicio(std::chrono::steady_clock::now()),
+    : FIo(1), FAceptor(FIo), FPausa(FIo), FAjustes(Ajustes), FLimites(Limites),
+      FPuente(std::move(Puente)), FAvisos(FPuente.Linea), FInicio(std::chrono::steady_clock::now()),
       FDifusion(FIo, FLimites, [this](const QString& C, const QString& T) { Aviso(C, T); }),
-      FLectura(Lectura), FInicial(Historial) {
-    FDifusion.Actual(FLectura);
+      FInicial(Historial) {
+    FPeso.Poner(Lectura);
+    FDifusion.Actual(Lectura);
 }
 
 TMotorApi::~TMotorApi() {
@@ -141,8 +142,8 @@ void TMotorApi::Repartir() {
     for (const TEvento& e : eventos) {
         switch (e.Tipo) {
         case TEvento::Lectura:
-            FLectura = e.L;
-            FDifusion.Peso(FLectura);
+            FPeso.Poner(e.L);
+            FDifusion.Peso(e.L);
             break;
         case TEvento::Captura: {
             if (FInicialHecho)
@@ -155,15 +156,18 @@ void TMotorApi::Repartir() {
             FDifusion.Evento(o);
             break;
         }
-        case TEvento::Conexion:
+        case TEvento::Conexion: {
             // /api/peso and new WebSocket clients see the change too.
-            FLectura.Conectado = e.L.Conectado;
-            FLectura.Puerto = e.L.Puerto;
-            FDifusion.Actual(FLectura);
+            TLectura l = FPeso.Lectura();
+            l.Conectado = e.L.Conectado;
+            l.Puerto = e.L.Puerto;
+            FPeso.Poner(l);
+            FDifusion.Actual(l);
             FDifusion.Evento(QJsonObject{{QStringLiteral("tipo"), QStringLiteral("conexion")},
                                          {QStringLiteral("conectado"), e.L.Conectado},
                                          {QStringLiteral("puerto"), e.L.Puerto}});
             break;
+        }
         case TEvento::Vaciado:
             FInicial.clear();
             FInicialHecho = true;
@@ -246,7 +250,7 @@ TDecisionHttp TMotorApi::Atender(TSesionHttp& S, const TPeticionHttp& P) {
     case TDestinoApi::Lista:
         break;
     case TDestinoApi::Peso:
-        r.Respuesta.Cuerpo = PesoJson();
+        r.Respuesta.Cuerpo = FPeso.Cuerpo(QDateTime::currentMSecsSinceEpoch());
         break;
     case TDestinoApi::Capturas:
         r.Respuesta.Cuerpo = CapturasJson();
@@ -296,11 +300,6 @@ void TMotorApi::OrdenHecha(quint64 Id, const QString& Motivo) {
                                                .arg(o.Nombre, sesion.Cliente(), Motivo));
         s->second.Sesion->Responder(RespuestaOrden(o.Base, Motivo));
     });
-}
-
-QByteArray TMotorApi::PesoJson() {
-    // Made per request: it tells the reading's age at the moment it is asked.
-    return Compacto(LecturaJson(FLectura));
 }
 
 QByteArray TMotorApi::CapturasJson() {

@@ -8,6 +8,7 @@
 #include "DifusionWs.h"
 #include "Lectura.h"
 #include "LimitesApi.h"
+#include "PesoJson.h"
 #include "RutasApi.h"
 #include "SesionHttp.h"
 
@@ -70,7 +71,6 @@ class TMotorApi {
     void Aceptar();
     void Nueva(boost::asio::ip::tcp::socket S);
     TDecisionHttp Atender(TSesionHttp& S, const TPeticionHttp& P);
-    QByteArray PesoJson();
     QByteArray CapturasJson();
     void Aviso(const QString& Clase, const QString& Texto);
     void Parar();
@@ -92,7 +92,7 @@ class TMotorApi {
     int FHttp = 0, FRehusadas = 0;
     quint64 FUltimoId = 0;
     std::map<quint64, TOrdenPendiente> FOrdenes;
-    TLectura FLectura;
+    TPesoJson FPeso;          // the reading on display, and its JSON
     QList<TCaptura> FInicial; // the history when started, made JSON when first asked
     bool FInicialHecho = false;
     std::vector<QByteArray> FFragmentos; // each capture's JSON, made once

@@ -89,6 +89,7 @@ int Validar(const TPeticionHttp& P, QByteArrayView Cabeza) {
     return 0;
 }
 
+// The head only: the body is taken once the whole request is there.
 TPeticionHttp Peticion(const http::request<http::string_body>& M) {
     TPeticionHttp p;
     p.Metodo = QByteArray(M.method_string().data(), qsizetype(M.method_string().size()));
@@ -102,7 +103,6 @@ TPeticionHttp Peticion(const http::request<http::string_body>& M) {
         p.Cabeceras.append(
             {QByteArray(f.name_string().data(), qsizetype(f.name_string().size())).toLower(),
              QByteArray(f.value().data(), qsizetype(f.value().size()))});
-    p.Cuerpo = QByteArray(M.body().data(), qsizetype(M.body().size()));
     return p;
 }
 
@@ -113,6 +113,7 @@ struct TLectorHttp::TEstado {
     qsizetype Blancos = 0; // CR LF skipped before the request line
     qsizetype Leidos = 0;  // bytes after them the parser has taken
     bool Validada = false;
+    TPeticionHttp Cabeza; // read once the head is done
 };
 
 TLectorHttp::TLectorHttp() : F(std::make_unique<TEstado>()) {}
@@ -132,6 +133,7 @@ TAnalisisHttp TLectorHttp::Analizar(QByteArrayView Datos) {
         f.Blancos = 0;
         f.Leidos = 0;
         f.Validada = false;
+        f.Cabeza = {};
     }
     if (f.Leidos == 0)
         f.Blancos = BlancosIniciales(Datos);
@@ -171,14 +173,17 @@ TAnalisisHttp TLectorHttp::Analizar(QByteArrayView Datos) {
             return fin(Rechazo(Codigo(ec, d)));
         if (parser.is_header_done() && !f.Validada) {
             f.Validada = true;
-            if (const int c = Validar(Peticion(parser.get()), d.first(f.Leidos)))
+            f.Cabeza = Peticion(parser.get());
+            if (const int c = Validar(f.Cabeza, d.first(f.Leidos)))
                 return fin(Rechazo(c));
         }
     }
     TAnalisisHttp r;
     r.Estado = TAnalisisHttp::Completa;
     r.Consumidos = f.Blancos + f.Leidos;
-    r.Peticion = Peticion(parser.get());
+    r.Peticion = std::move(f.Cabeza);
+    const auto& cuerpo = parser.get().body();
+    r.Peticion.Cuerpo = QByteArray(cuerpo.data(), qsizetype(cuerpo.size()));
     return fin(r);
 }
 

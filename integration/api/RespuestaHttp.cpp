@@ -1,10 +1,11 @@
 #include "RespuestaHttp.h"
 
 #include <QJsonObject>
+#include <charconv>
 
 namespace {
 
-QByteArray Frase(int Codigo) {
+QByteArrayView Frase(int Codigo) {
     switch (Codigo) {
     case 101:
         return "Switching Protocols";
@@ -87,19 +88,29 @@ QString MotivoEstado(int Codigo) {
 }
 
 QByteArray CabeceraHttp(const TRespuestaHttp& R) {
+    // Written for every request: appended in place, no temporaries.
+    const auto numero = [](QByteArray& S, qint64 N) {
+        char cifras[24];
+        S.append(cifras, std::to_chars(cifras, cifras + sizeof cifras, N).ptr - cifras);
+    };
     QByteArray s;
     s.reserve(256);
-    s += "HTTP/1.1 " + QByteArray::number(R.Codigo) + ' ' + Frase(R.Codigo) + "\r\n";
+    s.append("HTTP/1.1 ");
+    numero(s, R.Codigo);
+    s.append(' ').append(Frase(R.Codigo)).append("\r\n");
     if (!R.Tipo.isEmpty())
-        s += "Content-Type: " + R.Tipo + "\r\n";
-    if (R.Codigo != 204)
-        s += "Content-Length: " + QByteArray::number(R.Cuerpo.size()) + "\r\n";
-    s += "Cache-Control: no-store\r\n";
+        s.append("Content-Type: ").append(R.Tipo).append("\r\n");
+    if (R.Codigo != 204) {
+        s.append("Content-Length: ");
+        numero(s, R.Cuerpo.size());
+        s.append("\r\n");
+    }
+    s.append("Cache-Control: no-store\r\n");
     for (const auto& c : R.Cabeceras)
-        s += c.first + ": " + c.second + "\r\n";
+        s.append(c.first).append(": ").append(c.second).append("\r\n");
     if (R.Cerrar)
-        s += "Connection: close\r\n";
-    s += "\r\n";
+        s.append("Connection: close\r\n");
+    s.append("\r\n");
     return s;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace {
 
@@ -32,9 +33,14 @@ const TRuta* BuscarRuta(QByteArrayView Camino) {
 }
 
 bool Admite(const TRuta& R, QByteArrayView Metodo) {
-    for (const QByteArray& m : R.Metodos.toByteArray().split(','))
-        if (m.trimmed() == Metodo)
+    for (QByteArrayView resto = R.Metodos; !resto.isEmpty();) {
+        qsizetype coma = resto.indexOf(',');
+        if (coma < 0)
+            coma = resto.size();
+        if (resto.first(coma).trimmed() == Metodo)
             return true;
+        resto = resto.sliced(std::min(coma + 1, resto.size()));
+    }
     return false;
 }
 

@@ -67,8 +67,7 @@ void TSesionHttp::Continuar() {
     if (d.Tipo == TDecisionHttp::Esperar) {
         // The window's thread answers; the client is not the one keeping us waiting.
         FEstado = TEstado::Atendiendo;
-        ++FArmado;
-        FPlazo.cancel();
+        SinPlazo();
         return;
     }
     Escribir(d.Respuesta);
@@ -176,10 +175,29 @@ void TSesionHttp::Descartar() {
 }
 
 void TSesionHttp::Armar(std::chrono::milliseconds Plazo) {
+    FVence = std::chrono::steady_clock::now() + Plazo;
+    if (!FEsperando || FDespertar > FVence)
+        Esperar(FVence);
+}
+
+void TSesionHttp::SinPlazo() {
+    FVence = std::chrono::steady_clock::time_point::max();
+}
+
+void TSesionHttp::Esperar(std::chrono::steady_clock::time_point Hasta) {
     const unsigned n = ++FArmado;
-    FPlazo.expires_after(Plazo);
+    FEsperando = true;
+    FDespertar = Hasta;
+    FPlazo.expires_at(Hasta);
     FPlazo.async_wait([self = shared_from_this(), n](boost::system::error_code Ec) {
-        if (!Ec && !self->FTerminada && n == self->FArmado)
+        if (n != self->FArmado)
+            return;
+        self->FEsperando = false;
+        if (Ec || self->FTerminada || self->FVence == std::chrono::steady_clock::time_point::max())
+            return;
+        if (std::chrono::steady_clock::now() < self->FVence)
+            self->Esperar(self->FVence);
+        else
             self->Vencido();
     });
 }

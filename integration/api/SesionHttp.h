@@ -54,6 +54,8 @@ class TSesionHttp : public std::enable_shared_from_this<TSesionHttp> {
     void Cerrar(); // after the last answer: our side shut, the client's drained, then closed
     void Descartar();
     void Armar(std::chrono::milliseconds Plazo);
+    void SinPlazo();
+    void Esperar(std::chrono::steady_clock::time_point Hasta);
     void Vencido();
     void Terminar();
 
@@ -70,7 +72,12 @@ class TSesionHttp : public std::enable_shared_from_this<TSesionHttp> {
     bool FHead = false;    // the request being answered is a HEAD
     bool FCerrarTras = false;
     bool FTerminada = false;
-    unsigned FArmado = 0; // tells a stale timer from the current one
+    // The deadline moves with every request; the timer is set again only when it
+    // must wake sooner than it would, or wakes before the deadline and looks again.
+    std::chrono::steady_clock::time_point FVence = std::chrono::steady_clock::time_point::max();
+    std::chrono::steady_clock::time_point FDespertar; // when the wait under way ends
+    bool FEsperando = false;                          // a wait is under way
+    unsigned FArmado = 0;                             // tells a stale wait from the current one
     std::size_t FDescartados = 0;
     QByteArray FCabecera, FCuerpo;    // the answer being written
     std::array<char, 4096> FBasura{}; // what a closing client still sends goes here
