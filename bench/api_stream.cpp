@@ -315,11 +315,16 @@ int main(int argc, char** argv) {
     QObject::connect(&banco.Flujo, &QTimer::timeout, [&] { banco.Tick(); });
 
     // 1. Requests a second, 600 readings a second arriving meanwhile (3 every 5 ms).
+    // The server's CPU per request tells the cost apart from the machine's wake-up
+    // latency, which sets most of the rate and varies from run to run.
     banco.Iniciar(5, 3);
+    const double cpuGet = CpuSegundos();
     auto r = Campos(Cliente({"--get", puerto, QString::number(segundos)}, {}), "PETICIONES");
     if (r.size() == 3)
-        std::printf("GET /api/peso, keep-alive, 600 readings/s: %.0f requests/s\n",
-                    r[1].toDouble() / r[2].toDouble());
+        std::printf("GET /api/peso, keep-alive, 600 readings/s: %.0f requests/s, server CPU "
+                    "%.1f us a request\n",
+                    r[1].toDouble() / r[2].toDouble(),
+                    1e6 * (CpuSegundos() - cpuGet) / r[1].toDouble());
 
     // 2. Latency: readings 50 ms apart go out at once.
     const int n = 100;
