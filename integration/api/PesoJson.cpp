@@ -17,7 +17,8 @@ void TPesoJson::Hacer() {
     const QByteArray j =
         QJsonDocument(LecturaJson(FLectura, FLectura.Hora)).toJson(QJsonDocument::Compact);
     static constexpr QByteArrayView Clave = "\"edad_ms\":0";
-    const qsizetype i = FLectura.HayPeso ? j.indexOf(Clave) : -1;
+    // Without a time of its own the reading's age stays what LecturaJson says, 0.
+    const qsizetype i = FLectura.HayPeso && FLectura.Hora.isValid() ? j.indexOf(Clave) : -1;
     if (i < 0) {
         FAntes = j;
         FDespues.clear();

@@ -47,6 +47,9 @@ class TestPesoJson : public QObject {
         TLectura estado = Leida("OL");
         estado.Estado = TEstadoLectura::Sobrecarga;
         QTest::newRow("sobrecarga") << estado << qint64(5);
+        TLectura sinHora = Leida("ST,GS");
+        sinHora.Hora = QDateTime();
+        QTest::newRow("sin hora") << sinHora << qint64(42);
         TLectura local = Leida("ST,GS");
         local.Hora = QDateTime(QDate(2026, 7, 1), QTime(8, 0), Qt::LocalTime);
         QTest::newRow("hora local") << local << qint64(999);
