@@ -334,6 +334,26 @@ v.fin(fila)
 c.que(a.esperar("[API] Cliente WebSocket 127.0.0.1 desconectado: envía demasiados datos.", 3) is not None,
       "%s: and a line says why" % fila)
 
+# 9. The keep-alive deadline moves with each request: a client that asks every
+# second (a third of the 3 s deadline) keeps its connection for twice the deadline,
+# and once it falls silent it is let go.
+fila = "a keep-alive client that keeps asking"
+s = socket.create_connection(("127.0.0.1", p), timeout=3)
+respuestas = 0
+for _ in range(7):
+    s.sendall(GET)
+    datos = b""
+    while b"\r\n\r\n" not in datos or not datos.rstrip().endswith(b"}"):
+        parte = s.recv(4096)
+        if not parte:
+            break
+        datos += parte
+    respuestas += datos.startswith(b"HTTP/1.1 200")
+    time.sleep(1)
+c.que(respuestas == 7, "%s: every request answered on one connection" % fila, "%d of 7" % respuestas)
+c.que(cerrado(s, 8), "%s: silent, it is let go" % fila)
+s.close()
+
 a.alimentar("eco fin")
 c.que(a.esperar("ECO fin", 5) is not None, "the host's loop still answers")
 a.cerrar()
