@@ -176,24 +176,23 @@ void TSesionHttp::Descartar() {
 
 void TSesionHttp::Armar(std::chrono::milliseconds Plazo) {
     FVence = std::chrono::steady_clock::now() + Plazo;
-    if (!FEsperando || FDespertar > FVence)
+    if (!FEsperando || FPlazo.expiry() > FVence)
         Esperar(FVence);
 }
 
 void TSesionHttp::SinPlazo() {
-    FVence = std::chrono::steady_clock::time_point::max();
+    FVence = SinVencimiento;
 }
 
 void TSesionHttp::Esperar(std::chrono::steady_clock::time_point Hasta) {
     const unsigned n = ++FArmado;
     FEsperando = true;
-    FDespertar = Hasta;
     FPlazo.expires_at(Hasta);
     FPlazo.async_wait([self = shared_from_this(), n](boost::system::error_code Ec) {
         if (n != self->FArmado)
             return;
         self->FEsperando = false;
-        if (Ec || self->FTerminada || self->FVence == std::chrono::steady_clock::time_point::max())
+        if (Ec || self->FTerminada || self->FVence == SinVencimiento)
             return;
         if (std::chrono::steady_clock::now() < self->FVence)
             self->Esperar(self->FVence);

@@ -74,10 +74,10 @@ class TSesionHttp : public std::enable_shared_from_this<TSesionHttp> {
     bool FTerminada = false;
     // The deadline moves with every request; the timer is set again only when it
     // must wake sooner than it would, or wakes before the deadline and looks again.
-    std::chrono::steady_clock::time_point FVence = std::chrono::steady_clock::time_point::max();
-    std::chrono::steady_clock::time_point FDespertar; // when the wait under way ends
-    bool FEsperando = false;                          // a wait is under way
-    unsigned FArmado = 0;                             // tells a stale wait from the current one
+    static constexpr auto SinVencimiento = std::chrono::steady_clock::time_point::max();
+    std::chrono::steady_clock::time_point FVence = SinVencimiento;
+    bool FEsperando = false; // a wait is under way, until FPlazo's expiry
+    unsigned FArmado = 0;    // tells a stale wait from the current one
     std::size_t FDescartados = 0;
     QByteArray FCabecera, FCuerpo;    // the answer being written
     std::array<char, 4096> FBasura{}; // what a closing client still sends goes here
