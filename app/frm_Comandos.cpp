@@ -114,5 +114,7 @@ void TfrmMainBascula::btnGuardarAjustesClick() {
     // so the success message never follows a failed save.
     GuardarConfigDesdePantalla();
     GuardarIntegracion();
+    FAvisoGuardarAlConectar = false;
+    Avisar(QStringLiteral("ajustes"), QString());
     Dialogos().Mensaje(QString::fromUtf8("Configuración guardada correctamente."));
 }

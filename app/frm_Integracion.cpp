@@ -18,6 +18,7 @@ void TfrmMainBascula::CrearIntegracion() {
     v.Capturar = [this] { btnCapturarClick(); };
     v.Rechazo = [this] { return RechazoOrdenExterna(); };
     v.Linea = [this](const QString& Texto) { AgregarLinea(memTerminal, Texto); };
+    v.Aviso = [this](const QString& Clave, const QString& Texto) { Avisar(Clave, Texto); };
     FIntegracion = std::make_unique<TIntegracion>(FConfig->ConfigFilePath(), std::move(v));
 
     TPaginaIntegracion::TVentana p;

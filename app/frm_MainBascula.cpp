@@ -67,6 +67,11 @@ TfrmMainBascula::~TfrmMainBascula() { FormDestroy(); }
 void TfrmMainBascula::FormCreate() {
     // Key preview: F2..F5 reach FormKeyDown before the focused control.
     qApp->installEventFilter(this);
+    FIniciando = true;
+    struct TFin {
+        bool& B;
+        ~TFin() { B = false; }
+    } fin{FIniciando};
 
     FConfig = FOpciones.ConfigFile.empty()
                   ? std::make_unique<TBasculaConfig>()
@@ -114,11 +119,12 @@ void TfrmMainBascula::FormCreate() {
             return;
         }
         // Start-up is not inside the event loop, so its top-level handler cannot
-        // catch here; show the error the same way and go on starting.
+        // catch here; the error waits for the window to be shown, and starting goes on.
         try {
             btnConectarClick();
         } catch (const std::exception& e) {
-            Dialogos().Error(QString::fromUtf8(e.what()));
+            AgregarLinea(memTerminal, QStringLiteral("[ERROR] ") + QString::fromUtf8(e.what()));
+            FCajaPendiente = QString::fromUtf8(e.what());
         }
     }
 }
@@ -187,11 +193,39 @@ void TfrmMainBascula::GuardarAntesDeConectar() {
     try {
         GuardarConfigDesdePantalla();
         FAvisoGuardarAlConectar = false;
+        Avisar(QStringLiteral("ajustes"), QString());
     } catch (const std::exception& e) {
         if (!FAvisoGuardarAlConectar)
-            Dialogos().Error(QString::fromUtf8(e.what()));
+            GuardadoFallido(QString::fromUtf8(e.what()));
         FAvisoGuardarAlConectar = true;
     }
+}
+
+void TfrmMainBascula::GuardadoFallido(const QString& Texto) {
+    AgregarLinea(memTerminal, QStringLiteral("[ERROR] ") + Texto);
+    Avisar(QStringLiteral("ajustes"), Texto);
+    FCajaPendiente = Texto;
+    // A box now would hold up the port's opening: it waits for the event loop,
+    // and for a window in sight.
+    if (!FIniciando && isVisible())
+        QTimer::singleShot(0, this, [this] { MostrarCajaPendiente(); });
+}
+
+void TfrmMainBascula::MostrarCajaPendiente() {
+    if (FCajaPendiente.isEmpty() || !isVisible())
+        return;
+    const QString texto = std::exchange(FCajaPendiente, QString());
+    Dialogos().Error(texto);
+}
+
+void TfrmMainBascula::Avisar(const QString& Clave, const QString& Texto) {
+    if (!FAvisos.Poner(Clave, Texto))
+        return;
+    const QString t = FAvisos.Texto();
+    lblAviso->setToolTip(t);
+    lblAviso->setText(
+        lblAviso->fontMetrics().elidedText(t, Qt::ElideRight, lblAviso->width()));
+    lblAviso->setVisible(!t.isEmpty());
 }
 
 void TfrmMainBascula::FormKeyDown(int& Key, Qt::KeyboardModifiers) {
@@ -284,6 +318,9 @@ void TfrmMainBascula::FormDestroy() {
 
 void TfrmMainBascula::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    // What start-up could not say in a box, said once the window is there.
+    if (!FCajaPendiente.isEmpty())
+        QTimer::singleShot(0, this, [this] { MostrarCajaPendiente(); });
     if (FCentrada)
         return;
     FCentrada = true;

@@ -17,6 +17,7 @@
 #include "Dialogos.h"
 #include "FormatoPeso.h"
 #include "LecturaTrama.h"
+#include "LineaAvisos.h"
 #include "RetencionSondeo.h"
 #include "RitmoPintado.h"
 #include "text.h"
@@ -102,6 +103,7 @@ class TfrmMainBascula : public QWidget {
     QLabel* lblBruto{};
     QLabel* lblTara{};
     QLabel* lblUltimaTrama{};
+    QLabel* lblAviso{}; // the notices line under the digits (LineaAvisos.h)
     // Action bar
     QWidget* pnlBotonesAccion{};
     QPushButton* btnCero{};
@@ -306,6 +308,14 @@ class TfrmMainBascula : public QWidget {
     void btnAutoBaudClick();
     void btnEscanearBluetoothClick();
 
+    // Keeps a notice in sight under the digits until given again empty (LineaAvisos.h).
+    void Avisar(const QString& Clave, const QString& Texto);
+    // A settings file that could not be saved where nobody may be there to answer
+    // a box (start-up, an unattended path): said in the terminal and under the
+    // digits at once, and in a box once the window is shown, after the port opened.
+    void GuardadoFallido(const QString& Texto);
+    void MostrarCajaPendiente();
+
     // Shared helpers of the handlers above.
     // Appends one line (CR LF, CR or LF inside it break it into several).
     static void AgregarLinea(QPlainTextEdit* Memo, const QString& Linea);
@@ -352,6 +362,9 @@ class TfrmMainBascula : public QWidget {
     // until the operator picks or connects another.
     String FPuertoGuardadoAusente;
     bool FAvisoGuardarAlConectar = false;
+    bool FIniciando = false;  // inside FormCreate: nobody can answer a box yet
+    QString FCajaPendiente;   // the box held back until the window is shown
+    TLineaAvisos FAvisos;
     // Polling into a line that takes nothing holds back instead of blocking the
     // window on every tick.
     TRetencionSondeo FRetencionSondeo;

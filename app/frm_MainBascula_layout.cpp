@@ -260,6 +260,12 @@ void ConstruirVentana(TfrmMainBascula& f) {
     f.lblUnidad->setAlignment(Qt::AlignRight | Qt::AlignTop);
     f.lblUnidad->setGeometry(840, 75, 40, 45); // anchored at its right edge from now on
     AjustarEtiqueta(f.lblUnidad);
+    // Beyond the layout: under the digits, what the operator must know and the
+    // terminal alone would bury (a file that cannot be written). Hidden while empty.
+    f.lblAviso = Etiqueta(vs, "lblAviso", {24, 127, 912, 16}, QString(),
+                          Fuente(Familia::Ui, 11, Peso::Negrita), Rgb(0xE3A008));
+    f.lblAviso->setGeometry(24, 127, 912, 16);
+    f.lblAviso->setVisible(false);
     f.pnlSubVisor = Panel(vs, "pnlSubVisor", {0, 145, 960, 40}, TAlign::alBottom, Rgb(0x151515));
     QWidget* sv = f.pnlSubVisor;
     f.lblBruto = Etiqueta(sv, "lblBruto", {24, 10, 145, 17}, T("BRUTO: 0.000 kg"),

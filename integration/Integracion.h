@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,11 +23,13 @@ class TPublicadorMqtt;
 class TIntegracion : public QObject {
   public:
     // What the window lends: its handlers for F2..F5, why it would refuse a
-    // command now ("" when it would not), and its terminal.
+    // command now ("" when it would not), its terminal, and a notice kept in
+    // sight under a key until it is given again empty.
     struct TVentana {
         std::function<void()> Cero, Tara, BorrarTara, Capturar;
         std::function<QString()> Rechazo;
         std::function<void(const QString&)> Linea;
+        std::function<void(const QString& Clave, const QString& Texto)> Aviso;
     };
 
     // ConfigFile: the settings file; the MQTT spool lives beside it.
@@ -43,7 +46,12 @@ class TIntegracion : public QObject {
 
     // A displayed reading; its Conectado, Puerto and Enlace are filled in from Conexion.
     void Lectura(const TLectura& L);
-    void Captura(const TCaptura& C);
+    // A row added to the history: to the log, the API and MQTT. False when it is
+    // not on the disk everywhere it should be (Motivo says why); it is kept and
+    // written as soon as the disk takes it.
+    bool Captura(const TCaptura& C, QString* Motivo = nullptr);
+    // Captures the log holds in memory, waiting for the folder to take them.
+    int RegistroEnEspera() const { return FRegistro.EnEspera(); }
     void HistorialVaciado();
     // The link's state: connected (or silent) means the port is open.
     void Conexion(TEnlace Enlace, const QString& Puerto);
@@ -59,6 +67,10 @@ class TIntegracion : public QObject {
   private:
     void Aplicar(const TAjustesIntegracion& Anterior);
     void AvisarEstado();
+    void ReintentarRegistro();
+    void RegistroFallo(const QString& Error);
+    void Avisar(const QString& Clave, const QString& Texto);
+    void Linea(const QString& Texto);
 
     std::filesystem::path FConfigFile;
     TVentana FVentana;
@@ -67,6 +79,9 @@ class TIntegracion : public QObject {
     TRegistroCapturas FRegistro;
     QString FEstadoRegistro;
     bool FRegistroFallando = false;
+    QTimer FReintentoRegistro; // while the log holds rows in memory
+    quint64 FCapturasHechas = 0;
+    QString FFaltaEnDisco; // why the last capture is not on the disk, "" when it is
     TLectura FUltima;
     QList<TCaptura> FCapturas;
     std::unique_ptr<TServidorApi> FApi;

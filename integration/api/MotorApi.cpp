@@ -262,7 +262,7 @@ TDecisionHttp TMotorApi::Atender(TSesionHttp& S, const TPeticionHttp& P) {
         if (FPuente.Orden)
             FPuente.Orden(id, d.Orden);
         else
-            OrdenHecha(id, QStringLiteral("No disponible."));
+            OrdenHecha(id, {QStringLiteral("No disponible.")});
         break;
     }
     case TDestinoApi::WebSocket:
@@ -281,8 +281,9 @@ TDecisionHttp TMotorApi::Atender(TSesionHttp& S, const TPeticionHttp& P) {
     return r;
 }
 
-void TMotorApi::OrdenHecha(quint64 Id, const QString& Motivo) {
-    asio::post(FIo, [this, Id, Motivo] {
+void TMotorApi::OrdenHecha(quint64 Id, const TResultadoOrden& Resultado) {
+    asio::post(FIo, [this, Id, Resultado] {
+        const QString& Motivo = Resultado.Motivo;
         const auto it = FOrdenes.find(Id);
         if (it == FOrdenes.end())
             return; // its client left meanwhile
@@ -298,7 +299,7 @@ void TMotorApi::OrdenHecha(quint64 Id, const QString& Motivo) {
         else
             Aviso(QStringLiteral("orden"), QStringLiteral("Orden %1 desde %2 no hecha: %3")
                                                .arg(o.Nombre, sesion.Cliente(), Motivo));
-        s->second.Sesion->Responder(RespuestaOrden(o.Base, Motivo));
+        s->second.Sesion->Responder(RespuestaOrden(o.Base, Resultado));
     });
 }
 

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int PeriodoPesoMs = 100; // at most 10 weights a second
+constexpr int ReintentoEspoolMs = 2000;
 
 QByteArray Compacto(const QJsonObject& O) {
     return QJsonDocument(O).toJson(QJsonDocument::Compact);
@@ -57,6 +58,8 @@ TPublicadorMqtt::TPublicadorMqtt(std::filesystem::path Spool, QObject* Padre)
         if (FPesoPendiente)
             EnviarPeso();
     });
+    FReintento.setInterval(ReintentoEspoolMs);
+    connect(&FReintento, &QTimer::timeout, this, [this] { Reintentar(); });
     QString error;
     if (!FEspool.Cargar(error))
         FErrorEspool = error;
@@ -66,6 +69,7 @@ TPublicadorMqtt::~TPublicadorMqtt() {
     // The window may be half gone: no words back to it while stopping.
     OnEstado = nullptr;
     OnLinea = nullptr;
+    OnAviso = nullptr;
     Detener();
     // A moment for the goodbye to go out before the program ends; a worker stuck
     // on the network is left to finish alone.
@@ -138,22 +142,59 @@ void TPublicadorMqtt::EnviarPeso() {
     FRelojPeso.start();
 }
 
-void TPublicadorMqtt::Captura(const TCaptura& C) {
+bool TPublicadorMqtt::Captura(const TCaptura& C, QString* Motivo) {
     // Off means off; but settings that cannot connect yet still keep the captures.
     if (!FActivo)
-        return;
+        return true;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QJsonObject o = CapturaJson(C);
     o[u"id"] = id;
     QString error;
-    if (!FEspool.Agregar(id, Compacto(o), error)) {
-        if (error != FErrorEspool)
-            Linea(error);
-        FErrorEspool = error;
-    } else {
-        FErrorEspool.clear();
+    const bool enDisco = FEspool.Agregar(id, Compacto(o), error);
+    if (!enDisco) {
+        EspoolFallo(error);
+        if (Motivo)
+            *Motivo = error;
+    } else if (!FErrorEspool.isEmpty() && FEspool.SoloEnMemoria() == 0) {
+        Reintentar();
     }
     EnviarCaptura(FEspool.Pendientes().back());
+    return enDisco;
+}
+
+void TPublicadorMqtt::EspoolFallo(const QString& Error) {
+    // Once per spell of failures: a full disk must not fill the terminal.
+    if (Error != FErrorEspool) {
+        FErrorEspool = Error;
+        Linea(Error + QStringLiteral("; se reintentará"));
+    }
+    if (FEspool.SoloEnMemoria() > 0) {
+        if (OnAviso)
+            OnAviso(QStringLiteral("MQTT: %1 capturas solo en memoria (%2); se reintentará")
+                        .arg(FEspool.SoloEnMemoria())
+                        .arg(Error));
+        if (!FReintento.isActive())
+            FReintento.start();
+    }
+}
+
+void TPublicadorMqtt::Reintentar() {
+    const int enMemoria = FEspool.SoloEnMemoria();
+    QString error;
+    if (!FEspool.Reintentar(error)) {
+        EspoolFallo(error);
+        return;
+    }
+    FReintento.stop();
+    if (!FErrorEspool.isEmpty()) {
+        FErrorEspool.clear();
+        if (enMemoria > 0)
+            Linea(QStringLiteral("Cola de capturas escrita en el disco (%1 que esperaban en "
+                                 "memoria).")
+                      .arg(enMemoria));
+    }
+    if (OnAviso)
+        OnAviso(QString());
 }
 
 void TPublicadorMqtt::EnviarCaptura(TCapturaPendiente& P) {
@@ -191,10 +232,8 @@ void TPublicadorMqtt::AlAcusar(int Gen, int Mid) {
         if (p.Mid != Mid)
             continue;
         QString error;
-        if (!FEspool.Confirmar(p.Id, error) && error != FErrorEspool) {
-            FErrorEspool = error;
-            Linea(error);
-        }
+        if (!FEspool.Confirmar(p.Id, error))
+            EspoolFallo(error);
         return;
     }
 }

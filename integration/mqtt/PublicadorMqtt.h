@@ -41,14 +41,21 @@ class TPublicadorMqtt : public QObject {
     void Iniciar(const TAjustesMqtt& A); // (re)starts; never blocks on the network
     void Detener();                      // says "desconectado" if it can, disconnects
     void Lectura(const TLectura& L);     // <tema>/peso, retained, on change, at most 10 a second
-    // <tema>/captura, QoS 1, kept until acknowledged; ignored while stopped.
-    void Captura(const TCaptura& C);
+    // <tema>/captura, QoS 1, kept until acknowledged; ignored while stopped. False
+    // when the capture is held only in memory, the spool's file not taking it (the
+    // reason in Motivo): it is written there as soon as the file takes it again.
+    bool Captura(const TCaptura& C, QString* Motivo = nullptr);
+    // Captures held only in memory.
+    int SoloEnMemoria() const { return FEspool.SoloEnMemoria(); }
     // <tema>/estado, retained: conectado, desconectado, sin_datos, perdida.
     void Conexion(TEnlace Enlace);
     QString Estado() const { return FEstado; }
 
     std::function<void(const QString&)> OnEstado;
     std::function<void(const QString&)> OnLinea;
+    // What the window should keep in sight while captures are held only in
+    // memory; empty once they are all on the disk.
+    std::function<void(const QString&)> OnAviso;
 
   private:
     void Parar(); // says goodbye and lets the worker go, without a word to the page
@@ -60,6 +67,8 @@ class TPublicadorMqtt : public QObject {
     bool Publicar(const QString& Subtema, const QByteArray& Carga, int Qos, bool Retener,
                   int* Mid = nullptr);
     void PonerEstado(const QString& Texto);
+    void Reintentar();
+    void EspoolFallo(const QString& Error);
     void Linea(const QString& Texto);
 
     TEspoolCapturas FEspool;
@@ -77,4 +86,5 @@ class TPublicadorMqtt : public QObject {
     QTimer FRelojPeso; // the 100 ms window of the weight throttle
     QString FEstado;
     QString FErrorEspool;
+    QTimer FReintento; // while captures are held only in memory
 };
