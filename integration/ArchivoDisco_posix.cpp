@@ -9,8 +9,11 @@
 namespace {
 
 QString Motivo(int Err) {
-    return Err == ELOOP ? QStringLiteral("es un enlace simbólico, no se usa a través de él")
-                        : QString::fromLocal8Bit(std::strerror(Err));
+    if (Err == ELOOP)
+        return QStringLiteral("es un enlace simbólico, no se usa a través de él");
+    if (Err == EISDIR)
+        return QStringLiteral("es una carpeta, no un archivo normal");
+    return QString::fromLocal8Bit(std::strerror(Err));
 }
 
 QString NoEsArchivo(const struct stat& St) {

@@ -19,7 +19,10 @@ bool Abrir(QFile& Archivo, const QString& Ruta, DWORD Acceso, DWORD Disposicion,
         const DWORD err = GetLastError();
         if (Faltante)
             *Faltante = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
-        Error = qt_error_string(int(err));
+        const DWORD atributos = GetFileAttributesW(reinterpret_cast<LPCWSTR>(nativa.utf16()));
+        Error = atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_DIRECTORY)
+                    ? QStringLiteral("es una carpeta, no un archivo normal")
+                    : qt_error_string(int(err));
         return false;
     }
     if (GetFileType(h) != FILE_TYPE_DISK) {
