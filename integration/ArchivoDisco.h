@@ -21,3 +21,8 @@ bool AbrirParaLeer(QFile& Archivo, const QString& Ruta, bool& Existe, QString& E
 // Down to the disk, not only out of the process: a power cut right after the
 // write must find it in the file.
 bool SincronizarDisco(QFile& Archivo);
+
+// Writes all of Datos to a file opened by AbrirParaAnadir and then down to the
+// disk; false with the system's reason (a full disk, say) when any of it fails.
+// What a failed write left at the end is the caller's to cut off.
+bool EscribirEnDisco(QFile& Archivo, const QByteArray& Datos, QString& Error);

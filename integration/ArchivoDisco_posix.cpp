@@ -78,3 +78,24 @@ bool AbrirParaLeer(QFile& Archivo, const QString& Ruta, bool& Existe, QString& E
 bool SincronizarDisco(QFile& Archivo) {
     return ::fsync(Archivo.handle()) == 0;
 }
+
+bool EscribirEnDisco(QFile& Archivo, const QByteArray& Datos, QString& Error) {
+    const int fd = Archivo.handle();
+    for (qsizetype hecho = 0; hecho < Datos.size();) {
+        const ssize_t n =
+            ::write(fd, Datos.constData() + hecho, static_cast<size_t>(Datos.size() - hecho));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A write that takes nothing without saying why is a full disk.
+            Error = Motivo(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        hecho += n;
+    }
+    if (::fsync(fd) != 0) {
+        Error = Motivo(errno);
+        return false;
+    }
+    return true;
+}

@@ -1,6 +1,7 @@
 #include "ArchivoDisco.h"
 
 #include <QDir>
+#include <algorithm>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -74,4 +75,29 @@ bool AbrirParaLeer(QFile& Archivo, const QString& Ruta, bool& Existe, QString& E
 
 bool SincronizarDisco(QFile& Archivo) {
     return _commit(Archivo.handle()) == 0;
+}
+
+bool EscribirEnDisco(QFile& Archivo, const QByteArray& Datos, QString& Error) {
+    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(Archivo.handle()));
+    // Appending: the end of the file, whatever the position.
+    LARGE_INTEGER fin{};
+    if (!SetFilePointerEx(h, fin, nullptr, FILE_END)) {
+        Error = qt_error_string(int(GetLastError()));
+        return false;
+    }
+    for (qsizetype hecho = 0; hecho < Datos.size();) {
+        DWORD n = 0;
+        const DWORD trozo = static_cast<DWORD>(std::min<qsizetype>(Datos.size() - hecho, 1 << 20));
+        if (!WriteFile(h, Datos.constData() + hecho, trozo, &n, nullptr) || n == 0) {
+            Error = qt_error_string(
+                int(n == 0 && GetLastError() == 0 ? ERROR_DISK_FULL : GetLastError()));
+            return false;
+        }
+        hecho += n;
+    }
+    if (!FlushFileBuffers(h)) {
+        Error = qt_error_string(int(GetLastError()));
+        return false;
+    }
+    return true;
 }

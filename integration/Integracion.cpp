@@ -136,10 +136,11 @@ void TIntegracion::Cargar() {
     const bool sinToken = FAjustes.ApiEnabled && FAjustes.ApiToken.isEmpty();
     if (sinToken)
         FAjustes.ApiToken = NuevoTokenApi();
+    if (!secretos.Error.isEmpty())
+        Linea(QStringLiteral("[INTEGRACION] ") + secretos.Error);
     if ((sinToken || secretos.EnClaro) && !secretos.Error.isEmpty()) {
         // Saving now would forget the secret that could not be read.
-        Linea(QStringLiteral("[INTEGRACION] Las claves no se guardan al iniciar: %1")
-                  .arg(secretos.Error));
+        Linea(QStringLiteral("[INTEGRACION] Las claves no se guardan al iniciar."));
     } else if (sinToken || secretos.EnClaro) {
         try {
             GuardarAjustesIntegracion(FConfigFile, FAjustes);

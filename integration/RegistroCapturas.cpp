@@ -149,8 +149,7 @@ bool TRegistroCapturas::Escribir(std::size_t Desde, std::size_t Hasta, QString& 
             celdas[0] = QString::number(++ultimo);
         datos += FilaCsv(celdas);
     }
-    if (f.write(datos) != datos.size() || !SincronizarDisco(f)) {
-        Error = f.errorString();
+    if (!EscribirEnDisco(f, datos, Error)) {
         // A row half written would be a torn line: the file goes back to what it was.
         f.resize(antes);
         return false;

@@ -115,9 +115,10 @@ bool TEspoolCapturas::Escribir(const QByteArray& Linea, QString& Error) {
         return false;
     // Like the capture log: on the disk before the capture counts as kept.
     const qint64 antes = FFile.size();
-    if (FFile.write(Linea + '\n') != Linea.size() + 1 || !SincronizarDisco(FFile)) {
+    QString motivo;
+    if (!EscribirEnDisco(FFile, Linea + '\n', motivo)) {
         Error = QStringLiteral("No se puede escribir la cola de capturas %1: %2")
-                    .arg(Nombre(FArchivo), FFile.errorString());
+                    .arg(Nombre(FArchivo), motivo);
         // Half a line would be dropped on loading, and would glue the next one to it.
         FFile.resize(antes);
         FFile.close();
