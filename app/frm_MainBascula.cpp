@@ -212,7 +212,7 @@ void TfrmMainBascula::GuardadoFallido(const QString& Texto) {
 }
 
 void TfrmMainBascula::MostrarCajaPendiente() {
-    if (FCajaPendiente.isEmpty() || !isVisible())
+    if (FCajaPendiente.isEmpty() || FIniciando || !isVisible())
         return;
     const QString texto = std::exchange(FCajaPendiente, QString());
     Dialogos().Error(texto);

@@ -296,6 +296,10 @@ void TMotorApi::OrdenHecha(quint64 Id, const TResultadoOrden& Resultado) {
         if (Motivo.isEmpty())
             Aviso(QStringLiteral("orden"),
                   QStringLiteral("Orden %1 desde %2.").arg(o.Nombre, sesion.Cliente()));
+        else if (Resultado.Codigo == 503)
+            Aviso(QStringLiteral("orden"), QStringLiteral("Orden %1 desde %2 hecha, aún sin "
+                                                          "guardar en el disco: %3")
+                                               .arg(o.Nombre, sesion.Cliente(), Motivo));
         else
             Aviso(QStringLiteral("orden"), QStringLiteral("Orden %1 desde %2 no hecha: %3")
                                                .arg(o.Nombre, sesion.Cliente(), Motivo));
