@@ -231,6 +231,15 @@ bool TIntegracion::Captura(const TCaptura& C, QString* Motivo) {
     if (FRegistro.Agregar(C.Momento.date(), C.Celdas, error)) {
         if (FRegistroFallando && FRegistro.EnEspera() == 0)
             ReintentarRegistro(); // says it is over
+    } else if (FRegistro.UltimaDescartada()) {
+        // Memory is bounded: past it a capture is in the history only, and said so.
+        FFaltaEnDisco =
+            QStringLiteral("el registro de capturas no tomará esta captura: %1").arg(error);
+        if (!FRegistroDescartando && FVentana.Linea)
+            FVentana.Linea(QStringLiteral("[REGISTRO] ") + FFaltaEnDisco +
+                           QStringLiteral("; las capturas siguientes tampoco mientras tanto."));
+        FRegistroDescartando = true;
+        RegistroFallo(error);
     } else {
         FFaltaEnDisco = QStringLiteral("no se pudo escribir el registro de capturas: %1; "
                                        "se reintentará")
@@ -271,6 +280,7 @@ void TIntegracion::ReintentarRegistro() {
         return;
     }
     FReintentoRegistro.stop();
+    FRegistroDescartando = false;
     if (!FRegistroFallando)
         return;
     FRegistroFallando = false;

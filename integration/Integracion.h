@@ -79,6 +79,7 @@ class TIntegracion : public QObject {
     TRegistroCapturas FRegistro;
     QString FEstadoRegistro;
     bool FRegistroFallando = false;
+    bool FRegistroDescartando = false; // captures past the bound are not kept
     QTimer FReintentoRegistro; // while the log holds rows in memory
     quint64 FCapturasHechas = 0;
     QString FFaltaEnDisco; // why the last capture is not on the disk, "" when it is

@@ -76,6 +76,7 @@ QString TRegistroCapturas::NombreArchivo(const QDate& Dia) {
 }
 
 bool TRegistroCapturas::Agregar(const QDate& Dia, const QStringList& Celdas, QString& Error) {
+    FDescartada = false;
     if (FCarpeta.isEmpty())
         return true;
     if (EnEspera() >= MaxEnEspera) {
@@ -85,6 +86,7 @@ bool TRegistroCapturas::Agregar(const QDate& Dia, const QStringList& Celdas, QSt
             Error = QStringLiteral("ya esperan %1 capturas sin escribir (%2)")
                         .arg(MaxEnEspera)
                         .arg(Error);
+            FDescartada = true;
             return false;
         }
     }

@@ -33,6 +33,9 @@ class TRegistroCapturas {
     // holds the first reason.
     bool Reintentar(QString& Error);
     int EnEspera() const { return static_cast<int>(FEnEspera.size()); }
+    // The last row given to Agregar was neither written nor kept: MaxEnEspera
+    // were already waiting.
+    bool UltimaDescartada() const { return FDescartada; }
 
   private:
     struct TFila {
@@ -44,4 +47,5 @@ class TRegistroCapturas {
 
     QString FCarpeta;
     std::deque<TFila> FEnEspera;
+    bool FDescartada = false;
 };

@@ -288,7 +288,9 @@ void TestRegistro::registro_espera_acotada() {
     for (int i = 0; i < TRegistroCapturas::MaxEnEspera; ++i)
         r.Agregar(QDate(2026, 12, 15), Fila(i + 1, "1"), error);
     QCOMPARE(r.EnEspera(), TRegistroCapturas::MaxEnEspera);
+    QVERIFY(!r.UltimaDescartada());
     QVERIFY(!r.Agregar(QDate(2026, 12, 15), Fila(0, "2"), error));
+    QVERIFY(r.UltimaDescartada());
     QCOMPARE(r.EnEspera(), TRegistroCapturas::MaxEnEspera);
     QVERIFY2(error.contains(QString::number(TRegistroCapturas::MaxEnEspera)), qPrintable(error));
     // Switching the log off lets go of them.
