@@ -55,8 +55,8 @@ void TfrmMainBascula::AjustarEstacion() {
     // Out of sight in the tray, closing a message box must not end the program.
     QApplication::setQuitOnLastWindowClosed(!a.MinimizarBandeja);
     QString error;
-    const bool arranque =
-        TArranqueSistema(QCoreApplication::applicationFilePath()).Aplicar(a.IniciarConSistema, error);
+    const bool arranque = TArranqueSistema(QCoreApplication::applicationFilePath())
+                              .Aplicar(a.IniciarConSistema, error);
     if (!arranque)
         AgregarLinea(memTerminal, QStringLiteral("[ERROR] ") + error);
     Avisar(QStringLiteral("arranque"), arranque ? QString() : error);
