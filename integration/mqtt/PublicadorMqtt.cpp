@@ -170,9 +170,11 @@ void TPublicadorMqtt::EspoolFallo(const QString& Error) {
     }
     if (FEspool.SoloEnMemoria() > 0) {
         if (OnAviso)
-            OnAviso(QStringLiteral("MQTT: %1 capturas solo en memoria (%2); se reintentará")
+            OnAviso(QStringLiteral("MQTT: %1 %2 solo en memoria. %3; se reintentará")
                         .arg(FEspool.SoloEnMemoria())
-                        .arg(Error));
+                        .arg(FEspool.SoloEnMemoria() == 1 ? QStringLiteral("captura")
+                                                          : QStringLiteral("capturas"),
+                             Error));
         if (!FReintento.isActive())
             FReintento.start();
     }

@@ -171,6 +171,64 @@ class FaultsDisco : public QObject {
         QVERIFY(Leer(log).endsWith(";12.450;0.000;12.450;kg;Estable\r\n"));
     }
 
+    // The MQTT spool beside the settings on a disk that fills up, the broker away:
+    // POST /api/capturar says 503 while the capture is held in memory only, the
+    // notice is in sight, and once there is room the spool has every capture.
+    void capturaSinSitioEnLaColaMqtt() {
+        if (!MotivoSinMontajes().isEmpty())
+            QSKIP(qPrintable(MotivoSinMontajes()));
+        TMontaje disco("256k");
+        QVERIFY(disco.Montado());
+        TPty pty;
+        const quint16 api = PuertoLibre();
+        const QString ini = disco.Ruta(QStringLiteral("bascula_config.ini"));
+        QVERIFY(Escribir(
+            ini, "[Comunicacion]\r\nPort=" + pty.SlavePath().toUtf8() +
+                     "\r\n[Integracion]\r\nApiEnabled=1\r\nApiPort=" + QByteArray::number(api) +
+                     "\r\nApiToken=t0k3n-de-prueba-0123456789\r\nMqttEnabled=1\r\n"
+                     "MqttHost=127.0.0.1\r\nMqttPort=1\r\n"));
+        TEntorno e;
+        e.Puertos = {pty.SlavePath().toStdU16String()};
+        TfrmOpciones o = e.Opciones();
+        o.ConfigFile = ini.toStdString();
+        TfrmMainBascula f(o);
+        const QString token = f.FIntegracion->Ajustes().ApiToken;
+        QVERIFY(!token.isEmpty());
+        f.btnConectarClick();
+        QVERIFY(f.FSerial->Connected());
+        pty.Escribir("ST,GS,+  12.450kg\r\n");
+        QVERIFY(EsperarQue([&] { return f.lblPesoDigital->text() == "12.450"; }));
+        const QString cola = disco.Ruta(QStringLiteral("bascula_config_mqtt_pendientes.jsonl"));
+        const auto enCola = [&] { return int(Leer(cola).count('\n')); };
+
+        QCOMPARE(Pedir("POST", api, "/api/capturar", token).Estado, 200);
+        QCOMPARE(enCola(), 1);
+        QVERIFY(disco.Llenar());
+        int hechas = 1, aceptadas = 1;
+        TRespuesta rehusada;
+        while (rehusada.Estado == 0 && hechas < 200) {
+            const TRespuesta r = Pedir("POST", api, "/api/capturar", token);
+            ++hechas;
+            if (r.Estado == 200)
+                ++aceptadas;
+            else
+                rehusada = r;
+            QCOMPARE(enCola(), aceptadas);
+        }
+        QCOMPARE(rehusada.Estado, 503);
+        const QString motivo = rehusada.Json.value("error").toString();
+        QVERIFY2(motivo.contains(u"cola de capturas") && motivo.endsWith(u"; se reintentará"),
+                 qPrintable(motivo));
+        QCOMPARE(f.lvHistorial->rowCount(), hechas);
+        QVERIFY2(f.lblAviso->toolTip().startsWith(
+                     u"MQTT: 1 captura solo en memoria. No se puede escribir la cola"),
+                 qPrintable(f.lblAviso->toolTip()));
+
+        QVERIFY(disco.Vaciar());
+        QVERIFY(EsperarQue([&] { return enCola() == hechas; }, 10000));
+        QVERIFY(f.lblAviso->isHidden());
+    }
+
     // A station whose folder takes nothing still starts unattended: the port opens,
     // the API answers and MQTT starts; the terminal and the line under the digits
     // say why the settings were not saved, and a box says it once the window is
