@@ -13,7 +13,12 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <optional>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "AppTest.h"
 #include "Integracion.h"
@@ -78,6 +83,33 @@ QList<int> Secuencia(int Desde, int Hasta) {
 int LineasCon(QPlainTextEdit* m, const QString& Texto) {
     return int(m->toPlainText().split(u'\n').filter(Texto).size());
 }
+
+// The immutable flag on a file (chattr +i), taken off again when it goes: even
+// root cannot replace or change such a file.
+class TInmutable {
+  public:
+    explicit TInmutable(const QString& Ruta) : FRuta(QFile::encodeName(Ruta)) {}
+    ~TInmutable() {
+        if (FPuesto)
+            Cambiar(false);
+    }
+    bool Poner() { return FPuesto = Cambiar(true); }
+
+  private:
+    bool Cambiar(bool Si) {
+        const int fd = ::open(FRuta.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = Si ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+    QByteArray FRuta;
+    bool FPuesto = false;
+};
 
 const QString AvisoRegistro = QStringLiteral("no se pudo escribir el registro de capturas: ");
 
@@ -234,26 +266,38 @@ class FaultsDisco : public QObject {
     // say why the settings were not saved, and a box says it once the window is
     // shown, not before.
     void estacionQueNoPuedeGuardar_data() {
-        QTest::addColumn<bool>("soloLectura");
-        QTest::newRow("disco lleno") << false;
-        QTest::newRow("carpeta de solo lectura") << true;
+        QTest::addColumn<QString>("estorbo");
+        QTest::newRow("disco lleno") << "lleno";
+        QTest::newRow("carpeta de solo lectura") << "solo lectura";
+        QTest::newRow("archivo inmutable") << "inmutable";
     }
     void estacionQueNoPuedeGuardar() {
-        QFETCH(bool, soloLectura);
-        if (!MotivoSinMontajes().isEmpty())
-            QSKIP(qPrintable(MotivoSinMontajes()));
-        TMontaje disco("256k");
-        QVERIFY(disco.Montado());
+        QFETCH(QString, estorbo);
+        std::optional<TMontaje> disco;
+        QTemporaryDir carpeta;
+        if (estorbo != "inmutable") {
+            if (!MotivoSinMontajes().isEmpty())
+                QSKIP(qPrintable(MotivoSinMontajes()));
+            disco.emplace("256k");
+            QVERIFY(disco->Montado());
+        }
         TPty pty;
         const quint16 api = PuertoLibre();
-        const QString ini = disco.Ruta(QStringLiteral("bascula_config.ini"));
+        const QString ini = disco ? disco->Ruta(QStringLiteral("bascula_config.ini"))
+                                  : carpeta.filePath(QStringLiteral("bascula_config.ini"));
         const QByteArray ajustes = "[Comunicacion]\r\nPort=" + pty.SlavePath().toUtf8() +
                                    "\r\nAutoConnect=1\r\n[Integracion]\r\nApiEnabled=1\r\n"
                                    "ApiPort=" +
                                    QByteArray::number(api) +
                                    "\r\nMqttEnabled=1\r\nMqttHost=127.0.0.1\r\nMqttPort=1\r\n";
         QVERIFY(Escribir(ini, ajustes));
-        QVERIFY(soloLectura ? disco.SoloLectura() : disco.Llenar());
+        TInmutable inmutable(ini);
+        if (estorbo == "inmutable" && !inmutable.Poner())
+            QSKIP("this file system or user cannot make a file immutable");
+        if (estorbo == "lleno")
+            QVERIFY(disco->Llenar());
+        if (estorbo == "solo lectura")
+            QVERIFY(disco->SoloLectura());
 
         TEntorno e;
         e.Puertos = {pty.SlavePath().toStdU16String()};
