@@ -148,7 +148,9 @@ void TIntegracion::Cargar() {
                 Linea(QStringLiteral("[INTEGRACION] Las claves escritas a mano en el archivo de "
                                      "configuración pasaron al almacén protegido."));
         } catch (const std::exception& e) {
+            // Nobody may be there to answer a box: the terminal and the line under the digits.
             Linea(QStringLiteral("[INTEGRACION] ") + QString::fromUtf8(e.what()));
+            Avisar(QStringLiteral("ajustes-integracion"), QString::fromUtf8(e.what()));
         }
     }
     Aplicar(anterior);
@@ -163,6 +165,7 @@ void TIntegracion::Guardar(TAjustesIntegracion A) {
     if (A.ApiEnabled && A.ApiToken.isEmpty())
         A.ApiToken = NuevoTokenApi();
     GuardarAjustesIntegracion(FConfigFile, A);
+    Avisar(QStringLiteral("ajustes-integracion"), QString());
     const TAjustesIntegracion anterior = FAjustes;
     FAjustes = std::move(A);
     Aplicar(anterior);
