@@ -68,6 +68,7 @@ void TBasculaParser::Reset() {
     FPrevio = 0;
     FEstado = TEstadoPeso::Peso;
     FEnMovimiento = false;
+    FVigiaFormato.Legible();
     FUltimaBase = 0;
     FUltimaTara = FTaraManual;
     FTaraTrama = 0;
@@ -201,9 +202,13 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
     case TProtocoloBascula::pbSma:
     case TProtocoloBascula::pbStxCodigos:
         l.Clase = TLecturaTrama::TClase::Nada;
-        if (FProtocolo == TProtocoloBascula::pbAuto)
+        if (FProtocolo == TProtocoloBascula::pbAuto) {
             LeerAuto(Trama, Marco, l);
-        else if (LeerFamilia(Trama, Marco, l))
+            if (l.Clase != TLecturaTrama::TClase::Nada)
+                FVigiaFormato.Legible();
+            else if (l.Dudosa && FVigiaFormato.Dudosa(TVigiaFormato::TReloj::now()))
+                l.PonerEstado(TEstadoPeso::FormatoNoReconocido);
+        } else if (LeerFamilia(Trama, Marco, l))
             ++FTramasDeLaFamilia;
         if (l.Clase == TLecturaTrama::TClase::Estado) {
             FEstado = l.Estado;
