@@ -128,6 +128,11 @@ struct TLector {
                     unidadAntes = u;
             } else if (unidadDespues.empty()) {
                 unidadDespues = u;
+            } else if (u != unidadDespues && !(run.size() == 2 && Mayuscula(run[0]) == u'G' &&
+                                               Mayuscula(run[1]) == u'R')) {
+                // A second unit: a compound one ("lb oz", "oz.t") or two that disagree.
+                // After a unit, GR is the gross legend.
+                desconocida = true;
             }
             return f;
         case TClaseUnidad::NoEsPeso:
