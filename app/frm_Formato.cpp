@@ -44,7 +44,7 @@ void TfrmMainBascula::NombrarFormato(bool Sondeo) {
         return;
     }
     const int indice = static_cast<int>(v.Protocolo);
-    const QString nombre = cbProtocolo->itemText(indice);
+    const QString nombre = QString::fromStdU16String(FamiliaDe(v.Protocolo)->Nombre);
     linea(
         T("   [+] Coinciden con \"%1\": %2 de %3 tramas.").arg(nombre).arg(v.Leidas).arg(v.Tramas));
     if (cbProtocolo->currentIndex() == indice) {

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "Controles.h"
+#include "Familia.h"
 #include "TerminalDiferido.h"
 #include "frm_MainBascula.h"
 
@@ -55,8 +56,7 @@ void ColorDeCreacion(QWidget* w, const QColor& c) {
     w->setPalette(p);
 }
 
-QWidget* Panel(QWidget* padre, const char* nombre, QRect g, TAlign a,
-               std::optional<QColor> color) {
+QWidget* Panel(QWidget* padre, const char* nombre, QRect g, TAlign a, std::optional<QColor> color) {
     auto* w = Crear<QWidget>(padre, nombre, g);
     if (color) {
         QPalette p = w->palette();
@@ -173,7 +173,9 @@ void OrdenTab(std::initializer_list<QWidget*> orden) {
     }
 }
 
-QColor Rgb(unsigned v) { return QColor::fromRgb(v); }
+QColor Rgb(unsigned v) {
+    return QColor::fromRgb(v);
+}
 
 // The private-use icon in front of two captions and its space, where some font
 // at hand can draw it; elsewhere it would be an empty box, so it is left out.
@@ -186,7 +188,8 @@ QString Icono(const QFont& font) {
 void ConstruirVentana(TfrmMainBascula& f) {
     using F = TfrmMainBascula;
     f.setObjectName("frmMainBascula");
-    f.setWindowTitle(QString::fromUtf8("Comunicación de Báscula RS232 / Bluetooth - DSD TECH SH-B35"));
+    f.setWindowTitle(
+        QString::fromUtf8("Comunicación de Báscula RS232 / Bluetooth - DSD TECH SH-B35"));
     f.setFont(Fuente(Familia::Ui, 12));
     f.resize(960, 700);
     {
@@ -216,14 +219,14 @@ void ConstruirVentana(TfrmMainBascula& f) {
                               Fuente(Familia::Ui, 12), Rgb(0xD2D2D2));
     f.shpEstadoConexion = Crear<TShape>(f.pnlHeader, "shpEstadoConexion", {700, 18, 24, 24});
     f.shpEstadoConexion->SetBrush(Rgb(0x494547));
-    f.lblEstadoConexion = Etiqueta(f.pnlHeader, "lblEstadoConexion", {735, 20, 102, 17},
-                                   T("DESCONECTADO"), Fuente(Familia::Ui, 13, Peso::Negrita),
-                                   Rgb(0xD2D2D2));
+    f.lblEstadoConexion =
+        Etiqueta(f.pnlHeader, "lblEstadoConexion", {735, 20, 102, 17}, T("DESCONECTADO"),
+                 Fuente(Familia::Ui, 13, Peso::Negrita), Rgb(0xD2D2D2));
 
     // Connection bar.
     QWidget* bc = f.pnlBarraConexion;
-    f.lblPuerto = Etiqueta(bc, "lblPuerto", {14, 7, 148, 15}, T("Puerto COM / Dispositivo:"),
-                           kNegrita);
+    f.lblPuerto =
+        Etiqueta(bc, "lblPuerto", {14, 7, 148, 15}, T("Puerto COM / Dispositivo:"), kNegrita);
     f.lblBaudRate = Etiqueta(bc, "lblBaudRate", {415, 7, 59, 15}, T("Baud Rate:"), kNegrita);
     f.shpLedRx = Crear<TShape>(bc, "shpLedRx", {825, 25, 16, 16});
     f.shpLedRx->SetBrush(Rgb(0x4A6516));
@@ -233,9 +236,9 @@ void ConstruirVentana(TfrmMainBascula& f) {
         Boton(bc, "btnRefrescarPuertos", {235, 23, 80, 25}, T("\u21BB Puertos"));
     f.btnEscanearBluetooth =
         Boton(bc, "btnEscanearBluetooth", {320, 23, 88, 25}, T("Bluetooth..."));
-    f.cbBaudRate = Selector(bc, "cbBaudRate", {415, 24, 85, 23},
-                            {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"},
-                            3);
+    f.cbBaudRate =
+        Selector(bc, "cbBaudRate", {415, 24, 85, 23},
+                 {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}, 3);
     f.btnConectar = Boton(bc, "btnConectar", {508, 20, 115, 30}, T("CONECTAR"),
                           Fuente(Familia::Ui, 13, Peso::Negrita), Rgb(0x008000));
     f.btnTestDiagnostico = Boton(bc, "btnTestDiagnostico", {630, 20, 180, 30},
@@ -268,17 +271,17 @@ void ConstruirVentana(TfrmMainBascula& f) {
                          Fuente(Familia::Ui, 13, Peso::Negrita), Rgb(0xA6A6A6));
     f.lblUltimaTrama =
         Etiqueta<TEtiquetaRecortada>(sv, "lblUltimaTrama", {400, 10, 400, 17},
-                 T("ÚLTIMA TRAMA: (Esperando datos de la báscula...)"), Fuente(Familia::Ui, 12),
-                 Rgb(0x808080));
+                                     T("ÚLTIMA TRAMA: (Esperando datos de la báscula...)"),
+                                     Fuente(Familia::Ui, 12), Rgb(0x808080));
 
     // Action bar.
     QWidget* ba = f.pnlBotonesAccion;
     f.btnCero = Boton(ba, "btnCero", {16, 10, 105, 35}, T("CERO (F2)"), kNegrita);
     f.btnTara = Boton(ba, "btnTara", {129, 10, 105, 35}, T("TARA (F3)"), kNegrita);
     f.btnBorrarTara = Boton(ba, "btnBorrarTara", {242, 10, 130, 35}, T("BORRAR TARA (F4)"));
-    f.btnCapturar = Boton(ba, "btnCapturar", {380, 8, 220, 39}, T("CAPTURAR PESO (F5)"),
-                          Fuente(Familia::Ui, 13, Peso::Negrita),
-                          f.palette().color(QPalette::WindowText));
+    f.btnCapturar =
+        Boton(ba, "btnCapturar", {380, 8, 220, 39}, T("CAPTURAR PESO (F5)"),
+              Fuente(Familia::Ui, 13, Peso::Negrita), f.palette().color(QPalette::WindowText));
     f.btnCopiar = Boton(ba, "btnCopiar", {608, 10, 150, 35}, T("Copiar al Portapapeles"));
     OrdenTab({f.btnCero, f.btnTara, f.btnBorrarTara, f.btnCapturar, f.btnCopiar});
 
@@ -304,9 +307,8 @@ void ConstruirVentana(TfrmMainBascula& f) {
     // (OFF)" and its DSR twin side by side; at 740 and 840 they ran into each other.
     f.lblStatusCTS = Etiqueta(dt, "lblStatusCTS", {684, 15, 45, 15}, T("CTS: --"), kNegrita);
     f.lblStatusDSR = Etiqueta(dt, "lblStatusDSR", {816, 15, 47, 15}, T("DSR: --"), kNegrita);
-    f.btnEjecutarDiagnostico =
-        Boton(dt, "btnEjecutarDiagnostico", {10, 8, 170, 30}, T("\u25BA TEST AUTOMÁTICO"),
-              kNegrita, Rgb(0x008000));
+    f.btnEjecutarDiagnostico = Boton(dt, "btnEjecutarDiagnostico", {10, 8, 170, 30},
+                                     T("\u25BA TEST AUTOMÁTICO"), kNegrita, Rgb(0x008000));
     f.btnAutoBaud = Boton(dt, "btnAutoBaud", {188, 8, 160, 30}, T("Escanear Velocidades"));
     f.btnProbarP = Boton(dt, "btnProbarP", {356, 8, 75, 30}, T("Petic. \"P\""));
     f.btnProbarCR = Boton(dt, "btnProbarCR", {437, 8, 75, 30}, T("Petic. \"CR\""));
@@ -354,8 +356,7 @@ void ConstruirVentana(TfrmMainBascula& f) {
               f.btnEnviarComando, f.memTerminal});
 
     // History page.
-    f.pnlHistorialTop =
-        Panel(f.tsHistorial, "pnlHistorialTop", {0, 0, 952, 40}, TAlign::alTop, {});
+    f.pnlHistorialTop = Panel(f.tsHistorial, "pnlHistorialTop", {0, 0, 952, 40}, TAlign::alTop, {});
     QWidget* ht = f.pnlHistorialTop;
     f.lblTotalCapturas =
         Etiqueta(ht, "lblTotalCapturas", {230, 12, 90, 15}, T("Total capturas: 0"), kNegrita);
@@ -371,10 +372,10 @@ void ConstruirVentana(TfrmMainBascula& f) {
             Qt::Alignment alineacion;
         };
         const Columna columnas[] = {
-            {"#", 45, Qt::AlignLeft},          {"Fecha", 90, Qt::AlignLeft},
-            {"Hora", 80, Qt::AlignLeft},       {"Peso Neto", 95, Qt::AlignRight},
-            {"Tara", 85, Qt::AlignRight},      {"Peso Bruto", 95, Qt::AlignRight},
-            {"Unidad", 60, Qt::AlignLeft},     {"Estado", 90, Qt::AlignLeft},
+            {"#", 45, Qt::AlignLeft},      {"Fecha", 90, Qt::AlignLeft},
+            {"Hora", 80, Qt::AlignLeft},   {"Peso Neto", 95, Qt::AlignRight},
+            {"Tara", 85, Qt::AlignRight},  {"Peso Bruto", 95, Qt::AlignRight},
+            {"Unidad", 60, Qt::AlignLeft}, {"Estado", 90, Qt::AlignLeft},
         };
         lv->setColumnCount(8);
         for (int i = 0; i < 8; ++i) {
@@ -398,7 +399,8 @@ void ConstruirVentana(TfrmMainBascula& f) {
 
     // Settings page: fixed places, no docking.
     QWidget* aj = f.tsAjustes;
-    f.gbPuertoSerie = Grupo(aj, "gbPuertoSerie", {12, 10, 440, 150}, T(" Parámetros Puerto Serie "));
+    f.gbPuertoSerie =
+        Grupo(aj, "gbPuertoSerie", {12, 10, 440, 150}, T(" Parámetros Puerto Serie "));
     QWidget* ps = f.gbPuertoSerie;
     f.lblDataBits = Etiqueta(ps, "lblDataBits", {16, 30, 67, 15}, T("Bits de datos:"));
     f.lblParidad = Etiqueta(ps, "lblParidad", {230, 30, 43, 15}, T("Paridad:"));
@@ -423,22 +425,16 @@ void ConstruirVentana(TfrmMainBascula& f) {
     f.lblPollingCmd = Etiqueta(pb, "lblPollingCmd", {16, 85, 105, 15}, T("Comando petición:"));
     f.lblPollingInterval =
         Etiqueta(pb, "lblPollingInterval", {230, 85, 120, 15}, T("Intervalo sondeo (ms):"));
-    f.cbProtocolo = Selector(pb, "cbProtocolo", {16, 46, 420, 23},
-                             {T("Auto-detectar (Generico con estabilidad)"),
-                              T("Continuo estándar CR/LF (Gram, Baxtran, Marques, Dibal)"),
-                              T("Zelmora Modo 0 (Continuo = xx.xx)"),
-                              T("Zelmora Modo 1 (Filtro prefijo =)"),
-                              T("Zelmora Modo 2 (STX #2 + 5 dígitos)"),
-                              T("Zelmora Modo 3 (Extracción dígitos)"),
-                              T("Zelmora Modo 4 (Trama 10 caracteres)"),
-                              T("Toledo continuo (STX)"),
-                              T("Cabeceras ST/US con comas (A&D, CAS, Dini Argeo, KERN)"),
-                              T("MT-SICS (Mettler Toledo, Ohaus)"),
-                              T("Sartorius SBI"),
-                              T("NCI (respuestas a W, S y Z)"),
-                              T("SMA (Scale Manufacturers Association)"),
-                              T("STX con códigos (Rinstrum, Rice Lake, Cardinal, Avery, Gram)")},
-                             0);
+    QStringList protocolos{T("Auto-detectar (Generico con estabilidad)"),
+                           T("Continuo estándar CR/LF (Gram, Baxtran, Marques, Dibal)"),
+                           T("Zelmora Modo 0 (Continuo = xx.xx)"),
+                           T("Zelmora Modo 1 (Filtro prefijo =)"),
+                           T("Zelmora Modo 2 (STX #2 + 5 dígitos)"),
+                           T("Zelmora Modo 3 (Extracción dígitos)"),
+                           T("Zelmora Modo 4 (Trama 10 caracteres)")};
+    for (const TFamilia& familia : kFamilias)
+        protocolos << QString::fromStdU16String(familia.Nombre);
+    f.cbProtocolo = Selector(pb, "cbProtocolo", {16, 46, 420, 23}, protocolos, 0);
     f.chkPolling =
         Casilla(pb, "chkPolling", {16, 122, 200, 17}, T("Petición bajo demanda (Polling)"));
     f.edtPollingCmd = Edicion(pb, "edtPollingCmd", {125, 81, 85, 23}, T("P"));
@@ -505,8 +501,7 @@ void ConstruirVentana(TfrmMainBascula& f) {
     // A click and a state set from code alike run the simulator's handler.
     QObject::connect(f.chkSimulador, &QCheckBox::toggled, &f, [&f] { f.chkSimuladorClick(); });
     // A family's protocol with polling on offers the family's request.
-    QObject::connect(f.chkPolling, &QCheckBox::toggled, &f,
-                     [&f] { f.OfrecerPeticionDeFamilia(); });
+    QObject::connect(f.chkPolling, &QCheckBox::toggled, &f, [&f] { f.OfrecerPeticionDeFamilia(); });
     QObject::connect(f.cbProtocolo, &QComboBox::currentIndexChanged, &f,
                      [&f] { f.OfrecerPeticionDeFamilia(); });
     const auto tic = [&f](QTimer* t, void (F::*h)()) {
