@@ -56,7 +56,8 @@ void ColorDeCreacion(QWidget* w, const QColor& c) {
     w->setPalette(p);
 }
 
-QWidget* Panel(QWidget* padre, const char* nombre, QRect g, TAlign a, std::optional<QColor> color) {
+QWidget* Panel(QWidget* padre, const char* nombre, QRect g, TAlign a,
+               std::optional<QColor> color) {
     auto* w = Crear<QWidget>(padre, nombre, g);
     if (color) {
         QPalette p = w->palette();
@@ -173,9 +174,7 @@ void OrdenTab(std::initializer_list<QWidget*> orden) {
     }
 }
 
-QColor Rgb(unsigned v) {
-    return QColor::fromRgb(v);
-}
+QColor Rgb(unsigned v) { return QColor::fromRgb(v); }
 
 // The private-use icon in front of two captions and its space, where some font
 // at hand can draw it; elsewhere it would be an empty box, so it is left out.
@@ -188,8 +187,7 @@ QString Icono(const QFont& font) {
 void ConstruirVentana(TfrmMainBascula& f) {
     using F = TfrmMainBascula;
     f.setObjectName("frmMainBascula");
-    f.setWindowTitle(
-        QString::fromUtf8("Comunicación de Báscula RS232 / Bluetooth - DSD TECH SH-B35"));
+    f.setWindowTitle(QString::fromUtf8("Comunicación de Báscula RS232 / Bluetooth - DSD TECH SH-B35"));
     f.setFont(Fuente(Familia::Ui, 12));
     f.resize(960, 700);
     {
@@ -219,14 +217,14 @@ void ConstruirVentana(TfrmMainBascula& f) {
                               Fuente(Familia::Ui, 12), Rgb(0xD2D2D2));
     f.shpEstadoConexion = Crear<TShape>(f.pnlHeader, "shpEstadoConexion", {700, 18, 24, 24});
     f.shpEstadoConexion->SetBrush(Rgb(0x494547));
-    f.lblEstadoConexion =
-        Etiqueta(f.pnlHeader, "lblEstadoConexion", {735, 20, 102, 17}, T("DESCONECTADO"),
-                 Fuente(Familia::Ui, 13, Peso::Negrita), Rgb(0xD2D2D2));
+    f.lblEstadoConexion = Etiqueta(f.pnlHeader, "lblEstadoConexion", {735, 20, 102, 17},
+                                   T("DESCONECTADO"), Fuente(Familia::Ui, 13, Peso::Negrita),
+                                   Rgb(0xD2D2D2));
 
     // Connection bar.
     QWidget* bc = f.pnlBarraConexion;
-    f.lblPuerto =
-        Etiqueta(bc, "lblPuerto", {14, 7, 148, 15}, T("Puerto COM / Dispositivo:"), kNegrita);
+    f.lblPuerto = Etiqueta(bc, "lblPuerto", {14, 7, 148, 15}, T("Puerto COM / Dispositivo:"),
+                           kNegrita);
     f.lblBaudRate = Etiqueta(bc, "lblBaudRate", {415, 7, 59, 15}, T("Baud Rate:"), kNegrita);
     f.shpLedRx = Crear<TShape>(bc, "shpLedRx", {825, 25, 16, 16});
     f.shpLedRx->SetBrush(Rgb(0x4A6516));
@@ -236,9 +234,9 @@ void ConstruirVentana(TfrmMainBascula& f) {
         Boton(bc, "btnRefrescarPuertos", {235, 23, 80, 25}, T("\u21BB Puertos"));
     f.btnEscanearBluetooth =
         Boton(bc, "btnEscanearBluetooth", {320, 23, 88, 25}, T("Bluetooth..."));
-    f.cbBaudRate =
-        Selector(bc, "cbBaudRate", {415, 24, 85, 23},
-                 {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}, 3);
+    f.cbBaudRate = Selector(bc, "cbBaudRate", {415, 24, 85, 23},
+                            {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"},
+                            3);
     f.btnConectar = Boton(bc, "btnConectar", {508, 20, 115, 30}, T("CONECTAR"),
                           Fuente(Familia::Ui, 13, Peso::Negrita), Rgb(0x008000));
     f.btnTestDiagnostico = Boton(bc, "btnTestDiagnostico", {630, 20, 180, 30},
@@ -271,17 +269,17 @@ void ConstruirVentana(TfrmMainBascula& f) {
                          Fuente(Familia::Ui, 13, Peso::Negrita), Rgb(0xA6A6A6));
     f.lblUltimaTrama =
         Etiqueta<TEtiquetaRecortada>(sv, "lblUltimaTrama", {400, 10, 400, 17},
-                                     T("ÚLTIMA TRAMA: (Esperando datos de la báscula...)"),
-                                     Fuente(Familia::Ui, 12), Rgb(0x808080));
+                 T("ÚLTIMA TRAMA: (Esperando datos de la báscula...)"), Fuente(Familia::Ui, 12),
+                 Rgb(0x808080));
 
     // Action bar.
     QWidget* ba = f.pnlBotonesAccion;
     f.btnCero = Boton(ba, "btnCero", {16, 10, 105, 35}, T("CERO (F2)"), kNegrita);
     f.btnTara = Boton(ba, "btnTara", {129, 10, 105, 35}, T("TARA (F3)"), kNegrita);
     f.btnBorrarTara = Boton(ba, "btnBorrarTara", {242, 10, 130, 35}, T("BORRAR TARA (F4)"));
-    f.btnCapturar =
-        Boton(ba, "btnCapturar", {380, 8, 220, 39}, T("CAPTURAR PESO (F5)"),
-              Fuente(Familia::Ui, 13, Peso::Negrita), f.palette().color(QPalette::WindowText));
+    f.btnCapturar = Boton(ba, "btnCapturar", {380, 8, 220, 39}, T("CAPTURAR PESO (F5)"),
+                          Fuente(Familia::Ui, 13, Peso::Negrita),
+                          f.palette().color(QPalette::WindowText));
     f.btnCopiar = Boton(ba, "btnCopiar", {608, 10, 150, 35}, T("Copiar al Portapapeles"));
     OrdenTab({f.btnCero, f.btnTara, f.btnBorrarTara, f.btnCapturar, f.btnCopiar});
 
@@ -307,8 +305,9 @@ void ConstruirVentana(TfrmMainBascula& f) {
     // (OFF)" and its DSR twin side by side; at 740 and 840 they ran into each other.
     f.lblStatusCTS = Etiqueta(dt, "lblStatusCTS", {684, 15, 45, 15}, T("CTS: --"), kNegrita);
     f.lblStatusDSR = Etiqueta(dt, "lblStatusDSR", {816, 15, 47, 15}, T("DSR: --"), kNegrita);
-    f.btnEjecutarDiagnostico = Boton(dt, "btnEjecutarDiagnostico", {10, 8, 170, 30},
-                                     T("\u25BA TEST AUTOMÁTICO"), kNegrita, Rgb(0x008000));
+    f.btnEjecutarDiagnostico =
+        Boton(dt, "btnEjecutarDiagnostico", {10, 8, 170, 30}, T("\u25BA TEST AUTOMÁTICO"),
+              kNegrita, Rgb(0x008000));
     f.btnAutoBaud = Boton(dt, "btnAutoBaud", {188, 8, 160, 30}, T("Escanear Velocidades"));
     f.btnProbarP = Boton(dt, "btnProbarP", {356, 8, 75, 30}, T("Petic. \"P\""));
     f.btnProbarCR = Boton(dt, "btnProbarCR", {437, 8, 75, 30}, T("Petic. \"CR\""));
@@ -356,7 +355,8 @@ void ConstruirVentana(TfrmMainBascula& f) {
               f.btnEnviarComando, f.memTerminal});
 
     // History page.
-    f.pnlHistorialTop = Panel(f.tsHistorial, "pnlHistorialTop", {0, 0, 952, 40}, TAlign::alTop, {});
+    f.pnlHistorialTop =
+        Panel(f.tsHistorial, "pnlHistorialTop", {0, 0, 952, 40}, TAlign::alTop, {});
     QWidget* ht = f.pnlHistorialTop;
     f.lblTotalCapturas =
         Etiqueta(ht, "lblTotalCapturas", {230, 12, 90, 15}, T("Total capturas: 0"), kNegrita);
@@ -372,10 +372,10 @@ void ConstruirVentana(TfrmMainBascula& f) {
             Qt::Alignment alineacion;
         };
         const Columna columnas[] = {
-            {"#", 45, Qt::AlignLeft},      {"Fecha", 90, Qt::AlignLeft},
-            {"Hora", 80, Qt::AlignLeft},   {"Peso Neto", 95, Qt::AlignRight},
-            {"Tara", 85, Qt::AlignRight},  {"Peso Bruto", 95, Qt::AlignRight},
-            {"Unidad", 60, Qt::AlignLeft}, {"Estado", 90, Qt::AlignLeft},
+            {"#", 45, Qt::AlignLeft},          {"Fecha", 90, Qt::AlignLeft},
+            {"Hora", 80, Qt::AlignLeft},       {"Peso Neto", 95, Qt::AlignRight},
+            {"Tara", 85, Qt::AlignRight},      {"Peso Bruto", 95, Qt::AlignRight},
+            {"Unidad", 60, Qt::AlignLeft},     {"Estado", 90, Qt::AlignLeft},
         };
         lv->setColumnCount(8);
         for (int i = 0; i < 8; ++i) {
@@ -399,8 +399,7 @@ void ConstruirVentana(TfrmMainBascula& f) {
 
     // Settings page: fixed places, no docking.
     QWidget* aj = f.tsAjustes;
-    f.gbPuertoSerie =
-        Grupo(aj, "gbPuertoSerie", {12, 10, 440, 150}, T(" Parámetros Puerto Serie "));
+    f.gbPuertoSerie = Grupo(aj, "gbPuertoSerie", {12, 10, 440, 150}, T(" Parámetros Puerto Serie "));
     QWidget* ps = f.gbPuertoSerie;
     f.lblDataBits = Etiqueta(ps, "lblDataBits", {16, 30, 67, 15}, T("Bits de datos:"));
     f.lblParidad = Etiqueta(ps, "lblParidad", {230, 30, 43, 15}, T("Paridad:"));
@@ -425,6 +424,7 @@ void ConstruirVentana(TfrmMainBascula& f) {
     f.lblPollingCmd = Etiqueta(pb, "lblPollingCmd", {16, 85, 105, 15}, T("Comando petición:"));
     f.lblPollingInterval =
         Etiqueta(pb, "lblPollingInterval", {230, 85, 120, 15}, T("Intervalo sondeo (ms):"));
+    // The families' labels come from their table.
     QStringList protocolos{T("Auto-detectar (Generico con estabilidad)"),
                            T("Continuo estándar CR/LF (Gram, Baxtran, Marques, Dibal)"),
                            T("Zelmora Modo 0 (Continuo = xx.xx)"),
@@ -501,7 +501,8 @@ void ConstruirVentana(TfrmMainBascula& f) {
     // A click and a state set from code alike run the simulator's handler.
     QObject::connect(f.chkSimulador, &QCheckBox::toggled, &f, [&f] { f.chkSimuladorClick(); });
     // A family's protocol with polling on offers the family's request.
-    QObject::connect(f.chkPolling, &QCheckBox::toggled, &f, [&f] { f.OfrecerPeticionDeFamilia(); });
+    QObject::connect(f.chkPolling, &QCheckBox::toggled, &f,
+                     [&f] { f.OfrecerPeticionDeFamilia(); });
     QObject::connect(f.cbProtocolo, &QComboBox::currentIndexChanged, &f,
                      [&f] { f.OfrecerPeticionDeFamilia(); });
     const auto tic = [&f](QTimer* t, void (F::*h)()) {
