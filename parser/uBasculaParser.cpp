@@ -68,7 +68,7 @@ void TBasculaParser::Reset() {
     FPrevio = 0;
     FEstado = TEstadoPeso::Peso;
     FEnMovimiento = false;
-    FVigiaFormato.Legible();
+    FVigiaFormato.Olvidar();
     FUltimaBase = 0;
     FUltimaTara = FTaraManual;
     FTaraTrama = 0;
@@ -204,10 +204,12 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
         l.Clase = TLecturaTrama::TClase::Nada;
         if (FProtocolo == TProtocoloBascula::pbAuto) {
             LeerAuto(Trama, Marco, l);
-            if (l.Clase != TLecturaTrama::TClase::Nada)
-                FVigiaFormato.Legible();
-            else if (l.Dudosa && FVigiaFormato.Dudosa(TVigiaFormato::TReloj::now()))
-                l.PonerEstado(TEstadoPeso::FormatoNoReconocido);
+            if (l.Clase == TLecturaTrama::TClase::Nada) {
+                if (!l.Dudosa)
+                    FVigiaFormato.Neutra();
+                else if (FVigiaFormato.Dudosa(FTramas, TVigiaFormato::TReloj::now()))
+                    l.PonerEstado(TEstadoPeso::FormatoNoReconocido);
+            }
         } else if (LeerFamilia(Trama, Marco, l))
             ++FTramasDeLaFamilia;
         if (l.Clase == TLecturaTrama::TClase::Estado) {

@@ -171,29 +171,31 @@ using TReloj = TVigiaFormato::TReloj;
 
 TEST(VigiaFormato, CincoTramasODosSegundos) {
     const TReloj::time_point t0{};
+    const auto ms = [&](int n) { return t0 + std::chrono::milliseconds(n); };
     {
         TVigiaFormato v;
-        for (int i = 1; i < TVigiaFormato::kTramas; ++i)
-            EXPECT_FALSE(v.Dudosa(t0 + std::chrono::milliseconds(10 * i))) << i;
-        EXPECT_TRUE(v.Dudosa(t0 + std::chrono::milliseconds(50)));
-        EXPECT_TRUE(v.Dudosa(t0 + std::chrono::milliseconds(60))); // and stays
-        v.Legible();
-        EXPECT_FALSE(v.Avisando());
-        EXPECT_FALSE(v.Dudosa(t0 + std::chrono::milliseconds(70))); // a new run
+        for (unsigned long i = 1; i < TVigiaFormato::kTramas; ++i)
+            EXPECT_FALSE(v.Dudosa(i, ms(10 * static_cast<int>(i)))) << i;
+        v.Neutra(); // frame 5 carried nothing: the run goes on
+        EXPECT_TRUE(v.Dudosa(6, ms(60)));
+        EXPECT_TRUE(v.Dudosa(7, ms(70))); // and stays
+        // Frame 8 read: frame 9 begins a new run.
+        EXPECT_FALSE(v.Dudosa(9, ms(90)));
     }
     {
         // A slow scale: two frames two seconds apart are enough.
         TVigiaFormato v;
-        EXPECT_FALSE(v.Dudosa(t0));
-        EXPECT_FALSE(v.Dudosa(t0 + std::chrono::milliseconds(1999)));
-        EXPECT_TRUE(v.Dudosa(t0 + TVigiaFormato::kDuracion));
+        EXPECT_FALSE(v.Dudosa(1, t0));
+        EXPECT_FALSE(v.Dudosa(2, ms(1999)));
+        EXPECT_TRUE(v.Dudosa(3, t0 + TVigiaFormato::kDuracion));
     }
     {
-        // A reading between them starts the count again.
+        // A reading between them starts the count again, and so does forgetting.
         TVigiaFormato v;
-        EXPECT_FALSE(v.Dudosa(t0));
-        v.Legible();
-        EXPECT_FALSE(v.Dudosa(t0 + std::chrono::milliseconds(2500)));
+        EXPECT_FALSE(v.Dudosa(1, t0));
+        EXPECT_FALSE(v.Dudosa(3, ms(2500)));
+        v.Olvidar();
+        EXPECT_FALSE(v.Dudosa(4, ms(5000)));
     }
 }
 
