@@ -1,5 +1,6 @@
 #include "GenericoAuto.h"
 
+#include <array>
 #include <cstdint>
 
 #include "Campos.h"
@@ -182,6 +183,25 @@ constexpr bool EsHoraOFecha(char16_t c) {
     return c == u':' || c == u'/';
 }
 
+// What each ASCII code is to the reading; every code from 128 up is "other".
+enum : std::uint8_t { kOtro, kCifra, kLetra, kSeparador, kSigno, kMarcador };
+
+constexpr std::array<std::uint8_t, 128> kClases = [] {
+    std::array<std::uint8_t, 128> k{};
+    for (std::size_t c = 0; c < 128; ++c)
+        k[c] = EsCifra(static_cast<char16_t>(c))       ? kCifra
+               : EsLetraAZ(static_cast<char16_t>(c))   ? kLetra
+               : EsSeparador(static_cast<char16_t>(c)) ? kSeparador
+                                                       : kOtro;
+    k['+'] = k['-'] = kSigno;
+    k['?'] = k['^'] = k['%'] = kMarcador; // what TLector::Signo reads
+    return k;
+}();
+
+constexpr std::uint8_t Clase(char16_t c) {
+    return c < 128 ? kClases[c] : std::uint8_t{kOtro};
+}
+
 // No indicator shows more digits than this: a longer run concatenates fields.
 constexpr std::size_t kCifrasMax = 10;
 
@@ -205,22 +225,30 @@ void LeerGenerico(std::u16string_view Trama, TLecturaTrama& L) {
     std::size_t i = 0;
     bool negativo = false;
     std::size_t signo = n; // where that sign stands
-    while (i < n) {
+    for (bool numero = false; !numero && i < n;) {
         const char16_t c = t[i];
-        if (EsCifra(c))
-            break;
-        if (EsLetraAZ(c)) {
+        switch (Clase(c)) {
+        case kCifra:
+            numero = true;
+            continue;
+        case kLetra:
             i = r.Palabra(i, false);
             continue;
-        }
-        if (EsSeparador(c) && i + 1 < n && EsCifra(t[i + 1]) &&
-            (i == 0 || (!EsLetraAZ(t[i - 1]) && !EsSeparador(t[i - 1]))))
+        case kSeparador:
+            numero = i + 1 < n && EsCifra(t[i + 1]) &&
+                     (i == 0 || (!EsLetraAZ(t[i - 1]) && !EsSeparador(t[i - 1])));
+            if (numero)
+                continue;
             break;
-        if (c == u'-' || c == u'+') {
+        case kSigno:
             negativo = c == u'-';
             signo = i;
-        } else {
+            break;
+        case kMarcador:
             r.Signo(c);
+            break;
+        default:
+            break;
         }
         ++i;
     }
@@ -285,17 +313,24 @@ void LeerGenerico(std::u16string_view Trama, TLecturaTrama& L) {
     bool otroNumero = false;
     for (; i < n; ++i) {
         const char16_t c = t[i];
-        if (EsLetraAZ(c)) {
+        switch (Clase(c)) {
+        case kLetra:
             i = r.Palabra(i, true) - 1;
-        } else if (EsCifra(c)) {
+            break;
+        case kCifra: {
             std::size_t f = i;
             while (f < n && EsCifra(t[f]))
                 ++f;
             const bool hora = EsHoraOFecha(t[i - 1]) || (f < n && EsHoraOFecha(t[f]));
             otroNumero = otroNumero || !hora || r.unidadDespues.empty();
             i = f - 1;
-        } else {
+            break;
+        }
+        case kMarcador:
             r.Signo(c);
+            break;
+        default:
+            break;
         }
     }
 
