@@ -225,19 +225,25 @@ TEST(VigiaFormato, ElLectorAvisaYUnaLecturaTermina) {
     EXPECT_EQ(p.UltimoPesoBruto(), 3);
     EXPECT_FALSE(Leer(p, g, u"$101250"));
     EXPECT_EQ(estados.size(), 2u); // every further one says it again
+    // A family's frame it cannot read with confidence counts too: decimals set in the
+    // indicator, a header two manuals give two meanings.
+    p.FeedData(u"\x02"
+               u"000001250\x03");
+    EXPECT_FALSE(Leer(p, g, u"LO,GS,+0001.234kg"));
+    EXPECT_EQ(estados.size(), 4u);
 
     ASSERT_TRUE(Leer(p, g, u"   3.500 kg"));
     EXPECT_EQ(p.Estado(), TEstadoPeso::Peso);
     EXPECT_FALSE(Leer(p, g, u"WG004.139kg3D"));
-    EXPECT_EQ(estados.size(), 2u); // a new run starts from nothing
+    EXPECT_EQ(estados.size(), 4u); // a new run starts from nothing
 
     // Reset, as on connecting, forgets the run.
     for (int i = 0; i < TVigiaFormato::kTramas - 2; ++i)
         Leer(p, g, u"$101250");
-    EXPECT_EQ(estados.size(), 2u);
+    EXPECT_EQ(estados.size(), 4u);
     p.Reset();
     Leer(p, g, u"$101250");
-    EXPECT_EQ(estados.size(), 2u);
+    EXPECT_EQ(estados.size(), 4u);
 }
 
 // Only the automatic reading judges: a named protocol reads what it reads and says
