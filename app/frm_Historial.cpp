@@ -36,6 +36,8 @@ QString TfrmMainBascula::MotivoSinCapturar() const {
         return QString::fromUtf8("la báscula indica un error.");
     case TEstadoPeso::NoEsPeso:
         return QString::fromUtf8("la báscula no muestra un peso.");
+    case TEstadoPeso::FormatoNoReconocido:
+        return QString::fromUtf8("las tramas recibidas no se pueden leer con seguridad.");
     case TEstadoPeso::Peso:
         break;
     }

@@ -382,6 +382,8 @@ class TfrmMainBascula : public QWidget {
     // While a received batch is fed, only its last reading reaches the labels: a
     // batch of a streaming scale holds several frames, and the eye sees the last.
     bool FEnLote = false;
+    // The terminal said why frames read nothing: once for each run of such frames.
+    bool FAvisoFormato = false;
     std::optional<TPesoPorMostrar> FPesoPorMostrar;
     // What the weight labels were last given, so that a steady scale's readings, batch
     // after batch, cost no formatting; forgotten when other code writes those labels.

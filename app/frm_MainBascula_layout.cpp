@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "Controles.h"
+#include "Familia.h"
 #include "TerminalDiferido.h"
 #include "frm_MainBascula.h"
 
@@ -429,22 +430,17 @@ void ConstruirVentana(TfrmMainBascula& f) {
     f.lblPollingCmd = Etiqueta(pb, "lblPollingCmd", {16, 85, 105, 15}, T("Comando petición:"));
     f.lblPollingInterval =
         Etiqueta(pb, "lblPollingInterval", {230, 85, 120, 15}, T("Intervalo sondeo (ms):"));
-    f.cbProtocolo = Selector(pb, "cbProtocolo", {16, 46, 420, 23},
-                             {T("Auto-detectar (Generico con estabilidad)"),
-                              T("Continuo estándar CR/LF (Gram, Baxtran, Marques, Dibal)"),
-                              T("Zelmora Modo 0 (Continuo = xx.xx)"),
-                              T("Zelmora Modo 1 (Filtro prefijo =)"),
-                              T("Zelmora Modo 2 (STX #2 + 5 dígitos)"),
-                              T("Zelmora Modo 3 (Extracción dígitos)"),
-                              T("Zelmora Modo 4 (Trama 10 caracteres)"),
-                              T("Toledo continuo (STX)"),
-                              T("Cabeceras ST/US con comas (A&D, CAS, Dini Argeo, KERN)"),
-                              T("MT-SICS (Mettler Toledo, Ohaus)"),
-                              T("Sartorius SBI"),
-                              T("NCI (respuestas a W, S y Z)"),
-                              T("SMA (Scale Manufacturers Association)"),
-                              T("STX con códigos (Rinstrum, Rice Lake, Cardinal, Avery, Gram)")},
-                             0);
+    // The families' labels come from their table.
+    QStringList protocolos{T("Auto-detectar (Generico con estabilidad)"),
+                           T("Continuo estándar CR/LF (Gram, Baxtran, Marques, Dibal)"),
+                           T("Zelmora Modo 0 (Continuo = xx.xx)"),
+                           T("Zelmora Modo 1 (Filtro prefijo =)"),
+                           T("Zelmora Modo 2 (STX #2 + 5 dígitos)"),
+                           T("Zelmora Modo 3 (Extracción dígitos)"),
+                           T("Zelmora Modo 4 (Trama 10 caracteres)")};
+    for (const TFamilia& familia : kFamilias)
+        protocolos << QString::fromStdU16String(familia.Nombre);
+    f.cbProtocolo = Selector(pb, "cbProtocolo", {16, 46, 420, 23}, protocolos, 0);
     f.chkPolling =
         Casilla(pb, "chkPolling", {16, 122, 200, 17}, T("Petición bajo demanda (Polling)"));
     f.edtPollingCmd = Edicion(pb, "edtPollingCmd", {125, 81, 85, 23}, T("P"));

@@ -37,6 +37,8 @@ QString TextoEstado(TEstadoPeso Estado) {
         return QString::fromUtf8("\u25BC BAJO CERO");
     case TEstadoPeso::Error:
         return QString::fromUtf8("\u2716 ERROR B\u00C1SCULA");
+    case TEstadoPeso::FormatoNoReconocido:
+        return QStringLiteral("FORMATO NO RECONOCIDO");
     case TEstadoPeso::NoEsPeso:
     case TEstadoPeso::Peso:
         break;
@@ -111,6 +113,7 @@ void TfrmMainBascula::ParserRawData(TBasculaParser*, const String& RawStr, const
 
 void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBruto, double Tara,
                                  bool Estable, const String& Unidad, const String& TramaOriginal) {
+    FAvisoFormato = FAvisoFormato && FParser->Estado() == TEstadoPeso::FormatoNoReconocido;
     // An operator's tare or zero while the scale shows no weight keeps that state shown.
     const TPesoPorMostrar peso{PesoNeto, PesoBruto, Tara, Estable, Unidad, FParser->Estado()};
     if (FEnLote)
@@ -122,6 +125,14 @@ void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBr
 
 void TfrmMainBascula::ParserEstado(TBasculaParser*, TEstadoPeso Estado,
                                    const String& TramaOriginal) {
+    const bool formato = Estado == TEstadoPeso::FormatoNoReconocido;
+    // With the received lines, and bounded as they are: a flood of unknown frames
+    // says it once a run, and never grows the terminal past its thousand lines.
+    if (formato && !FAvisoFormato)
+        FTerminalRx->Agregar(QString::fromUtf8("[INFO] Tramas recibidas que no se pueden leer "
+                                               "con seguridad: elija el protocolo de su "
+                                               "indicador o pulse TEST COMUNICACIÓN"));
+    FAvisoFormato = formato;
     const TPesoPorMostrar peso{FParser->UltimoPesoNeto(), FParser->UltimoPesoBruto(),
                                FParser->UltimaTara(),     false,
                                FParser->Unidad(),         Estado};
@@ -156,6 +167,9 @@ void TfrmMainBascula::InformarLectura(const TPesoPorMostrar& Peso, const String&
     case TEstadoPeso::NoEsPeso:
         l.Estado = TEstadoLectura::NoEsPeso;
         break;
+    case TEstadoPeso::FormatoNoReconocido:
+        l.Estado = TEstadoLectura::FormatoNoReconocido;
+        break;
     }
     l.Trama = Q(Trim(TramaOriginal));
     l.Hora = QDateTime::currentDateTimeUtc();
@@ -179,9 +193,10 @@ void TfrmMainBascula::MostrarPeso(const TPesoPorMostrar& Peso) {
     if (Peso.Estado != TEstadoPeso::Peso) {
         // The digits still hold the last weight, dimmed: it is no longer the scale's.
         PonerTexto(lblStatusEstabilidad, TextoEstado(Peso.Estado));
-        ColorTexto(
-            lblStatusEstabilidad,
-            QColor::fromRgb(Peso.Estado == TEstadoPeso::NoEsPeso ? kColorNoEsPeso : kColorAlarma));
+        // Neither a count nor an unknown format is the scale's alarm.
+        const bool alarma =
+            Peso.Estado != TEstadoPeso::NoEsPeso && Peso.Estado != TEstadoPeso::FormatoNoReconocido;
+        ColorTexto(lblStatusEstabilidad, QColor::fromRgb(alarma ? kColorAlarma : kColorNoEsPeso));
         ColorTexto(lblPesoDigital, QColor::fromRgb(kColorAtenuado));
     } else if (Peso.Estable) {
         PonerTexto(lblStatusEstabilidad, QString::fromUtf8("\u25CF ESTABLE"));

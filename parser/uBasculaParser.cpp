@@ -68,6 +68,7 @@ void TBasculaParser::Reset() {
     FPrevio = 0;
     FEstado = TEstadoPeso::Peso;
     FEnMovimiento = false;
+    FVigiaFormato.Olvidar();
     FUltimaBase = 0;
     FUltimaTara = FTaraManual;
     FTaraTrama = 0;
@@ -201,9 +202,15 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
     case TProtocoloBascula::pbSma:
     case TProtocoloBascula::pbStxCodigos:
         l.Clase = TLecturaTrama::TClase::Nada;
-        if (FProtocolo == TProtocoloBascula::pbAuto)
+        if (FProtocolo == TProtocoloBascula::pbAuto) {
             LeerAuto(Trama, Marco, l);
-        else if (LeerFamilia(Trama, Marco, l))
+            if (l.Clase == TLecturaTrama::TClase::Nada) {
+                if (!l.Dudosa)
+                    FVigiaFormato.Neutra();
+                else if (FVigiaFormato.Dudosa(FTramas, TVigiaFormato::TReloj::now()))
+                    l.PonerEstado(TEstadoPeso::FormatoNoReconocido);
+            }
+        } else if (LeerFamilia(Trama, Marco, l))
             ++FTramasDeLaFamilia;
         if (l.Clase == TLecturaTrama::TClase::Estado) {
             FEstado = l.Estado;

@@ -10,6 +10,7 @@
 #include "FormaTrama.h"
 #include "LecturaTrama.h"
 #include "TramaStx.h"
+#include "VigiaFormato.h"
 #include "clock.h"
 #include "text.h"
 
@@ -173,6 +174,7 @@ class TBasculaParser {
     unsigned long FTramasDeLaFamilia = 0;
     TEstadoPeso FEstado = TEstadoPeso::Peso;
     bool FEnMovimiento = false;
+    TVigiaFormato FVigiaFormato; // frames the automatic reading cannot place
     // The window's tare and a scale that tares itself: the weight the window's tare
     // applies to, whether the scale took the window's T (its net frames then already
     // lack that tare), how many readings after a tare the change is watched for, and

@@ -344,6 +344,13 @@ class TstDiagTest : public QObject {
                                        "tramas. Se leen con %1.")
                                          .arg(auto_)}
             << 0 << T("P\r\n");
+        // Nor does the automatic reading read them: the operator must choose.
+        QTest::newRow("no family, unreadable")
+            << QByteArray("12.50 kg 3\r\n") << QByteArray() << 0 << true
+            << QStringList{cabecera, T("   [-] Ninguna familia conocida: 0 de n tramas, y no se "
+                                       "pueden leer con seguridad. Elija el protocolo de su "
+                                       "indicador.")}
+            << 0 << T("P\r\n");
         QTest::newRow("NCI answers W")
             << QByteArray("\n  1.234kg\r\n00\r\x03") << QByteArray("W\r\n") << 0 << true
             << QStringList{cabecera, coinciden(nci),

@@ -14,6 +14,7 @@
 #include "AppTest.h"
 #include "Integracion.h"
 #include "PaginaIntegracion.h"
+#include "TerminalDiferido.h"
 #include "uBasculaParser.h"
 #include "uSerialComm.h"
 
@@ -57,6 +58,14 @@ quint16 PuertoLibre() {
 
 const QColor kAtenuado = QColor::fromRgb(0x4A5560);
 
+// Frames of a format the automatic reading cannot place (a checksum glued to the unit),
+// enough of them for the window to say so.
+const QString kDudosas = QStringLiteral(
+    "WG004.139kg3D\r\nWG004.140kg3A\r\nWG004.141kg3B\r\nWG004.139kg3D\r\nWG004.139kg3D");
+const QString kAvisoFormato =
+    QString::fromUtf8("[INFO] Tramas recibidas que no se pueden leer con seguridad: elija el "
+                      "protocolo de su indicador o pulse TEST COMUNICACIÓN");
+
 } // namespace
 
 class TstEstados : public QObject {
@@ -77,6 +86,8 @@ class TstEstados : public QObject {
                                 << QColor::fromRgb(0xFFA500);
         QTest::newRow("tare shown")
             << "ST,TR,+0002345kg" << QStringLiteral("NO ES PESO") << QColor::fromRgb(0xFFA500);
+        QTest::newRow("unknown format")
+            << kDudosas << QStringLiteral("FORMATO NO RECONOCIDO") << QColor::fromRgb(0xFFA500);
     }
     void etiquetaYDigitos() {
         QFETCH(QString, trama);
@@ -122,6 +133,9 @@ class TstEstados : public QObject {
                                   << QString::fromUtf8("la báscula indica sobrecarga.");
         QTest::newRow("pieces") << "QT,+00012345 PC"
                                 << QString::fromUtf8("la báscula no muestra un peso.");
+        QTest::newRow("unknown format")
+            << kDudosas
+            << QString::fromUtf8("las tramas recibidas no se pueden leer con seguridad.");
     }
     void f5() {
         QFETCH(QString, trama);
@@ -156,6 +170,28 @@ class TstEstados : public QObject {
         QCOMPARE(f->lvHistorial->rowCount(), 1);
         f->FParser->FeedData(u"OL,GS,+    .  kg\r\nUS,GS,+0009.00kg\r\n");
         QCOMPARE(f->lvHistorial->rowCount(), 1);
+        // Nor in frames it cannot read: the load is not taken for gone either.
+        f->FParser->FeedData((kDudosas + "\r\nST,GS,+0009.00kg\r\n").toStdU16String());
+        QCOMPARE(f->lvHistorial->rowCount(), 1);
+    }
+
+    // The terminal says once why nothing is read while such frames keep coming, and
+    // again for a later run.
+    void avisoDeFormatoUnaVez() {
+        TEntorno e;
+        auto f = e.Crear();
+        f->show();
+        for (int i = 0; i < 4; ++i)
+            f->SerialRxString(f->FSerial.get(), (kDudosas + "\r\n").toStdU16String());
+        f->FTerminalRx->Volcar();
+        QCOMPARE(LineasCon(f->memTerminal, kAvisoFormato), 1);
+        QCOMPARE(f->lblStatusEstabilidad->text(), QStringLiteral("FORMATO NO RECONOCIDO"));
+        f->SerialRxString(f->FSerial.get(), u"ST,GS,+0012.34kg\r\n");
+        QCOMPARE(f->lblStatusEstabilidad->text(), QString::fromUtf8("\u25CF ESTABLE"));
+        QCOMPARE(f->lblPesoDigital->text(), QStringLiteral("12.340"));
+        f->SerialRxString(f->FSerial.get(), (kDudosas + "\r\n").toStdU16String());
+        f->FTerminalRx->Volcar();
+        QCOMPARE(LineasCon(f->memTerminal, kAvisoFormato), 2);
     }
 
     // Other programs read the state in /api/peso, with no weight, and their captures
@@ -188,6 +224,16 @@ class TstEstados : public QObject {
         TRespuesta r = capturar();
         QCOMPARE(r.Estado, 409);
         QCOMPARE(error(r), QString::fromUtf8("La báscula indica sobrecarga."));
+
+        // Frames that cannot be read with confidence: the API says so, and refuses.
+        pty.Escribir((kDudosas + "\r\n").toUtf8());
+        QVERIFY(EsperarQue(
+            [&] { return peso().value("estado").toString() == "formato_no_reconocido"; }));
+        QVERIFY(peso().value("neto").isNull());
+        r = capturar();
+        QCOMPARE(r.Estado, 409);
+        QCOMPARE(error(r),
+                 QString::fromUtf8("Las tramas recibidas no se pueden leer con seguridad."));
 
         pty.Escribir("      12.340 kg\r\n");
         QVERIFY(EsperarQue([&] { return peso().value("estado").toString() == "normal"; }));

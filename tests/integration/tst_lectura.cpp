@@ -66,6 +66,8 @@ class TestLectura : public QObject {
         QTest::newRow("under zero") << int(TEstadoLectura::BajoCero) << "bajo_cero";
         QTest::newRow("error") << int(TEstadoLectura::Error) << "error";
         QTest::newRow("no weight") << int(TEstadoLectura::NoEsPeso) << "no_es_peso";
+        QTest::newRow("unknown format")
+            << int(TEstadoLectura::FormatoNoReconocido) << "formato_no_reconocido";
     }
     void estado_sin_peso() {
         QFETCH(int, estado);

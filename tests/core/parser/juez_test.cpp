@@ -95,3 +95,18 @@ TEST(PeticionDeFamilia, LasDocumentadas) {
 }
 
 } // namespace
+
+// The families' table: in the order of their protocol numbers after the seven general
+// ones (the selector lists it so, and its index is the number stored), each named.
+TEST(TablaDeFamilias, UnaFilaPorProtocolo) {
+    for (std::size_t i = 0; i < std::size(kFamilias); ++i) {
+        const TFamilia& f = kFamilias[i];
+        EXPECT_EQ(static_cast<std::size_t>(f.Protocolo),
+                  static_cast<std::size_t>(Pr::pbToledoContinuo) + i);
+        EXPECT_EQ(FamiliaDe(f.Protocolo), &f);
+        EXPECT_NE(String(f.Nombre), u"");
+        EXPECT_TRUE(EsProtocoloDeFamilia(f.Protocolo));
+    }
+    EXPECT_EQ(FamiliaDe(Pr::pbAuto), nullptr);
+    EXPECT_EQ(FamiliaDe(Pr::pbZelmoraModo4), nullptr);
+}

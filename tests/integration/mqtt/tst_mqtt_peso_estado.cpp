@@ -112,6 +112,14 @@ class TestPesoEstadoMqtt : public QObject {
         QCOMPARE(o.value(u"estado").toString(), QStringLiteral("sobrecarga"));
         QVERIFY(o.value(u"neto").isNull());
         QCOMPARE(Objeto(pesos().first()).value(u"estado").toString(), QStringLiteral("normal"));
+        // Frames that cannot be read with confidence are a change too, with no weight.
+        l.Estado = TEstadoLectura::FormatoNoReconocido;
+        FPub->Lectura(l);
+        QVERIFY(sub.Esperar([&] { return pesos().size() == 3; }));
+        const QJsonObject d = Objeto(pesos().last());
+        QCOMPARE(d.value(u"estado").toString(), QStringLiteral("formato_no_reconocido"));
+        QVERIFY(d.value(u"neto").isNull());
+        QCOMPARE(d.value(u"estable").toBool(), false);
     }
 
     // A scale streaming 600 frames a second, each a new weight: about ten a second
