@@ -167,8 +167,10 @@ void TSesionHttp::Descartar() {
             if (self->FTerminada)
                 return;
             self->FDescartados += N;
-            if (Ec || self->FDescartados > self->FLimites.MaxDescarteCierre)
+            if (Ec)
                 self->Terminar();
+            else if (self->FDescartados > self->FLimites.MaxDescarteCierre)
+                self->Terminar(true);
             else
                 self->Descartar();
         });
@@ -209,12 +211,12 @@ void TSesionHttp::Vencido() {
             boost::system::error_code ec;
             FSocket.cancel(ec);
         } else {
-            Terminar();
+            Terminar(true);
         }
         break;
     case TEstado::Escribiendo: // it does not take its answer
     case TEstado::Cerrando:
-        Terminar();
+        Terminar(true);
         break;
     case TEstado::Atendiendo:
         break;
@@ -225,13 +227,16 @@ void TSesionHttp::Abortar() {
     Terminar();
 }
 
-void TSesionHttp::Terminar() {
+void TSesionHttp::Terminar(bool Cortar) {
     if (FTerminada)
         return;
     FTerminada = true;
     const auto self = shared_from_this(); // the owner lets go of it below
     FPlazo.cancel();
-    CerrarSocket(FSocket);
+    if (Cortar)
+        CortarSocket(FSocket);
+    else
+        CerrarSocket(FSocket);
     if (FEnlace.Terminada)
         FEnlace.Terminada(*this);
 }
