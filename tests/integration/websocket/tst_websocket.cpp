@@ -444,6 +444,10 @@ class TestWebSocket : public QObject {
     }
     void cierre_tras_lo_no_leido() {
         QFETCH(QByteArray, trama);
+        // Wine's client goes on taking data for seconds after its buffer is full
+        // (see pings_sin_leer), so the pong does get out there, late.
+        if (BajoWine() && trama.startsWith(char(0x80 | Ping)))
+            QSKIP("bajo Wine el pong sale, tarde");
         TLimitesWs l;
         l.MaxPendiente = std::size_t(256) << 20;
         l.Ocioso = std::chrono::milliseconds(120000);
