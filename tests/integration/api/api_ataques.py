@@ -148,7 +148,8 @@ def trama(codigo, datos, rsv=0, fin=True):
 
 def conexiones_tcp():
     """(local port, remote port, state, bytes not yet sent) of every TCP socket of
-    this machine: the kernel's view, whoever holds the socket (Wine too)."""
+    this machine: the kernel's view, whoever holds the socket (Wine too). The table
+    is read in pieces while others change it: a socket may be listed twice."""
     r = []
     for archivo in ("/proc/net/tcp", "/proc/net/tcp6"):
         try:
@@ -344,7 +345,7 @@ for _ in range(200):
     lentos.append(s)
 puertos = {s.getsockname()[1] for s in lentos}
 time.sleep(1)
-atascados = sum(x[0] == p and x[1] in puertos and x[3] > 0 for x in conexiones_tcp())
+atascados = len({x[1] for x in conexiones_tcp() if x[0] == p and x[1] in puertos and x[3] > 0})
 print("# %s: %d answers stuck in the kernel, TCP memory %d pages, then %d" %
       (fila, atascados, memoria, memoria_tcp()))
 c.que(atascados > 100, "%s: their answers are stuck unsent" % fila, str(atascados))
@@ -517,7 +518,7 @@ for fila, ultima in [("128 WebSocket clients that close behind what they do not 
     b.alimentar("eco lote")
     b.esperar("ECO lote", 30)
     time.sleep(1)
-    atascados = sum(x[0] == q and x[1] in puertos and x[3] > 0 for x in conexiones_tcp())
+    atascados = len({x[1] for x in conexiones_tcp() if x[0] == q and x[1] in puertos and x[3] > 0})
     c.que(atascados == 128, "%s: what they were sent is stuck" % fila, str(atascados))
     for s in clientes:
         s.sendall(ultima)
