@@ -17,7 +17,8 @@ struct TTramaWs {
 class TCuentaTramas {
   public:
     // Calls CadaTrama for each header completed in these bytes, in order.
-    void Leer(const char* Datos, std::size_t N, const std::function<void(const TTramaWs&)>& CadaTrama);
+    void Leer(const char* Datos, std::size_t N,
+              const std::function<void(const TTramaWs&)>& CadaTrama);
 
   private:
     std::array<std::uint8_t, 14> FCabecera{}; // the header read so far

@@ -19,8 +19,9 @@ constexpr std::size_t CosteControl = 512;
 
 TSesionWs::TSesionWs(asio::ip::tcp::socket Socket, std::string Peticion, const TLimitesWs& Limites,
                      TEnlace Enlace)
-    : FWs(TSocketCierre(std::move(Socket))), FPlazo(FWs.get_executor()), FPeticion(std::move(Peticion)), FLimites(Limites),
-      FEnlace(std::move(Enlace)), FEntrada(Limites.MaxMensaje + 1024),
+    : FWs(TSocketCierre(std::move(Socket))), FPlazo(FWs.get_executor()),
+      FPeticion(std::move(Peticion)), FLimites(Limites), FEnlace(std::move(Enlace)),
+      FEntrada(Limites.MaxMensaje + 1024),
       // A client may start with one message of the largest size and then some.
       FSaldo(double(Limites.MaxMensaje + Limites.MaxEntradaPorSegundo)), FSaldoHora(TReloj::now()) {
 }

@@ -62,7 +62,7 @@ class TSesionWs : public std::enable_shared_from_this<TSesionWs> {
   private:
     void Leer();
     void Escribir();
-    bool Gastar(std::size_t Bytes); // false: over the input rate, dropped
+    bool Gastar(std::size_t Bytes);                // false: over the input rate, dropped
     bool Leidos(const char* Datos, std::size_t N); // every byte the client sends; false: dropped
     void MirarCierre();
     void EmpezarCierre();

@@ -2,14 +2,17 @@
 // hands them back on every system: under Wine a bare close often leaves a send
 // that the peer blocks, or the read beside it, pending for ever, and with them
 // the session that owns them. Beast closes through this on its own deadlines.
+// The WebSocket's socket also lets its session see each read as it completes:
+// what the client sends is charged there, frame headers included, and whether
+// Beast still reads tells a stalled close.
 #pragma once
 
+#include <algorithm>
 #include <boost/asio/associator.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/websocket/teardown.hpp>
 #include <boost/system/error_code.hpp>
-#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -37,7 +40,7 @@ class TSocketCierre : public boost::asio::ip::tcp::socket {
         : boost::asio::ip::tcp::socket(std::move(S)) {}
 
     void AlLeer(TAlLeer F) { FAlLeer = std::move(F); }
-    bool Leyendo() const { return FLeyendo; }        // a read of Beast's is waiting on the socket
+    bool Leyendo() const { return FLeyendo; }       // a read of Beast's is waiting on the socket
     unsigned Lecturas() const { return FLecturas; } // reads Beast has started, counted once watched
 
     template <class Buffers, class Manejador>
@@ -97,7 +100,8 @@ template <template <typename, typename> class Asociador, class Buffers, class Ma
           class Defecto>
 struct boost::asio::associator<Asociador, TSocketCierre::TLectura<Buffers, Manejador>, Defecto> {
     static typename Asociador<Manejador, Defecto>::type
-    get(const TSocketCierre::TLectura<Buffers, Manejador>& H, const Defecto& D = Defecto()) noexcept {
+    get(const TSocketCierre::TLectura<Buffers, Manejador>& H,
+        const Defecto& D = Defecto()) noexcept {
         return Asociador<Manejador, Defecto>::get(H.M, D);
     }
 };

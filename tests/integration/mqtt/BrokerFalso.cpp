@@ -68,8 +68,8 @@ void TBrokerFalso::Nueva() {
                     resto += id.size();
                     if (tema.endsWith("/captura"))
                         FConexiones[n].Capturas << QString::fromUtf8(cuerpo.mid(resto));
-                    if (qos == 1 && (conducta == TConducta::Normal ||
-                                     conducta == TConducta::CierraTras))
+                    if (qos == 1 &&
+                        (conducta == TConducta::Normal || conducta == TConducta::CierraTras))
                         s->write(QByteArray::fromHex("4002") + id);
                 } else if (tipo == 12) { // PINGREQ
                     s->write(QByteArray::fromHex("d000"));

@@ -87,12 +87,10 @@ class TestServidorHostil : public QObject {
         QTest::addColumn<QList<TConducta>>("Conductas");
         QTest::addColumn<QList<int>>("Esperadas");
         QTest::addColumn<QString>("Motivo");
-        QTest::newRow("paquetes no válidos")
-            << QList{TConducta::Malformado} << QList{1, 2, 4}
-            << "el servidor MQTT envía paquetes no válidos";
-        QTest::newRow("nunca confirma")
-            << QList{TConducta::SinAcuse} << QList{1, 2, 4}
-            << "el servidor MQTT no confirma las capturas";
+        QTest::newRow("paquetes no válidos") << QList{TConducta::Malformado} << QList{1, 2, 4}
+                                             << "el servidor MQTT envía paquetes no válidos";
+        QTest::newRow("nunca confirma") << QList{TConducta::SinAcuse} << QList{1, 2, 4}
+                                        << "el servidor MQTT no confirma las capturas";
         QTest::newRow("una conexión que aguanta")
             << QList{TConducta::Malformado, TConducta::Malformado, TConducta::Malformado,
                      TConducta::CierraTras, TConducta::Malformado}

@@ -400,11 +400,13 @@ class TestWebSocket : public QObject {
         const int tope = int(TLimitesWs().MaxFragmentos);
         QTest::newRow("mensajes vacíos") << TramaCliente(Texto, {}).repeated(20000) << true;
         QTest::newRow("continuaciones vacías sin fin")
-            << TramaCliente(Texto, {}, false) + TramaCliente(Continuacion, {}, false).repeated(20000)
+            << TramaCliente(Texto, {}, false) +
+                   TramaCliente(Continuacion, {}, false).repeated(20000)
             << true;
         // Few bytes, well within the rate: only the count of frames tells.
         QTest::newRow("un fragmento de más")
-            << TramaCliente(Texto, "a", false) + TramaCliente(Continuacion, "a", false).repeated(tope)
+            << TramaCliente(Texto, "a", false) +
+                   TramaCliente(Continuacion, "a", false).repeated(tope)
             << true;
         QTest::newRow("justo en el tope de fragmentos")
             << TramaCliente(Texto, "a", false) +
