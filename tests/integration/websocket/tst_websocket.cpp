@@ -413,6 +413,13 @@ class TestWebSocket : public QObject {
                    TramaCliente(Continuacion, "a", false).repeated(tope - 2) +
                    TramaCliente(Continuacion, "a")
             << false;
+        // Headers with a 16-bit length, the count kept across them.
+        const QByteArray mil(1000, 'm');
+        QTest::newRow("fragmentos de mil bytes en el tope")
+            << TramaCliente(Texto, mil, false) +
+                   TramaCliente(Continuacion, mil, false).repeated(tope - 2) +
+                   TramaCliente(Continuacion, mil)
+            << false;
     }
     void tramas_que_cuestan() {
         QFETCH(QByteArray, datos);
