@@ -84,14 +84,15 @@ void TSesionHttp::Leer() {
             self->FEntrada.commit(N);
             if (self->FVencida) {
                 // A client that sent part of a request hears why; an
-                // idle one is simply let go.
+                // idle one is let go as after a last answer, which may still
+                // sit unread in the kernel: it is reset unless it closes too.
                 self->FVencida = false;
                 if (self->FEntrada.size() > 0 || self->FLector.Empezada()) {
                     if (self->FEnlace.Rechazo)
                         self->FEnlace.Rechazo(408, self->FCliente);
                     self->Rehusar(RespuestaError(408, MotivoEstado(408)));
                 } else {
-                    self->Terminar();
+                    self->Cerrar();
                 }
                 return;
             }

@@ -367,6 +367,38 @@ sockets_vuelven(fila, base_sockets)
 a.alimentar("vaciar")
 a.alimentar("eco vacio")
 a.esperar("ECO vacio")
+
+# 5c. Small answers, all taken by the kernel, never read: the connection falls idle
+# with them unsent. Let go at the idle deadline, it is reset when it does not close.
+fila = "20 clients with 200 answers each never read, then idle"
+v = Vigia()
+lentos = []
+for _ in range(20):
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    s.connect(("127.0.0.1", p))
+    s.sendall(GET * 200)
+    lentos.append(s)
+puertos = {s.getsockname()[1] for s in lentos}
+time.sleep(1)
+atascados = len({x[1] for x in conexiones_tcp() if x[0] == p and x[1] in puertos and x[3] > 0})
+c.que(atascados == 20, "%s: their answers are stuck unsent" % fila, str(atascados))
+fin = time.monotonic() + 10
+while time.monotonic() < fin and restos(puertos, p):
+    time.sleep(0.2)
+quedan = restos(puertos, p)
+c.que(not quedan, "%s: no socket of theirs is left on either side" % fila,
+      "%d, e.g. %r" % (len(quedan), quedan[:3]))
+finales = [como_termina(s, 2) for s in lentos]
+c.que(finales.count("reset") == 20, "%s: each one is reset" % fila,
+      "%d reset, %d ended, %d open" % (finales.count("reset"), finales.count("fin"),
+                                       finales.count(None)))
+for s in lentos:
+    s.close()
+v.fin(fila)
+sockets_vuelven(fila, base_sockets)
+a.alimentar("eco vacio")
+a.esperar("ECO vacio")
 c.que(curl(a.url + "/api/capturas")[2] == "[]", "the history emptied: an empty list")
 
 # 6. WebSocket rules, each with the close code it earns.
