@@ -200,7 +200,7 @@ void TMotorApi::Nueva(tcp::socket S) {
     boost::system::error_code ec;
     const bool lleno = FHttp >= FLimites.MaxClientesHttp;
     if (lleno && FRehusadas >= FLimites.MaxRehusados) {
-        S.close(ec);
+        CortarSocket(S);
         return;
     }
     // Each message is one small write: Nagle would hold it behind the client's

@@ -50,8 +50,11 @@ QString TemaPorDefecto() {
     return QStringLiteral("pesalink/") + equipo;
 }
 
-TPublicadorMqtt::TPublicadorMqtt(std::filesystem::path Spool, QObject* Padre)
-    : QObject(Padre), FEspool(std::move(Spool)), FEstado(QStringLiteral("Desactivado")) {
+TPublicadorMqtt::TPublicadorMqtt(std::filesystem::path Spool, QObject* Padre, TPlazosMqtt Plazos)
+    : QObject(Padre), FEspool(std::move(Spool)), FPlazos(Plazos),
+      FEstado(QStringLiteral("Desactivado")) {
+    FRelojAcuse.setSingleShot(true);
+    connect(&FRelojAcuse, &QTimer::timeout, this, [this] { SinAcuse(); });
     FRelojPeso.setSingleShot(true);
     FRelojPeso.setInterval(PeriodoPesoMs);
     connect(&FRelojPeso, &QTimer::timeout, this, [this] {
@@ -104,7 +107,7 @@ void TPublicadorMqtt::Iniciar(const TAjustesMqtt& A) {
     e.Caida = [this](int, const QString& Motivo) { AlCaer(Motivo); };
     PonerEstado(QStringLiteral("Conectando a %1").arg(FDireccion));
     FCliente = std::make_unique<TClienteMqtt>(a, FTema + QStringLiteral("/estado"), this,
-                                              std::move(e), std::move(FAnterior));
+                                              std::move(e), std::move(FAnterior), FPlazos.Sana);
 }
 
 void TPublicadorMqtt::Detener() {
@@ -120,6 +123,8 @@ void TPublicadorMqtt::Parar() {
     }
     FActivo = false;
     FGen = -1;
+    FSinAcuse.clear();
+    FRelojAcuse.stop();
     for (TCapturaPendiente& p : FEspool.Pendientes())
         p.Mid = -1;
 }
@@ -201,8 +206,12 @@ void TPublicadorMqtt::Reintentar() {
 
 void TPublicadorMqtt::EnviarCaptura(TCapturaPendiente& P) {
     int mid = -1;
-    if (Publicar(QStringLiteral("/captura"), P.Carga, 1, false, &mid))
-        P.Mid = mid;
+    if (!Publicar(QStringLiteral("/captura"), P.Carga, 1, false, &mid))
+        return;
+    P.Mid = mid;
+    FSinAcuse.insert(mid);
+    if (!FRelojAcuse.isActive())
+        FRelojAcuse.start(FPlazos.Acuse);
 }
 
 void TPublicadorMqtt::Conexion(TEnlace Enlace) {
@@ -230,6 +239,13 @@ void TPublicadorMqtt::AlConectar(int Gen) {
 void TPublicadorMqtt::AlAcusar(int Gen, int Mid) {
     if (Gen != FGen)
         return;
+    // Any acknowledgement shows the broker is taking them: the deadline starts again.
+    if (FSinAcuse.remove(Mid)) {
+        if (FSinAcuse.isEmpty())
+            FRelojAcuse.stop();
+        else
+            FRelojAcuse.start(FPlazos.Acuse);
+    }
     for (const TCapturaPendiente& p : FEspool.Pendientes()) {
         if (p.Mid != Mid)
             continue;
@@ -240,8 +256,22 @@ void TPublicadorMqtt::AlAcusar(int Gen, int Mid) {
     }
 }
 
+void TPublicadorMqtt::SinAcuse() {
+    if (!FCliente || FGen < 0 || FSinAcuse.isEmpty())
+        return;
+    // It takes the connection but not the captures: a new connection sends them
+    // again, and its state says why.
+    FCliente->Cortar(FGen, QStringLiteral("el servidor MQTT no confirma las capturas"));
+    FGen = -1;
+    FSinAcuse.clear();
+    for (TCapturaPendiente& p : FEspool.Pendientes())
+        p.Mid = -1;
+}
+
 void TPublicadorMqtt::AlCaer(const QString& Motivo) {
     FGen = -1;
+    FSinAcuse.clear();
+    FRelojAcuse.stop();
     for (TCapturaPendiente& p : FEspool.Pendientes())
         p.Mid = -1;
     PonerEstado(QStringLiteral("Sin conexión con %1: %2; se reintentará").arg(FDireccion, Motivo));

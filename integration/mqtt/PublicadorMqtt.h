@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,6 +27,15 @@ struct TAjustesMqtt {
     QString ClaveKey; // the key's passphrase, in memory only
 };
 
+// How long the broker may take; the defaults are the program's, tests shorten them.
+struct TPlazosMqtt {
+    // Captures sent and none acknowledged for this long: the broker takes the
+    // connection but not the captures, so another connection sends them again.
+    std::chrono::milliseconds Acuse{10000};
+    // A connection that held this long resets the wait between attempts.
+    std::chrono::milliseconds Sana{30000};
+};
+
 // "pesalink/<computer name>", the name with the characters a topic cannot hold
 // replaced by '_'.
 QString TemaPorDefecto();
@@ -35,7 +46,8 @@ struct TNucleoMqtt;
 class TPublicadorMqtt : public QObject {
   public:
     // Spool: the file that holds captures the broker has not yet acknowledged.
-    explicit TPublicadorMqtt(std::filesystem::path Spool, QObject* Padre = nullptr);
+    explicit TPublicadorMqtt(std::filesystem::path Spool, QObject* Padre = nullptr,
+                             TPlazosMqtt Plazos = {});
     ~TPublicadorMqtt() override;
 
     void Iniciar(const TAjustesMqtt& A); // (re)starts; never blocks on the network
@@ -62,6 +74,7 @@ class TPublicadorMqtt : public QObject {
     void AlConectar(int Gen);
     void AlAcusar(int Gen, int Mid);
     void AlCaer(const QString& Motivo);
+    void SinAcuse(); // the acknowledgements' deadline has passed
     void EnviarPeso();
     void EnviarCaptura(TCapturaPendiente& P);
     bool Publicar(const QString& Subtema, const QByteArray& Carga, int Qos, bool Retener,
@@ -84,6 +97,9 @@ class TPublicadorMqtt : public QObject {
     QByteArray FPeso; // its JSON, as last sent (or due to be)
     bool FPesoPendiente = false;
     QTimer FRelojPeso; // the 100 ms window of the weight throttle
+    TPlazosMqtt FPlazos;
+    QSet<int> FSinAcuse; // captures sent on this connection and not yet acknowledged
+    QTimer FRelojAcuse;  // runs while there are any, from the last acknowledgement
     QString FEstado;
     QString FErrorEspool;
     QTimer FReintento; // while captures are held only in memory
