@@ -167,6 +167,7 @@ class TstEstacion : public QObject {
             Escribir(*linea, "ST,GS,+  12.345kg\r\n");
             QVERIFY(EsperarQue([&] { return f->lblPesoDigital->text() == "12.345"; }));
             linea->Desaparecer();
+            QVERIFY(nombre.Quitar());
             QVERIFY(EsperarQue([&] { return f->lblEstadoConexion->text() == perdida; }));
             // Still the station's port, being tried again.
             QCOMPARE(f->btnConectar->text(), QStringLiteral("DESCONECTAR"));
