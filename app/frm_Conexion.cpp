@@ -91,6 +91,7 @@ void TfrmMainBascula::btnConectarClick() {
 
     FParser->SetProtocolo(static_cast<TProtocoloBascula>(cbProtocolo->currentIndex()));
     FParser->Reset();
+    OlvidarLectura();
 
     if (!FSerial->Open())
         return;

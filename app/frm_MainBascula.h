@@ -41,6 +41,7 @@ class TPaginaIntegracion;
 class TVigiaEnlace;
 class TAperturaDiferida;
 class TBandeja;
+class TAvisoVisor;
 class TSerialDevice;
 enum class TEnlace;
 struct TLectura;
@@ -102,6 +103,8 @@ class TfrmMainBascula : public QWidget {
     QLabel* lblBruto{};
     QLabel* lblTara{};
     QLabel* lblUltimaTrama{};
+    // Why F5 captured nothing, for a few seconds under the digits (FAviso shows it).
+    QLabel* lblAviso{};
     // Action bar
     QWidget* pnlBotonesAccion{};
     QPushButton* btnCero{};
@@ -190,6 +193,7 @@ class TfrmMainBascula : public QWidget {
     bool FPeticionOfrecida = false;
     TAperturaDiferida* FApertura{};
     TBandeja* FBandeja{};
+    TAvisoVisor* FAviso{};
     double FSimulacionPeso = 0;
     std::int32_t FSimulacionOscilacion = 0;
 
@@ -234,6 +238,9 @@ class TfrmMainBascula : public QWidget {
         bool operator==(const TPesoPorMostrar&) const = default;
     };
     void MostrarPeso(const TPesoPorMostrar& Peso);
+    // The parser's last weights were reset (connecting): the display, the API and
+    // MQTT say there is no reading until the next one comes.
+    void OlvidarLectura();
     // Hands a reading or a state to the integration.
     void InformarLectura(const TPesoPorMostrar& Peso, const String& TramaOriginal);
     // The parser renders hex only while a terminal line would show it.
@@ -254,8 +261,11 @@ class TfrmMainBascula : public QWidget {
     void tmrSimuladorTimer();
     void btnGuardarAjustesClick();
 
-    // Capture history. A capture is refused, with a terminal line, while the scale
-    // shows no weight or says its weight is moving; this says why ("" when it is not).
+    // Capture history. Only a current reading is captured (a moving one as
+    // "Inestable"): none is while nothing was read since connecting, while the line is
+    // silent or lost, or while the scale shows no weight. This says why ("" when it
+    // is current); a refused capture beeps and says it under the digits and in the
+    // terminal.
     QString MotivoSinCapturar() const;
     void btnCapturarClick();
     void btnCopiarClick();
@@ -370,6 +380,8 @@ class TfrmMainBascula : public QWidget {
     // batch of a streaming scale holds several frames, and the eye sees the last.
     bool FEnLote = false;
     std::optional<TPesoPorMostrar> FPesoPorMostrar;
+    // Nothing has been read since the parser's weights were reset on connecting.
+    bool FSinLectura = false;
     // What the weight labels were last given, so that a steady scale's readings, batch
     // after batch, cost no formatting; forgotten when other code writes those labels.
     struct TPesoMostrado {

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "AvisoVisor.h"
 #include "Controles.h"
 #include "TerminalDiferido.h"
 #include "frm_MainBascula.h"
@@ -270,6 +271,10 @@ void ConstruirVentana(TfrmMainBascula& f) {
         Etiqueta<TEtiquetaRecortada>(sv, "lblUltimaTrama", {400, 10, 400, 17},
                  T("ÚLTIMA TRAMA: (Esperando datos de la báscula...)"), Fuente(Familia::Ui, 12),
                  Rgb(0x808080));
+    // Under the digits, above the strip: shown only while it has something to say.
+    f.lblAviso = Etiqueta(vs, "lblAviso", {24, 126, 300, 17}, {},
+                          Fuente(Familia::Ui, 12, Peso::Negrita), Rgb(0xFFA500));
+    f.FAviso = new TAvisoVisor(f.lblAviso, &f);
 
     // Action bar.
     QWidget* ba = f.pnlBotonesAccion;

@@ -182,6 +182,18 @@ void TIntegracion::Lectura(const TLectura& L) {
         FVentana.Capturar();
 }
 
+void TIntegracion::SinLectura() {
+    TLectura l;
+    l.Conectado = FUltima.Conectado;
+    l.Puerto = FUltima.Puerto;
+    l.Enlace = FUltima.Enlace;
+    l.Unidad = FUltima.Unidad;
+    l.Decimales = FUltima.Decimales;
+    FUltima = l;
+    FApi->Lectura(FUltima);
+    FMqtt->Lectura(FUltima);
+}
+
 void TIntegracion::Captura(const TCaptura& C) {
     FCapturas.append(C);
     QString error;

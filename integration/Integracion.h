@@ -43,6 +43,8 @@ class TIntegracion : public QObject {
 
     // A displayed reading; its Conectado, Puerto and Enlace are filled in from Conexion.
     void Lectura(const TLectura& L);
+    // The parser's last weights were reset (connecting): no reading until the next one.
+    void SinLectura();
     void Captura(const TCaptura& C);
     void HistorialVaciado();
     // The link's state: connected (or silent) means the port is open.
