@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include "AvisoVisor.h"
 #include "EsperaRespuesta.h"
 #include "TerminalDiferido.h"
 #include "TextoVisible.h"
@@ -45,6 +46,13 @@ void TfrmMainBascula::btnTaraClick() {
 
 void TfrmMainBascula::btnBorrarTaraClick() {
     FParser->BorrarTara();
+    // The window's tare is gone, the scale's stays on display: the key seems to do
+    // nothing unless the operator is told where that tare lives.
+    if (FParser->TaraEnBascula()) {
+        const QString texto = QString::fromUtf8("La báscula mantiene su tara: bórrala en la báscula.");
+        FAviso->Mostrar(texto);
+        AgregarLinea(memTerminal, QStringLiteral("[INFO] ") + texto);
+    }
 }
 
 void TfrmMainBascula::btnEnviarComandoClick() {
