@@ -213,6 +213,9 @@ class TfrmMainBascula : public QWidget {
     // Connection and status
     void btnConectarClick();
     void ActualizarEstadoConexion(bool Connected, const String& Msg);
+    // The header's state text; one too long for its place moves it and its circle left
+    // rather than run into the window's edge.
+    void PonerEstadoConexion(const QString& Texto);
     void SerialStatusChange(TSerialPort* Sender, bool Connected, const String& Msg);
     void SerialError(TSerialPort* Sender, const String& ErrorMsg);
     void btnRefrescarPuertosClick();

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "AvisoVisor.h"
@@ -153,7 +154,10 @@ QPlainTextEdit* MemoPlano(QWidget* padre, const char* nombre, QRect g, const QFo
                    base.color(QPalette::Button));
     m->setFrameShape(QFrame::NoFrame);
     m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A guide laid out flat: every line of it in the box with the fonts at hand, and a
+    // bar to reach the last ones where a font is larger.
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m->document()->setDocumentMargin(0);
     m->setPlainText(lineas.join(u'\n'));
     return m;
 }
