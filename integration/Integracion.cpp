@@ -177,6 +177,7 @@ void TIntegracion::Lectura(const TLectura& L) {
     FUltima.Enlace = enlace;
     FApi->Lectura(FUltima);
     FMqtt->Lectura(FUltima);
+    FPesoEnBroker = true;
     // A state is no reading for hands-free capture: the load is neither settled nor gone.
     if (L.Estado == TEstadoLectura::Normal && FAuto.Lectura(L.Neto, L.Estable) && FVentana.Capturar)
         FVentana.Capturar();
@@ -191,7 +192,9 @@ void TIntegracion::SinLectura() {
     l.Decimales = FUltima.Decimales;
     FUltima = l;
     FApi->Lectura(FUltima);
-    FMqtt->Lectura(FUltima);
+    // The broker keeps the last weight it was given: it must not outlive the reset.
+    if (FPesoEnBroker)
+        FMqtt->Lectura(FUltima);
 }
 
 void TIntegracion::Captura(const TCaptura& C) {
@@ -229,8 +232,9 @@ void TIntegracion::Conexion(TEnlace Enlace, const QString& Puerto) {
     // The reading now carries the link's state: clients see a weight gone stale.
     FApi->Lectura(FUltima);
     FMqtt->Conexion(Enlace);
-    // The broker keeps the weight: it is never left there looking current.
-    if (FUltima.HayPeso)
+    // The broker keeps the weight (or that there is none since a reset): it is never
+    // left there looking current.
+    if (FPesoEnBroker)
         FMqtt->Lectura(FUltima);
 }
 

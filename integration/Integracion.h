@@ -70,6 +70,7 @@ class TIntegracion : public QObject {
     QString FEstadoRegistro;
     bool FRegistroFallando = false;
     TLectura FUltima;
+    bool FPesoEnBroker = false; // MQTT has been given a reading since the start
     QList<TCaptura> FCapturas;
     std::unique_ptr<TServidorApi> FApi;
     std::unique_ptr<TPublicadorMqtt> FMqtt;
