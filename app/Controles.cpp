@@ -46,11 +46,15 @@ QString TEtiquetaRecortada::EnUnaLinea(const QString& Texto, qsizetype Max) {
 }
 
 QSize TEtiquetaRecortada::sizeHint() const {
+    // Measured as a QLabel measures its one line of plain text.
     const QMargins m = contentsMargins();
-    const QSize texto = fontMetrics().size(Qt::TextSingleLine | Qt::TextExpandTabs,
-                                           EnUnaLinea(text()));
+    const QSize texto =
+        fontMetrics()
+            .boundingRect(0, 0, 2000, 2000, Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs,
+                          EnUnaLinea(text()))
+            .size();
     return QSize(texto.width() + m.left() + m.right() + 2 * margin(),
-                 fontMetrics().height() + m.top() + m.bottom() + 2 * margin());
+                 texto.height() + m.top() + m.bottom() + 2 * margin());
 }
 
 void TEtiquetaRecortada::paintEvent(QPaintEvent* e) {

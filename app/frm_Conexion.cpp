@@ -103,13 +103,13 @@ void TfrmMainBascula::btnConectarClick() {
 void TfrmMainBascula::ActualizarEstadoConexion(bool Connected, const String& Msg) {
     if (Connected) {
         shpEstadoConexion->SetBrush(Color(0x5EC522));
-        PonerEstadoConexion(QStringLiteral("CONECTADO (") + Q(FSerial->PortName()) + u')');
+        PonerTexto(lblEstadoConexion, QStringLiteral("CONECTADO (") + Q(FSerial->PortName()) + u')');
         ColorTexto(lblEstadoConexion, Color(0x346516));
         btnConectar->setText(QStringLiteral("DESCONECTAR"));
         ColorTexto(btnConectar, Color(0xFF0000));
     } else {
         shpEstadoConexion->SetBrush(Color(0x695547));
-        PonerEstadoConexion(QStringLiteral("DESCONECTADO"));
+        PonerTexto(lblEstadoConexion, QStringLiteral("DESCONECTADO"));
         ColorTexto(lblEstadoConexion, Color(0x695547));
         btnConectar->setText(QStringLiteral("CONECTAR"));
         ColorTexto(btnConectar, Color(0x008000));
@@ -145,19 +145,6 @@ void TfrmMainBascula::ActualizarEstadoConexion(bool Connected, const String& Msg
                                  .arg(t.second(), 2, 10, QChar(u'0'));
         AgregarLinea(memTerminal, u'[' + hora + QStringLiteral("] ") + Q(Msg));
     }
-}
-
-void TfrmMainBascula::PonerEstadoConexion(const QString& Texto) {
-    // The designed places, and the room kept from the window's right edge.
-    constexpr int kCirculoX = 700, kTextoX = 735, kAnchoDiseno = 102, kMargen = 12;
-    PonerTexto(lblEstadoConexion, Texto);
-    // Only as wide as its text: a box left wide by a longer one would reach the edge.
-    const int ancho = qMax(kAnchoDiseno, lblEstadoConexion->sizeHint().width());
-    const int x = qMin(kTextoX, pnlHeader->width() - kMargen - ancho);
-    if (x == lblEstadoConexion->x() && ancho == lblEstadoConexion->width())
-        return;
-    lblEstadoConexion->setGeometry(x, lblEstadoConexion->y(), ancho, lblEstadoConexion->height());
-    shpEstadoConexion->move(x - (kTextoX - kCirculoX), shpEstadoConexion->y());
 }
 
 void TfrmMainBascula::SerialStatusChange(TSerialPort*, bool Connected, const String& Msg) {

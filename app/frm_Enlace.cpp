@@ -72,7 +72,7 @@ void TfrmMainBascula::EnlaceCambiado(TEnlace Estado) {
     FBandeja->Estado(Estado, puerto);
     const auto cabecera = [this](unsigned Circulo, const QString& Texto, unsigned Color) {
         shpEstadoConexion->SetBrush(QColor::fromRgb(Circulo));
-        PonerEstadoConexion(Texto);
+        PonerTexto(lblEstadoConexion, Texto);
         ColorTexto(lblEstadoConexion, QColor::fromRgb(Color));
     };
     const auto atenuar = [this] {

@@ -213,9 +213,6 @@ class TfrmMainBascula : public QWidget {
     // Connection and status
     void btnConectarClick();
     void ActualizarEstadoConexion(bool Connected, const String& Msg);
-    // The header's state text; one too long for its place moves it and its circle left
-    // rather than run into the window's edge.
-    void PonerEstadoConexion(const QString& Texto);
     void SerialStatusChange(TSerialPort* Sender, bool Connected, const String& Msg);
     void SerialError(TSerialPort* Sender, const String& ErrorMsg);
     void btnRefrescarPuertosClick();
@@ -326,6 +323,10 @@ class TfrmMainBascula : public QWidget {
     static int LineasMemo(const QPlainTextEdit* Memo);
     // Sets a label's text when it differs, widening it to fit; lblUnidad keeps its right edge.
     void PonerTexto(QLabel* Etiqueta, const QString& Texto);
+    // The header's state and the byte counter sit near the window's right edge: a text
+    // too long for their place (a long port name, a big count) moves them and their
+    // circle left rather than past it. Ancho: the text's width.
+    void MantenerAlBorde(QLabel* Etiqueta, int Ancho);
     // A weight with the settings' decimals and the locale's decimal separator.
     QString FormatearPeso(double Valor) const;
     // Sets the polling period from edtPollingInterval (300 when not a number) and

@@ -610,13 +610,7 @@ class TstLayout : public QObject {
         for (const auto& [l, t] : largos) {
             const QString antes = l->text();
             const bool oculta = l->isHidden();
-            // Each as the window sets it: the header's state by its own way.
-            const auto poner = [&](const QString& texto) {
-                if (l == F->lblEstadoConexion)
-                    F->PonerEstadoConexion(texto);
-                else
-                    F->PonerTexto(l, texto);
-            };
+            const auto poner = [&](const QString& texto) { F->PonerTexto(l, texto); };
             poner(t);
             l->show();
             QTest::qWait(0);
