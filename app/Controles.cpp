@@ -67,8 +67,7 @@ void TEtiquetaRecortada::paintEvent(QPaintEvent* e) {
     drawFrame(&p);
     QStyleOption opt;
     opt.initFrom(this);
-    style()->drawItemText(&p, cr,
-                          int(alignment()) | Qt::TextSingleLine | Qt::TextExpandTabs,
+    style()->drawItemText(&p, cr, int(alignment()) | Qt::TextSingleLine | Qt::TextExpandTabs,
                           opt.palette, isEnabled(), EnUnaLinea(text(), caben), foregroundRole());
 }
 

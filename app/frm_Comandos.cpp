@@ -49,7 +49,8 @@ void TfrmMainBascula::btnBorrarTaraClick() {
     // The window's tare is gone, the scale's stays on display: the key seems to do
     // nothing unless the operator is told where that tare lives.
     if (FParser->TaraEnBascula()) {
-        const QString texto = QString::fromUtf8("La báscula mantiene su tara: bórrala en la báscula.");
+        const QString texto =
+            QString::fromUtf8("La báscula mantiene su tara: bórrala en la báscula.");
         FAviso->Mostrar(texto);
         AgregarLinea(memTerminal, QStringLiteral("[INFO] ") + texto);
     }

@@ -13,9 +13,9 @@
 #include "FormatoHora.h"
 #include "GuardarArchivo.h"
 #include "Integracion.h"
+#include "VigiaEnlace.h"
 #include "frm_MainBascula.h"
 #include "uBasculaParser.h"
-#include "VigiaEnlace.h"
 #include "uConfigBascula.h"
 
 namespace {

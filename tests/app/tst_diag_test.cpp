@@ -413,12 +413,14 @@ class TstDiagTest : public QObject {
         QTest::addColumn<QStringList>("formato");
         const QString nci = T("\"NCI (respuestas a W, S y Z)\"");
         QTest::newRow("NCI selected")
-            << 11 << QStringList{T("   [+] Coinciden con %1: 1 de 1 tramas.").arg(nci),
-                                 T("   -> Es el protocolo seleccionado.")};
+            << 11
+            << QStringList{T("   [+] Coinciden con %1: 1 de 1 tramas.").arg(nci),
+                           T("   -> Es el protocolo seleccionado.")};
         QTest::newRow("automatic, NCI chosen")
-            << 0 << QStringList{T("   [+] Coinciden con %1: 1 de 1 tramas.").arg(nci),
-                                T("   -> Protocolo seleccionado: %1.").arg(nci),
-                                T("   -> Comando de sondeo: W\\r")};
+            << 0
+            << QStringList{T("   [+] Coinciden con %1: 1 de 1 tramas.").arg(nci),
+                           T("   -> Protocolo seleccionado: %1.").arg(nci),
+                           T("   -> Comando de sondeo: W\\r")};
     }
     void nci_y_su_interrogacion() {
         QFETCH(int, protocolo);
@@ -455,11 +457,11 @@ class TstDiagTest : public QObject {
         const int i = l.indexOf(kEtapa4);
         QVERIFY2(i > 0, qPrintable(l.join(u'\n')));
         QCOMPARE(l.value(i + 1), T("   [-] Respuesta sin peso a: P + CRLF (Estándar Gram, "
-                                  "Baxtran, Dibal) (4 bytes)"));
+                                   "Baxtran, Dibal) (4 bytes)"));
         QCOMPARE(l.value(i + 6), T("   [-] Respuesta sin peso a: READ + CRLF (4 bytes)"));
-        QCOMPARE(l.mid(i + 7, 3), (QStringList{kIgual,
-                                               T("DIAGNÓSTICO FINAL: LA BÁSCULA RESPONDE, PERO SIN PESO"),
-                                               kIgual}));
+        QCOMPARE(l.mid(i + 7, 3),
+                 (QStringList{kIgual, T("DIAGNÓSTICO FINAL: LA BÁSCULA RESPONDE, PERO SIN PESO"),
+                              kIgual}));
         QVERIFY(!l.contains(T("DIAGNÓSTICO FINAL: NO SE HAN RECIBIDO BYTES")));
         QVERIFY(!b.F->chkPolling->isChecked());
         QVERIFY(!b.F->tmrPolling->isActive());

@@ -89,8 +89,8 @@ void F5Rechazado(TfrmMainBascula& f, const QString& Motivo) {
     int tecla = Qt::Key_F5;
     f.FormKeyDown(tecla, Qt::NoModifier);
     QCOMPARE(f.lvHistorial->rowCount(), filas);
-    QVERIFY(f.memTerminal->toPlainText().endsWith(QStringLiteral("[CAPTURA] No capturado: ") +
-                                                  Motivo));
+    QVERIFY(
+        f.memTerminal->toPlainText().endsWith(QStringLiteral("[CAPTURA] No capturado: ") + Motivo));
     QCOMPARE(f.lblAviso->text(), QStringLiteral("No capturado: ") + Motivo);
     QVERIFY(!f.lblAviso->isHidden());
 }

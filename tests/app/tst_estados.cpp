@@ -98,7 +98,8 @@ class TstEstados : public QObject {
         QCOMPARE(f->lblBruto->text(), QStringLiteral("BRUTO: --- kg"));
         QCOMPARE(f->lblTara->text(), QStringLiteral("TARA: --- kg"));
         QVERIFY(EsperarQue([&] {
-            return f->lblUltimaTrama->text() == QString::fromUtf8("ÚLTIMA TRAMA: ") + trama.trimmed();
+            return f->lblUltimaTrama->text() ==
+                   QString::fromUtf8("ÚLTIMA TRAMA: ") + trama.trimmed();
         }));
         // A tare taken meanwhile keeps the state shown.
         f->btnTaraClick();
@@ -115,18 +116,26 @@ class TstEstados : public QObject {
     // digits for a few seconds and one in the terminal.
     void f5_data() {
         QTest::addColumn<QString>("trama");
-        QTest::addColumn<QString>("estado");  // the row's, when captured
-        QTest::addColumn<QString>("motivo");  // empty: captured
-        QTest::newRow("stable") << "ST,GS,+0012.34kg" << "Estable" << "";
-        QTest::newRow("not yet judged") << "      12.340 kg" << "Inestable" << "";
-        QTest::newRow("moving by word") << "US,GS,+0012.34kg" << "Inestable" << "";
-        QTest::newRow("moving by Toledo's bit") << "\x02,8 001234000000\r#\x02" << "Inestable" << "";
-        QTest::newRow("overload") << "OL,GS,+    .  kg" << ""
-                                  << QString::fromUtf8("la báscula indica sobrecarga.");
-        QTest::newRow("under zero") << "UL,GS,  -0.050,kg" << ""
-                                    << QString::fromUtf8("la báscula indica peso bajo cero.");
-        QTest::newRow("pieces") << "QT,+00012345 PC" << ""
-                                << QString::fromUtf8("la báscula no muestra un peso.");
+        QTest::addColumn<QString>("estado"); // the row's, when captured
+        QTest::addColumn<QString>("motivo"); // empty: captured
+        QTest::newRow("stable") << "ST,GS,+0012.34kg"
+                                << "Estable"
+                                << "";
+        QTest::newRow("not yet judged") << "      12.340 kg"
+                                        << "Inestable"
+                                        << "";
+        QTest::newRow("moving by word") << "US,GS,+0012.34kg"
+                                        << "Inestable"
+                                        << "";
+        QTest::newRow("moving by Toledo's bit") << "\x02,8 001234000000\r#\x02"
+                                                << "Inestable"
+                                                << "";
+        QTest::newRow("overload") << "OL,GS,+    .  kg"
+                                  << "" << QString::fromUtf8("la báscula indica sobrecarga.");
+        QTest::newRow("under zero") << "UL,GS,  -0.050,kg"
+                                    << "" << QString::fromUtf8("la báscula indica peso bajo cero.");
+        QTest::newRow("pieces") << "QT,+00012345 PC"
+                                << "" << QString::fromUtf8("la báscula no muestra un peso.");
     }
     void f5() {
         QFETCH(QString, trama);

@@ -72,8 +72,7 @@ class TstEtiquetaRecortada : public QObject {
         QFETCH(int, ancho);
         const QSize tamano(4000, 40);
         const QRect zona(0, 0, ancho, 40);
-        const QImage esperado =
-            Pintar<QLabel>(TEtiquetaRecortada::EnUnaLinea(texto), tamano, zona);
+        const QImage esperado = Pintar<QLabel>(TEtiquetaRecortada::EnUnaLinea(texto), tamano, zona);
         const QImage visto = Pintar<TEtiquetaRecortada>(texto, tamano, zona);
         QVERIFY(esperado != Pintar<QLabel>(QStringLiteral("?"), tamano, zona) ||
                 texto.isEmpty()); // the text did paint something
@@ -88,8 +87,9 @@ class TstEtiquetaRecortada : public QObject {
         // As wide as that one line.
         const QLabel enUna(TEtiquetaRecortada::EnUnaLinea(Lote(12)));
         QVERIFY2(qAbs(varias.sizeHint().width() - enUna.sizeHint().width()) <= 2,
-                 qPrintable(QStringLiteral("%1 %2").arg(varias.sizeHint().width()).arg(
-                     enUna.sizeHint().width())));
+                 qPrintable(QStringLiteral("%1 %2")
+                                .arg(varias.sizeHint().width())
+                                .arg(enUna.sizeHint().width())));
     }
 };
 

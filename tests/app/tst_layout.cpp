@@ -1,7 +1,7 @@
 // Every control where the operator expects it: name, parent, place, text, font, colour.
 #include <QCheckBox>
-#include <QDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -168,8 +168,8 @@ class TstLayout : public QObject {
             const bool mismaLinea = qMin(a.bottom(), v.bottom()) - qMax(a.top(), v.top()) > 2;
             // A text and the box it names sit close; where Qt lays out the page, two
             // captions side by side are columns and get a column's room apart.
-            const bool columna = p->layout() && (qobject_cast<QCheckBox*>(vecino) ||
-                                                 qobject_cast<QLabel*>(vecino));
+            const bool columna =
+                p->layout() && (qobject_cast<QCheckBox*>(vecino) || qobject_cast<QLabel*>(vecino));
             const int hueco = columna ? kHuecoColumnas : kHueco;
             if (fin >= 0 && mismaLinea && v.left() > a.left() && v.left() < fin + hueco)
                 Cortados << Nombre(w) + QStringLiteral(" junto a ") + Nombre(vecino);

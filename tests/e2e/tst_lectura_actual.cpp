@@ -81,24 +81,24 @@ class TstE2eLecturaActual : public QObject {
         QTRY_VERIFY2_WITH_TIMEOUT(MuestraEstable(f, "5.000"), qPrintable(Visor(f)), kEsperaMs);
 
         QVERIFY(b.Escala.Orden("load 9"));
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            f.lblStatusEstabilidad->text() == QString::fromUtf8("\u25CC EN MOVIMIENTO"),
-            qPrintable(Visor(f)), kEsperaMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(f.lblStatusEstabilidad->text() ==
+                                      QString::fromUtf8("\u25CC EN MOVIMIENTO"),
+                                  qPrintable(Visor(f)), kEsperaMs);
         const TRespuesta orden = Pedir("POST", api, "/api/capturar", token);
         QCOMPARE(orden.Estado, 409);
-        QCOMPARE(orden.Json.value("error").toString(), QString::fromUtf8("El peso no está estable."));
+        QCOMPARE(orden.Json.value("error").toString(),
+                 QString::fromUtf8("El peso no está estable."));
         Pulsar(f, f.btnCapturar);
         QCOMPARE(f.lvHistorial->rowCount(), 1);
         QCOMPARE(f.lvHistorial->item(0, 7)->text(), QStringLiteral("Inestable"));
-        const QJsonDocument capturas =
-            QJsonDocument::fromJson([&] {
-                static QNetworkAccessManager red;
-                QNetworkReply* r = red.get(QNetworkRequest(
-                    QUrl(QStringLiteral("http://127.0.0.1:%1/api/capturas").arg(api))));
-                EsperarQue([&] { return r->isFinished(); }, kEsperaMs);
-                r->deleteLater();
-                return r->readAll();
-            }());
+        const QJsonDocument capturas = QJsonDocument::fromJson([&] {
+            static QNetworkAccessManager red;
+            QNetworkReply* r = red.get(
+                QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/api/capturas").arg(api))));
+            EsperarQue([&] { return r->isFinished(); }, kEsperaMs);
+            r->deleteLater();
+            return r->readAll();
+        }());
         QCOMPARE(capturas.array().size(), 1);
         QCOMPARE(capturas.array()[0].toObject().value("estabilidad").toString(),
                  QStringLiteral("Inestable"));

@@ -87,10 +87,14 @@ class TstE2ePesaje : public QObject {
         QTest::addColumn<QString>("netoTrasF4");
         QTest::addColumn<QString>("taraTrasF4");
         QTest::newRow("obeys T") << QStringList{"--weight", "5"} << "ST,NT,+   0.000kg"
-                                 << "ST,NT,+   2.000kg" << "2.000" << "5.000";
+                                 << "ST,NT,+   2.000kg"
+                                 << "2.000"
+                                 << "5.000";
         QTest::newRow("ignores T")
             << QStringList{"--weight", "5", "--ignore-tare"} << "ST,GS,+   5.000kg"
-            << "ST,GS,+   7.000kg" << "7.000" << "0.000";
+            << "ST,GS,+   7.000kg"
+            << "7.000"
+            << "0.000";
     }
     void tara_en_la_bascula() {
         QFETCH(QStringList, argumentos);
@@ -132,8 +136,8 @@ class TstE2ePesaje : public QObject {
                                   qPrintable(f.lblUltimaTrama->text()), kEsperaMs);
         QVERIFY2(trasF4(), qPrintable(f.lblPesoDigital->text() + u' ' + f.lblBruto->text()));
         // Only where the scale holds a tare is the operator told why it stays.
-        QCOMPARE(f.memTerminal->toPlainText().contains(
-                     QString::fromUtf8("[INFO] La báscula mantiene su tara: bórrala en la báscula.")),
+        QCOMPARE(f.memTerminal->toPlainText().contains(QString::fromUtf8(
+                     "[INFO] La báscula mantiene su tara: bórrala en la báscula.")),
                  taraTrasF4 != QStringLiteral("0.000"));
     }
 };

@@ -2,8 +2,8 @@
 // change and at most 10 a second, the state "desconectado" when the publisher
 // stops or dies (its last will).
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
