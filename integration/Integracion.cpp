@@ -76,6 +76,11 @@ TIntegracion::TIntegracion(std::filesystem::path ConfigFile, TVentana Ventana, Q
             // Another program gets only a stable weight, never a state's leftover.
             if (QString motivo = MotivoSinCaptura(FUltima); !motivo.isEmpty())
                 return motivo;
+            // Nor what F5 would not take: the answer says so rather than a capture
+            // that never happened.
+            if (FVentana.RechazoCaptura)
+                if (QString motivo = FVentana.RechazoCaptura(); !motivo.isEmpty())
+                    return motivo;
             FVentana.Capturar();
             break;
         }

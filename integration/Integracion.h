@@ -22,10 +22,10 @@ class TPublicadorMqtt;
 class TIntegracion : public QObject {
   public:
     // What the window lends: its handlers for F2..F5, why it would refuse a
-    // command now ("" when it would not), and its terminal.
+    // command now, and F5 in particular ("" when it would not), and its terminal.
     struct TVentana {
         std::function<void()> Cero, Tara, BorrarTara, Capturar;
-        std::function<QString()> Rechazo;
+        std::function<QString()> Rechazo, RechazoCaptura;
         std::function<void(const QString&)> Linea;
     };
 

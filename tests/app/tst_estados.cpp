@@ -15,6 +15,7 @@
 #include "AvisoVisor.h"
 #include "Integracion.h"
 #include "PaginaIntegracion.h"
+#include "VigiaEnlace.h"
 #include "uBasculaParser.h"
 #include "uSerialComm.h"
 
@@ -223,6 +224,14 @@ class TstEstados : public QObject {
         pty.Escribir("ST,GS,+0012.34kg\r\n");
         QVERIFY(EsperarQue([&] { return peso().value("estable").toBool(); }));
         QCOMPARE(capturar().Estado, 200);
+        QCOMPARE(f->lvHistorial->rowCount(), 1);
+
+        // What F5 would not take, another program is told, not answered a capture
+        // that never happened: the watch has just called the link lost.
+        f->FVigia->Perdido(QStringLiteral("COM1"));
+        r = capturar();
+        QCOMPARE(r.Estado, 409);
+        QCOMPARE(error(r), QString::fromUtf8("Se perdió la conexión con la báscula."));
         QCOMPARE(f->lvHistorial->rowCount(), 1);
     }
 
