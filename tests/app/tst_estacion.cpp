@@ -200,6 +200,9 @@ class TstEstacion : public QObject {
             Escribir(*linea, "ST,GS,+  12.345kg\r\n");
             QVERIFY(EsperarQue([&] { return f->lblPesoDigital->text() == "12.345"; }));
             linea->Desaparecer();
+            // Its node goes too, as an unplugged adapter's does: the pty's number, now
+            // free, may be another program's next pty on a busy machine.
+            QVERIFY(nombre.Apuntar(QStringLiteral("/dev/pesalink-desenchufada")));
             QVERIFY(EsperarQue([&] { return f->lblEstadoConexion->text() == perdida; }));
             // Still the station's port, being tried again.
             QCOMPARE(f->btnConectar->text(), QStringLiteral("DESCONECTAR"));
