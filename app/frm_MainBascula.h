@@ -386,6 +386,8 @@ class TfrmMainBascula : public QWidget {
     std::optional<TPesoPorMostrar> FPesoPorMostrar;
     // Nothing has been read since the parser's weights were reset on connecting.
     bool FSinLectura = false;
+    // The parser's events come from the operator's zero or tare, not from a frame.
+    bool FOrdenLocal = false;
     // What the weight labels were last given, so that a steady scale's readings, batch
     // after batch, cost no formatting; forgotten when other code writes those labels.
     struct TPesoMostrado {

@@ -115,6 +115,10 @@ void TfrmMainBascula::ParserRawData(TBasculaParser*, const String& RawStr, const
 void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBruto, double Tara,
                                  bool Estable, const String& Unidad, const String& TramaOriginal) {
     // An operator's tare or zero while the scale shows no weight keeps that state shown.
+    // Zero or tare before anything was read since connecting act on the parser and the
+    // scale, but make no reading to show or serve: the parser holds only zeros.
+    if (FSinLectura && FOrdenLocal)
+        return;
     const TPesoPorMostrar peso{PesoNeto, PesoBruto, Tara, Estable, Unidad, FParser->Estado()};
     FSinLectura = false;
     if (FEnLote)

@@ -95,8 +95,11 @@ void F5Rechazado(TfrmMainBascula& f, const QString& Motivo) {
     QVERIFY(!f.lblAviso->isHidden());
 }
 
-// Right after (re)connecting, before the scale has sent anything: no reading anywhere.
+// Right after (re)connecting, before the scale has sent anything: no reading anywhere,
+// not even once the operator has zeroed, whose zero is no weight read.
 void SinLecturaTodavia(TfrmMainBascula& f, quint16 Api) {
+    int cero = Qt::Key_F2;
+    f.FormKeyDown(cero, Qt::NoModifier);
     QCOMPARE(f.lblPesoDigital->text(), QStringLiteral("---"));
     QCOMPARE(f.lblBruto->text(), QStringLiteral("BRUTO: --- kg"));
     QCOMPARE(f.lblStatusEstabilidad->text(), QStringLiteral("---"));
@@ -224,8 +227,10 @@ class TstEstacion : public QObject {
             QCOMPARE(f->btnConectar->text(), QStringLiteral("DESCONECTAR"));
             QCOMPARE(LineasCon(f->memTerminal, reconectado), vuelta);
             SinLecturaTodavia(*f, api);
-            // Polling goes on, on the new line.
+            // Polling goes on, on the new line (the zero's Z already read).
             QVERIFY(f->tmrPolling->isActive());
+            QTest::qWait(20);
+            linea->Vaciar();
             QVERIFY(EsperarQue([&] { return linea->Vaciar() > 0; }));
             Escribir(*linea, "ST,GS,+   7.500kg\r\n");
             QVERIFY(EsperarQue([&] { return f->lblPesoDigital->text() == "7.500"; }));
