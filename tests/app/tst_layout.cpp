@@ -253,6 +253,8 @@ class TstLayout : public QObject {
         fila("lblPesoDigital", "pnlVisor", {24, 32, 430, 93}, T("      0.000"), 80, true, true,
              rgb(0x80DE4A));
         fila("lblUnidad", "pnlVisor", {840, 75, 40, 45}, T("kg"), 32, true, false, rgb(0xFFFFFF));
+        // Hidden until F5 or F4 has something to say there.
+        fila("lblAviso", "pnlVisor", {24, 126, 300, 17}, "", 12, true, false, rgb(0xFFA500));
         fila("pnlSubVisor", "pnlVisor", {0, 145, 960, 40}, "", 12, false, false, rgb(0x151515));
         fila("lblBruto", "pnlSubVisor", {24, 10, 145, 17}, T("BRUTO: 0.000 kg"), 13, true, false,
              rgb(0xC0C0C0));
@@ -591,7 +593,8 @@ class TstLayout : public QObject {
             {F->lblTotalCapturas, T("Total capturas: 9999")},
             {F->lblEstadoConexion, T("CONEXIÓN PERDIDA (/dev/ttyUSB0)")},
             {F->lblEstadoConexion, T("CONEXIÓN PERDIDA (COM3)")},
-            {F->lblAviso, T("No capturado: la báscula indica que el peso está en movimiento.")},
+            {F->lblAviso, T("No capturado: se perdió la conexión con la báscula.")},
+            {F->lblAviso, T("La báscula mantiene su tara: bórrala en la báscula.")},
             // An NCI answer: its weight line and its status line, one frame.
             {F->lblUltimaTrama, T("ÚLTIMA TRAMA: 1.234kg\r\n00")},
         };
