@@ -578,8 +578,10 @@ class TstLayout : public QObject {
     }
 
     // With the fonts installed here, no caption is cut: buttons, check boxes and
-    // group boxes hold their text, and labels, at the longest texts they take,
-    // stay inside their parent and off their neighbours.
+    // group boxes hold their text; labels, at the longest texts they take, stay inside
+    // their parent, clear of its edges, and off their neighbours, with room before the
+    // next control on their line; memos show all their lines or a bar to reach them.
+    // Each long text is measured as the window sets it, one at a time.
     void nadaRecortado() {
         const auto T = [](const char* s) { return QString::fromUtf8(s); };
         const QList<std::pair<QLabel*, QString>> largos{
