@@ -449,8 +449,9 @@ class TstDiagTest : public QObject {
     void solo_interrogaciones() {
         TBanco b;
         auto bascula = TBasculaPty::Responde(b.Pty, [](const QByteArray& p) {
-            return p.endsWith('\n') || p.endsWith('\r') ? std::optional(QByteArray("\n?\r\x03"))
-                                                        : std::nullopt;
+            // One "?" a request: a lone CR is one, any other ends with its LF.
+            return p.endsWith('\n') || p == "\r" ? std::optional(QByteArray("\n?\r\x03"))
+                                                 : std::nullopt;
         });
         b.F->btnEjecutarDiagnosticoClick();
         const QStringList l = Lineas(b.F->memDiagnostico);
