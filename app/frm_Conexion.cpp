@@ -91,6 +91,7 @@ void TfrmMainBascula::btnConectarClick() {
 
     FParser->SetProtocolo(static_cast<TProtocoloBascula>(cbProtocolo->currentIndex()));
     FParser->Reset();
+    OlvidarLectura();
 
     // A save that failed is told once the port is open (or could not be), not before.
     const bool abierto = FSerial->Open();

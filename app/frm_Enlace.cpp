@@ -129,6 +129,7 @@ void TfrmMainBascula::Reabrir(TSerialDevice Device) {
     }
     FParser->SetProtocolo(static_cast<TProtocoloBascula>(cbProtocolo->currentIndex()));
     FParser->Reset();
+    OlvidarLectura();
     bool abierto = false;
     {
         FReabriendo = true;

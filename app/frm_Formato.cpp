@@ -77,10 +77,8 @@ void TfrmMainBascula::NombrarFormato(bool Sondeo) {
     // Polling set by the test's request: the family's own request fits it better (an
     // NCI scale answers "?" to anything but W).
     const String peticion = PeticionDeFamilia(v.Protocolo);
-    if (Sondeo && !peticion.empty() && peticion != sondeo) {
-        SetTextoPollingCmd(peticion);
-        linea(T("   -> Comando de sondeo: %1").arg(edtPollingCmd->text()));
-    }
+    if (Sondeo && !peticion.empty() && peticion != sondeo)
+        SetTextoPollingCmd(peticion); // the test says so in the log
 }
 
 void TfrmMainBascula::OfrecerPeticionDeFamilia() {

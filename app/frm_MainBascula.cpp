@@ -219,13 +219,7 @@ void TfrmMainBascula::MostrarCajaPendiente() {
 }
 
 void TfrmMainBascula::Avisar(const QString& Clave, const QString& Texto) {
-    if (!FAvisos.Poner(Clave, Texto))
-        return;
-    const QString t = FAvisos.Texto();
-    lblAviso->setToolTip(t);
-    lblAviso->setText(
-        lblAviso->fontMetrics().elidedText(t, Qt::ElideRight, lblAviso->width()));
-    lblAviso->setVisible(!t.isEmpty());
+    FAviso->Poner(Clave, Texto);
 }
 
 void TfrmMainBascula::FormKeyDown(int& Key, Qt::KeyboardModifiers) {
@@ -369,6 +363,7 @@ void TfrmMainBascula::PonerTexto(QLabel* Etiqueta, const QString& Texto) {
     // their sizes are kept; a batch is at most 4096 characters.
     if (Texto.size() > 4096) {
         AjustarEtiqueta(Etiqueta);
+        MantenerAlBorde(Etiqueta, Etiqueta->sizeHint().width());
         return;
     }
     TMedidas& m = FMedidas[Etiqueta];
@@ -401,6 +396,31 @@ void TfrmMainBascula::PonerTexto(QLabel* Etiqueta, const QString& Texto) {
         it = m.Hints.insert(clave, Etiqueta->sizeHint());
     }
     AjustarEtiqueta(Etiqueta, *it);
+    MantenerAlBorde(Etiqueta, it->width());
+}
+
+void TfrmMainBascula::MantenerAlBorde(QLabel* Etiqueta, int Ancho) {
+    struct TJunto {
+        QLabel* Etiqueta;
+        TShape* Circulo;
+        int X, CirculoX, AnchoDiseno; // the designed places
+    };
+    const TJunto juntos[] = {{lblEstadoConexion, shpEstadoConexion, 735, 700, 102},
+                             {lblBytesRx, shpLedRx, 848, 825, 61}};
+    // Room kept from the edge.
+    constexpr int kMargen = 8;
+    for (const TJunto& j : juntos) {
+        if (Etiqueta != j.Etiqueta)
+            continue;
+        // Only as wide as its text: a box left wide by a longer one would reach the edge.
+        const int ancho = qMax(j.AnchoDiseno, Ancho);
+        const int x = qMin(j.X, Etiqueta->parentWidget()->width() - kMargen - ancho);
+        if (x == Etiqueta->x() && ancho == Etiqueta->width())
+            return;
+        Etiqueta->setGeometry(x, Etiqueta->y(), ancho, Etiqueta->height());
+        j.Circulo->move(x - (j.X - j.CirculoX), j.Circulo->y());
+        return;
+    }
 }
 
 QString TfrmMainBascula::FormatearPeso(double Valor) const {

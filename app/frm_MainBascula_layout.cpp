@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTimer>
 
+#include "AvisoVisor.h"
 #include "Controles.h"
 #include "Familia.h"
 #include "TerminalDiferido.h"
@@ -153,7 +155,10 @@ QPlainTextEdit* MemoPlano(QWidget* padre, const char* nombre, QRect g, const QFo
                    base.color(QPalette::Button));
     m->setFrameShape(QFrame::NoFrame);
     m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A guide laid out flat: every line of it in the box with the fonts at hand, and a
+    // bar to reach the last ones where a font is larger.
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m->document()->setDocumentMargin(0);
     m->setPlainText(lineas.join(u'\n'));
     return m;
 }
@@ -261,12 +266,6 @@ void ConstruirVentana(TfrmMainBascula& f) {
     f.lblUnidad->setAlignment(Qt::AlignRight | Qt::AlignTop);
     f.lblUnidad->setGeometry(840, 75, 40, 45); // anchored at its right edge from now on
     AjustarEtiqueta(f.lblUnidad);
-    // Beyond the layout: under the digits, what the operator must know and the
-    // terminal alone would bury (a file that cannot be written). Hidden while empty.
-    f.lblAviso = Etiqueta(vs, "lblAviso", {24, 127, 912, 16}, QString(),
-                          Fuente(Familia::Ui, 11, Peso::Negrita), Rgb(0xE3A008));
-    f.lblAviso->setGeometry(24, 127, 912, 16);
-    f.lblAviso->setVisible(false);
     f.pnlSubVisor = Panel(vs, "pnlSubVisor", {0, 145, 960, 40}, TAlign::alBottom, Rgb(0x151515));
     QWidget* sv = f.pnlSubVisor;
     f.lblBruto = Etiqueta(sv, "lblBruto", {24, 10, 145, 17}, T("BRUTO: 0.000 kg"),
@@ -277,6 +276,11 @@ void ConstruirVentana(TfrmMainBascula& f) {
         Etiqueta<TEtiquetaRecortada>(sv, "lblUltimaTrama", {400, 10, 400, 17},
                  T("ÚLTIMA TRAMA: (Esperando datos de la báscula...)"), Fuente(Familia::Ui, 12),
                  Rgb(0x808080));
+    // Under the digits, above the strip: shown only while it has something to say
+    // (AvisoVisor.h).
+    f.lblAviso = Etiqueta(vs, "lblAviso", {24, 126, 300, 17}, {},
+                          Fuente(Familia::Ui, 12, Peso::Negrita), Rgb(0xFFA500));
+    f.FAviso = new TAvisoVisor(f.lblAviso, &f);
 
     // Action bar.
     QWidget* ba = f.pnlBotonesAccion;

@@ -29,6 +29,9 @@ constexpr QRgb kColorAlarma = 0xFF5A36;
 constexpr QRgb kColorNoEsPeso = 0xFFA500;
 constexpr QRgb kColorAtenuado = 0x4A5560;
 
+// What the digits, gross and tare show in place of a number.
+const QString kSinNumero = QStringLiteral("---");
+
 QString TextoEstado(TEstadoPeso Estado) {
     switch (Estado) {
     case TEstadoPeso::Sobrecarga:
@@ -115,7 +118,12 @@ void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBr
                                  bool Estable, const String& Unidad, const String& TramaOriginal) {
     FAvisoFormato = FAvisoFormato && FParser->Estado() == TEstadoPeso::FormatoNoReconocido;
     // An operator's tare or zero while the scale shows no weight keeps that state shown.
+    // Zero or tare before anything was read since connecting act on the parser and the
+    // scale, but make no reading to show or serve: the parser holds only zeros.
+    if (FSinLectura && FOrdenLocal)
+        return;
     const TPesoPorMostrar peso{PesoNeto, PesoBruto, Tara, Estable, Unidad, FParser->Estado()};
+    FSinLectura = false;
     if (FEnLote)
         FPesoPorMostrar = peso;
     else
@@ -136,6 +144,7 @@ void TfrmMainBascula::ParserEstado(TBasculaParser*, TEstadoPeso Estado,
     const TPesoPorMostrar peso{FParser->UltimoPesoNeto(), FParser->UltimoPesoBruto(),
                                FParser->UltimaTara(),     false,
                                FParser->Unidad(),         Estado};
+    FSinLectura = false;
     if (FEnLote)
         FPesoPorMostrar = peso;
     else
@@ -185,13 +194,17 @@ void TfrmMainBascula::MostrarPeso(const TPesoPorMostrar& Peso) {
         return FFormatos.Formato(v, mostrado.Decimales, mostrado.Separador);
     };
     const QString unidad = Q(Peso.Unidad);
-    PonerTexto(lblPesoDigital, formato(Peso.Neto));
+    // A state is no weight: no number is shown for it, not even the last one.
+    const bool numeros = Peso.Estado == TEstadoPeso::Peso;
+    const QString neto = numeros ? formato(Peso.Neto) : kSinNumero;
+    PonerTexto(lblPesoDigital, neto);
     PonerTexto(lblUnidad, unidad);
-    FBandeja->Peso(formato(Peso.Neto) + u' ' + unidad);
-    PonerTexto(lblBruto, QStringLiteral("BRUTO: ") + formato(Peso.Bruto) + u' ' + unidad);
-    PonerTexto(lblTara, QStringLiteral("TARA: ") + formato(Peso.Tara) + u' ' + unidad);
+    FBandeja->Peso(neto + u' ' + unidad);
+    PonerTexto(lblBruto, QStringLiteral("BRUTO: ") + (numeros ? formato(Peso.Bruto) : kSinNumero) +
+                             u' ' + unidad);
+    PonerTexto(lblTara, QStringLiteral("TARA: ") + (numeros ? formato(Peso.Tara) : kSinNumero) +
+                            u' ' + unidad);
     if (Peso.Estado != TEstadoPeso::Peso) {
-        // The digits still hold the last weight, dimmed: it is no longer the scale's.
         PonerTexto(lblStatusEstabilidad, TextoEstado(Peso.Estado));
         // Neither a count nor an unknown format is the scale's alarm.
         const bool alarma =
@@ -208,4 +221,19 @@ void TfrmMainBascula::MostrarPeso(const TPesoPorMostrar& Peso) {
         ColorTexto(lblPesoDigital, QColor::fromRgb(0x15CCFA));
     }
     FPesoMostrado = mostrado;
+}
+
+void TfrmMainBascula::OlvidarLectura() {
+    FSinLectura = true;
+    FPesoPorMostrar.reset();
+    FPesoMostrado.reset();
+    const QString unidad = Q(FParser->Unidad());
+    PonerTexto(lblPesoDigital, kSinNumero);
+    ColorTexto(lblPesoDigital, QColor::fromRgb(kColorAtenuado));
+    PonerTexto(lblBruto, QStringLiteral("BRUTO: ") + kSinNumero + u' ' + unidad);
+    PonerTexto(lblTara, QStringLiteral("TARA: ") + kSinNumero + u' ' + unidad);
+    PonerTexto(lblStatusEstabilidad, QStringLiteral("---"));
+    ColorTexto(lblStatusEstabilidad, QColor::fromRgb(0x808080));
+    FBandeja->Peso(kSinNumero + u' ' + unidad);
+    FIntegracion->SinLectura();
 }

@@ -79,6 +79,11 @@ TIntegracion::TIntegracion(std::filesystem::path ConfigFile, TVentana Ventana, Q
             // Another program gets only a stable weight, never a state's leftover.
             if (QString motivo = MotivoSinCaptura(FUltima); !motivo.isEmpty())
                 return motivo;
+            // Nor what F5 would not take: the answer says so rather than a capture
+            // that never happened.
+            if (FVentana.RechazoCaptura)
+                if (QString motivo = FVentana.RechazoCaptura(); !motivo.isEmpty())
+                    return motivo;
             const quint64 antes = FCapturasHechas;
             FVentana.Capturar();
             if (FCapturasHechas == antes)
@@ -221,9 +226,24 @@ void TIntegracion::Lectura(const TLectura& L) {
     FUltima.Enlace = enlace;
     FApi->Lectura(FUltima);
     FMqtt->Lectura(FUltima);
+    FPesoEnBroker = true;
     // A state is no reading for hands-free capture: the load is neither settled nor gone.
     if (L.Estado == TEstadoLectura::Normal && FAuto.Lectura(L.Neto, L.Estable) && FVentana.Capturar)
         FVentana.Capturar();
+}
+
+void TIntegracion::SinLectura() {
+    TLectura l;
+    l.Conectado = FUltima.Conectado;
+    l.Puerto = FUltima.Puerto;
+    l.Enlace = FUltima.Enlace;
+    l.Unidad = FUltima.Unidad;
+    l.Decimales = FUltima.Decimales;
+    FUltima = l;
+    FApi->Lectura(FUltima);
+    // The broker keeps the last weight it was given: it must not outlive the reset.
+    if (FPesoEnBroker)
+        FMqtt->Lectura(FUltima);
 }
 
 bool TIntegracion::Captura(const TCaptura& C, QString* Motivo) {
@@ -314,8 +334,9 @@ void TIntegracion::Conexion(TEnlace Enlace, const QString& Puerto) {
     // The reading now carries the link's state: clients see a weight gone stale.
     FApi->Lectura(FUltima);
     FMqtt->Conexion(Enlace);
-    // The broker keeps the weight: it is never left there looking current.
-    if (FUltima.HayPeso)
+    // The broker keeps the weight (or that there is none since a reset): it is never
+    // left there looking current.
+    if (FPesoEnBroker)
         FMqtt->Lectura(FUltima);
 }
 

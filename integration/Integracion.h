@@ -23,11 +23,11 @@ class TPublicadorMqtt;
 class TIntegracion : public QObject {
   public:
     // What the window lends: its handlers for F2..F5, why it would refuse a
-    // command now ("" when it would not), its terminal, and a notice kept in
-    // sight under a key until it is given again empty.
+    // command now, and F5 in particular ("" when it would not), its terminal, and a
+    // notice kept in sight under a key until it is given again empty.
     struct TVentana {
         std::function<void()> Cero, Tara, BorrarTara, Capturar;
-        std::function<QString()> Rechazo;
+        std::function<QString()> Rechazo, RechazoCaptura;
         std::function<void(const QString&)> Linea;
         std::function<void(const QString& Clave, const QString& Texto)> Aviso;
     };
@@ -46,6 +46,8 @@ class TIntegracion : public QObject {
 
     // A displayed reading; its Conectado, Puerto and Enlace are filled in from Conexion.
     void Lectura(const TLectura& L);
+    // The parser's last weights were reset (connecting): no reading until the next one.
+    void SinLectura();
     // A row added to the history: to the log, the API and MQTT. False when it is
     // not on the disk everywhere it should be (Motivo says why); it is kept and
     // written as soon as the disk takes it.
@@ -84,6 +86,7 @@ class TIntegracion : public QObject {
     quint64 FCapturasHechas = 0;
     QString FFaltaEnDisco; // why the last capture is not on the disk, "" when it is
     TLectura FUltima;
+    bool FPesoEnBroker = false; // MQTT has been given a reading since the start
     QList<TCaptura> FCapturas;
     std::unique_ptr<TServidorApi> FApi;
     std::unique_ptr<TPublicadorMqtt> FMqtt;

@@ -113,7 +113,10 @@ QJsonObject CapturaJson(const TCaptura& C) {
     o[u"bruto"] = Redondeado(C.Bruto, C.Decimales);
     o[u"unidad"] = C.Unidad;
     o[u"estable"] = C.Estable;
-    o[u"estado"] = C.Estable ? QStringLiteral("Estable") : QStringLiteral("Inestable");
+    const QString estabilidad = C.Estable ? QStringLiteral("Estable") : QStringLiteral("Inestable");
+    o[u"estabilidad"] = estabilidad;
+    // The key's old name, kept for one release: "estado" of a reading is its display state.
+    o[u"estado"] = estabilidad;
     return o;
 }
 

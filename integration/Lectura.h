@@ -68,5 +68,6 @@ QString MotivoSinCaptura(const TLectura& L);
 double EscalaDecimales(int Decimales);
 
 // numero, fecha ("yyyy-MM-dd"), hora ("HH:mm:ss"), neto, tara, bruto (numbers),
-// unidad, estable (bool), estado ("Estable" or "Inestable").
+// unidad, estable (bool), estabilidad ("Estable" or "Inestable"), and estado, the same
+// under its old name.
 QJsonObject CapturaJson(const TCaptura& C);

@@ -78,6 +78,9 @@ class TBasculaParser {
     // The tare shown with the last reading: the window's, or the scale's own when the
     // scale took the tare and its frames carry it.
     double UltimaTara() const { return FUltimaTara; }
+    // The scale took the window's tare and holds it: clearing the window's tare leaves
+    // the scale's, which only the scale can clear.
+    bool TaraEnBascula() const { return FTaraEnBascula; }
     const String& Unidad() const { return FUnidad; }
     void SetUnidad(const String& v) { FUnidad = v; }
     int Decimales() const { return FDecimales; }
@@ -184,6 +187,7 @@ class TBasculaParser {
     double FTaraTrama = 0;
     bool FUltimoNeto = false;
     bool FTaraEnBascula = false;
+    double FTaraBascula = 0; // the window's tare the scale took, while it holds it
     int FVigilaTara = 0;
     bool FNetoAntesDeTara = false;
     bool CalcularEstabilidad(double Peso);

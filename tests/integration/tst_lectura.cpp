@@ -146,8 +146,12 @@ class TestLectura : public QObject {
         QCOMPARE(o.value("numero").toInt(), 7);
         QCOMPARE(o.value("fecha").toString(), QStringLiteral("2026-01-02"));
         QCOMPARE(o.value("hora").toString(), QStringLiteral("03:04:05"));
+        QCOMPARE(o.value("estabilidad").toString(), QStringLiteral("Inestable"));
+        // Its old name stays for a release, for the programs that read it.
         QCOMPARE(o.value("estado").toString(), QStringLiteral("Inestable"));
         QCOMPARE(o.value("estable").toBool(), false);
+        c.Estable = true;
+        QCOMPARE(CapturaJson(c).value("estabilidad").toString(), QStringLiteral("Estable"));
         QCOMPARE(o.value("bruto").toDouble(), 6.0);
     }
 };
