@@ -15,6 +15,7 @@
 #include <random>
 
 #include "AperturaDiferida.h"
+#include "AvisoVisor.h"
 #include "Bandeja.h"
 #include "Controles.h"
 #include "FormatoPeso.h"
