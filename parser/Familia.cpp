@@ -4,6 +4,7 @@
 #include "Familia.h"
 
 #include "Cabeceras.h"
+#include "Fabricantes.h"
 #include "Nci.h"
 #include "Sbi.h"
 #include "Sics.h"
@@ -37,7 +38,7 @@ bool TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLectur
         return (stx || M.Fin == TFinTrama::ETX) && !M.Nci &&
                !(stx && M.Fin == TFinTrama::CR && EsToledo(T)) && LeerTramaStx(T, M.Fin, L);
     default:
-        return false;
+        return LeerFabricante(FProtocolo, T, M.Fin, M.Cola, FDecimalesTrama, L);
     }
 }
 
@@ -49,6 +50,12 @@ const char16_t* PeticionDeFamilia(TProtocoloBascula P) {
         return u"W\r";
     case TProtocoloBascula::pbSma:
         return u"\nW\r"; // SMA commands open with LF, as its answers do
+    case TProtocoloBascula::pbFlintecDireccion:
+        return u"01I\r\n"; // the indicated weight of the terminal at address 01
+    case TProtocoloBascula::pbMobba:
+        return u"\x16"; // SYN: the weight, once it is stable
+    case TProtocoloBascula::pbPrix:
+        return u"\x05"; // ENQ
     default:
         return u"";
     }

@@ -5,14 +5,16 @@
 
 #include "uBasculaParser.h"
 
-inline constexpr std::array<TProtocoloBascula, 7> kProtocolosDeFamilia{
-    TProtocoloBascula::pbToledoContinuo,
-    TProtocoloBascula::pbCabecerasComas,
-    TProtocoloBascula::pbMtSics,
-    TProtocoloBascula::pbSartoriusSbi,
-    TProtocoloBascula::pbNci,
-    TProtocoloBascula::pbSma,
-    TProtocoloBascula::pbStxCodigos};
+inline constexpr std::array<TProtocoloBascula, 17> kProtocolosDeFamilia{
+    TProtocoloBascula::pbToledoContinuo,   TProtocoloBascula::pbCabecerasComas,
+    TProtocoloBascula::pbMtSics,           TProtocoloBascula::pbSartoriusSbi,
+    TProtocoloBascula::pbNci,              TProtocoloBascula::pbSma,
+    TProtocoloBascula::pbStxCodigos,       TProtocoloBascula::pbFlintecDireccion,
+    TProtocoloBascula::pbCondec,           TProtocoloBascula::pbStxEstados,
+    TProtocoloBascula::pbBilanciai,        TProtocoloBascula::pbPavone,
+    TProtocoloBascula::pbLaumas,           TProtocoloBascula::pbDigiStar,
+    TProtocoloBascula::pbShinkoShimadzu,   TProtocoloBascula::pbMobba,
+    TProtocoloBascula::pbPrix};
 
 // The request that makes a scale of the family send its weight, or an empty text when
 // the family has no single one (it streams, or each maker asks differently).

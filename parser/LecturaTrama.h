@@ -29,6 +29,7 @@ struct TLecturaTrama {
     bool ConTara = false; // the frame carries that tare
     bool Cifras = false;  // Cifras and Negativo: the number's place, below
     bool Negativo = false;
+    bool Rechazada = false; // the family's checksum failed: dropped, and counted
     double Peso = 0;
     double Tara = 0;
     std::u16string_view Unidad; // a literal; empty keeps the current unit

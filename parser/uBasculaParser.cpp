@@ -191,20 +191,17 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
     TLecturaTrama l;
     l.Clase = TLecturaTrama::TClase::Peso;
     bool sinHistorial = false;
-    switch (FProtocolo) {
+    switch (CortaPorFamilias() ? TProtocoloBascula::pbAuto : FProtocolo) {
     case TProtocoloBascula::pbAuto:
-    case TProtocoloBascula::pbToledoContinuo:
-    case TProtocoloBascula::pbCabecerasComas:
-    case TProtocoloBascula::pbMtSics:
-    case TProtocoloBascula::pbSartoriusSbi:
-    case TProtocoloBascula::pbNci:
-    case TProtocoloBascula::pbSma:
-    case TProtocoloBascula::pbStxCodigos:
         l.Clase = TLecturaTrama::TClase::Nada;
         if (FProtocolo == TProtocoloBascula::pbAuto)
             LeerAuto(Trama, Marco, l);
         else if (LeerFamilia(Trama, Marco, l))
             ++FTramasDeLaFamilia;
+        if (l.Rechazada) {
+            ++FTramasRechazadas;
+            return;
+        }
         if (l.Clase == TLecturaTrama::TClase::Estado) {
             FEstado = l.Estado;
             if (OnEstado) {

@@ -29,11 +29,23 @@ enum class TProtocoloBascula : std::uint8_t {
     pbNci,
     pbSma,
     pbStxCodigos,
+    // Makers' own formats, each read by its own file (Fabricantes.h).
+    pbFlintecDireccion = 16,
+    pbCondec,
+    pbStxEstados,
+    pbBilanciai,
+    pbPavone,
+    pbLaumas,
+    pbDigiStar,
+    pbShinkoShimadzu,
+    pbMobba,
+    pbPrix,
 };
 
 // Whether P names one family's protocol.
 constexpr bool EsProtocoloDeFamilia(TProtocoloBascula P) {
-    return P >= TProtocoloBascula::pbToledoContinuo && P <= TProtocoloBascula::pbStxCodigos;
+    return (P >= TProtocoloBascula::pbToledoContinuo && P <= TProtocoloBascula::pbStxCodigos) ||
+           (P >= TProtocoloBascula::pbFlintecDireccion && P <= TProtocoloBascula::pbPrix);
 }
 
 class TBasculaParser;
@@ -81,6 +93,10 @@ class TBasculaParser {
     void SetUnidad(const String& v) { FUnidad = v; }
     int Decimales() const { return FDecimales; }
     void SetDecimales(int v) { FDecimales = v; }
+    // Decimals of the formats that send digits without a point: -1 takes each
+    // format's documented default.
+    int DecimalesTrama() const { return FDecimalesTrama; }
+    void SetDecimalesTrama(int v) { FDecimalesTrama = v; }
     // Whether the raw-data event carries the hex rendering; without it RawHex is
     // empty. Rendering costs as much as cutting the text, so a window that shows no
     // hex turns it off.
@@ -115,6 +131,7 @@ class TBasculaParser {
     bool FEstable = false;
     String FUnidad = u"kg";
     int FDecimales = 3;
+    int FDecimalesTrama = -1;
     bool FConHex = true;
     String FBuffer;
     // The history is a ring, the newest weight at FCabeza: each frame writes one slot
@@ -142,6 +159,8 @@ class TBasculaParser {
         bool TrasFinDeLinea = false; // it began right after a line end
         bool Nci = false;            // an NCI answer: its two lines below
         bool Toledo = false;         // laid out as a Toledo frame (EsToledo holds)
+        // What the framing took after the frame's end: a checksum, a line feed.
+        std::u16string_view Cola;
         std::u16string_view PesoNci, EstadoNci;
     };
 

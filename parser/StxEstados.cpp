@@ -1,0 +1,57 @@
+#include "StxEstados.h"
+
+#include "Toledo.h"
+
+namespace {
+
+constexpr char16_t kCR = 13;
+constexpr char16_t kLF = 10;
+
+constexpr unsigned Bajo(char16_t c) {
+    return c & 0x7Fu;
+}
+
+} // namespace
+
+bool EsFlintecContinuo(std::u16string_view T) {
+    return T.size() == 16 && (Bajo(T[1]) & 0x60) == 0x60 && Bajo(T[3]) == u'0' &&
+           (Bajo(T[2]) & 0x30) == 0x30 && EsToledo(T);
+}
+
+bool LeerStxEstados(std::u16string_view T, std::u16string_view Cola, TLecturaTrama& L) {
+    if (!EsFlintecContinuo(T))
+        return LeerToledo(T, L);
+    // FT-111 puts <LF> before its checksum and sums it; FT-13 stops at <CR>. The byte
+    // is always sent: a frame without it is no Flintec frame as sent.
+    const bool conLf = !Cola.empty() && Cola[0] == kLF;
+    if (Cola.size() != (conLf ? 2u : 1u)) {
+        L.Rechazada = true;
+        return true;
+    }
+    unsigned suma = kCR;
+    for (char16_t c : T)
+        suma += c;
+    for (char16_t c : Cola)
+        suma += c;
+    if ((suma & 0xFF) != 0 || Cola.back() > 0xFF) {
+        L.Rechazada = true;
+        return true;
+    }
+    const unsigned b = Bajo(T[2]);
+    const bool negativo = b & 0x02;
+    if (b & 0x04) {
+        // FT-13: overload; FT-111: an error message (UNDER, OVER, A.OUT, ...).
+        L.PonerEstado(conLf ? TEstadoPeso::Error
+                      : negativo ? TEstadoPeso::BajoCero
+                                 : TEstadoPeso::Sobrecarga);
+        return true;
+    }
+    const unsigned a = Bajo(T[1]);
+    L.Clase = TLecturaTrama::TClase::Peso;
+    L.Peso = ValorToledo(T.substr(4, 6), a, negativo);
+    L.Estabilidad = (b & 0x08) ? TEstabilidadTrama::Movimiento : TEstabilidadTrama::Estable;
+    L.Neto = b & 0x01;
+    L.ConTara = true;
+    L.Tara = ValorToledo(T.substr(10, 6), a, false);
+    return true; // no unit in these frames: the configured one stays
+}

@@ -1,0 +1,17 @@
+// Toledo-type frames of other makers: <STX>, three status bytes, six digits of weight
+// and six of tare, <CR>. Flintec FT-11/12/13 ("<STX>l10  1234   200<CR>(") and FT-111
+// (<CR><LF>, then the checksum) sum every byte to zero; Tufner, Vector, Triner and
+// T Scale follow Toledo's bits.
+#pragma once
+
+#include <string_view>
+
+#include "LecturaTrama.h"
+
+// Trama as EsToledo takes it. Flintec's: status A with bits 5 and 6 set (Toledo's
+// bit 6 is always 0) and status C the constant "0".
+bool EsFlintecContinuo(std::u16string_view Trama);
+
+// Cola: what followed the <CR> (the checksum, or <LF> and the checksum). False when
+// the frame is no such frame.
+bool LeerStxEstados(std::u16string_view Trama, std::u16string_view Cola, TLecturaTrama& L);
