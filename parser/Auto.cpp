@@ -42,7 +42,8 @@ std::size_t BuscarMarca(std::u16string_view s, std::size_t desde) {
 // What the end of a Toledo frame looks like when the line opens in its middle: status
 // bytes, then digits and blanks only.
 bool EsColaToledo(std::u16string_view t) {
-    if (t.empty() || t.size() > 16)
+    // "$" and six digits: Bilanciai's whole frame, which ends at its <CR>.
+    if (t.empty() || t.size() > 16 || (t.size() == 7 && t[0] == u'$'))
         return false;
     bool cifra = false;
     for (std::size_t i = 0; i < t.size(); ++i) {

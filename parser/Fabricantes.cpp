@@ -36,10 +36,10 @@ bool LeerFabricante(TProtocoloBascula P, std::u16string_view T, TFinTrama Fin,
     const int d = DecimalesDe(P, DecimalesTrama);
     switch (P) {
     case TProtocoloBascula::pbFlintecDireccion:
-        return (stx ? Fin == TFinTrama::CR : Fin != TFinTrama::ETX) && LeerFlintec(T, false, L);
+        return (stx ? Fin == TFinTrama::CR : Fin != TFinTrama::ETX) && LeerFlintec(T, L);
     case TProtocoloBascula::pbCondec:
         return stx && Fin == TFinTrama::CR && LeerCondec(T, L);
-    case TProtocoloBascula::pbStxEstados:
+    case TProtocoloBascula::pbFlintecContinuo:
         return stx && Fin == TFinTrama::CR && LeerStxEstados(T, Cola, L);
     case TProtocoloBascula::pbBilanciai:
         return !stx && Fin == TFinTrama::CR && LeerBilanciai(T, d, L);
@@ -66,16 +66,17 @@ bool LeerAutoStx(std::u16string_view T, TFinTrama Fin, std::u16string_view Cola,
         return false;
     switch (Fin) {
     case TFinTrama::CR:
-        return LeerFlintec(T, true, L) || LeerCondec(T, L) || LeerDigiStar(T, L) ||
+        return LeerFlintec(T, L) || LeerCondec(T, L) || LeerDigiStar(T, L) ||
                LeerGeneralMeasure(T, L);
     case TFinTrama::ETX:
         // DIALOG 06's weight answer ("<STX>02<ESC>3<ESC>01250<ESC>..."): neither the
         // weight's unit nor its end byte is certain, so it reads nothing.
         if (T.size() > 4 && T[1] == u'0' && T[2] == u'2' && T[3] == 0x1B)
             return true;
-        // A Pavone frame is known by its checksum and <EOT>; Prix's digits carry no
-        // point.
-        return (Cola.size() == 2 && LeerPavone(T, Cola, L)) || LeerPrix(T, -1, L);
+        // A Pavone frame is known by its checksum and <EOT>; Prix's and Marques's
+        // digits carry no point.
+        return (Cola.size() == 2 && LeerPavone(T, Cola, L)) || LeerPrix(T, -1, L) ||
+               LeerMobba(T, -1, L);
     default:
         return false;
     }
@@ -94,6 +95,6 @@ bool LeerAutoLinea(std::u16string_view T, TFinTrama Fin, TLecturaTrama& L) {
     case u'U':
         return LeerShinkoShimadzu(T, L);
     default:
-        return (EsCifra(T[0]) || (T[0] >= u'A' && T[0] <= u'Z')) && LeerFlintec(T, true, L);
+        return (EsCifra(T[0]) || (T[0] >= u'A' && T[0] <= u'Z')) && LeerFlintec(T, L);
     }
 }

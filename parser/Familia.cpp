@@ -9,6 +9,7 @@
 #include "Sbi.h"
 #include "Sics.h"
 #include "Sma.h"
+#include "StxEstados.h"
 #include "Toledo.h"
 #include "uBasculaParser.h"
 
@@ -18,7 +19,8 @@ bool TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLectur
     const bool linea = !stx && !M.Nci;
     switch (FProtocolo) {
     case TProtocoloBascula::pbToledoContinuo:
-        return stx && M.Fin == TFinTrama::CR && LeerToledo(T, L);
+        // Flintec's frames are laid out alike, their bits mean otherwise.
+        return stx && M.Fin == TFinTrama::CR && !EsFlintecContinuo(T) && LeerToledo(T, L);
     case TProtocoloBascula::pbCabecerasComas:
         return linea && LeerCabeceras(T, L);
     case TProtocoloBascula::pbMtSics:

@@ -10,7 +10,7 @@ inline constexpr std::array<TProtocoloBascula, 17> kProtocolosDeFamilia{
     TProtocoloBascula::pbMtSics,           TProtocoloBascula::pbSartoriusSbi,
     TProtocoloBascula::pbNci,              TProtocoloBascula::pbSma,
     TProtocoloBascula::pbStxCodigos,       TProtocoloBascula::pbFlintecDireccion,
-    TProtocoloBascula::pbCondec,           TProtocoloBascula::pbStxEstados,
+    TProtocoloBascula::pbCondec,           TProtocoloBascula::pbFlintecContinuo,
     TProtocoloBascula::pbBilanciai,        TProtocoloBascula::pbPavone,
     TProtocoloBascula::pbLaumas,           TProtocoloBascula::pbDigiStar,
     TProtocoloBascula::pbShinkoShimadzu,   TProtocoloBascula::pbMobba,

@@ -54,7 +54,7 @@ bool Peso(char16_t Estado_, double v, TLecturaTrama& L) {
 
 } // namespace
 
-bool LeerFlintec(std::u16string_view t, bool ConAuto, TLecturaTrama& L) {
+bool LeerFlintec(std::u16string_view t, TLecturaTrama& L) {
     if (t.empty())
         return false;
     if (t[0] == kSTX) {
@@ -88,7 +88,7 @@ bool LeerFlintec(std::u16string_view t, bool ConAuto, TLecturaTrama& L) {
         datos += 9 * campos;
     if (t.size() != datos && t.size() != datos + 2)
         return false;
-    if (ConAuto && !direccion && !pesoEnviado &&
+    if (!direccion && !pesoEnviado &&
         (campos == 0 || (estado != u'+' && estado != u'-' && estado != u'O' && estado != u'E')))
         return false; // "ES", "EL": other families' answers are as short
     if (t.size() == datos + 2) {

@@ -7,6 +7,6 @@
 
 #include "LecturaTrama.h"
 
-// Trama: the line without its end. False when it is not laid out as these answers.
-// ConAuto: only the forms no other frame shares (an address, or a weight field).
-bool LeerFlintec(std::u16string_view Trama, bool ConAuto, TLecturaTrama& L);
+// Trama: the line without its end. False when it is not laid out as these answers;
+// without an address, only forms no other family's short answers share ("ES", "EL").
+bool LeerFlintec(std::u16string_view Trama, TLecturaTrama& L);

@@ -20,7 +20,7 @@ bool EsFlintecContinuo(std::u16string_view T) {
 
 bool LeerStxEstados(std::u16string_view T, std::u16string_view Cola, TLecturaTrama& L) {
     if (!EsFlintecContinuo(T))
-        return LeerToledo(T, L);
+        return false; // Tufner's, Vector's, T Scale's: Toledo's protocol reads them
     // FT-111 puts <LF> before its checksum and sums it; FT-13 stops at <CR>. The byte
     // is always sent: a frame without it is no Flintec frame as sent.
     const bool conLf = !Cola.empty() && Cola[0] == kLF;

@@ -13,5 +13,5 @@
 bool EsFlintecContinuo(std::u16string_view Trama);
 
 // Cola: what followed the <CR> (the checksum, or <LF> and the checksum). False when
-// the frame is no such frame.
+// the frame is no Flintec frame: the others' bits are Toledo's, read as Toledo's.
 bool LeerStxEstados(std::u16string_view Trama, std::u16string_view Cola, TLecturaTrama& L);

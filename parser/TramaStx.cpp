@@ -220,15 +220,6 @@ bool Cardinal(std::u16string_view t, TLecturaTrama& L) {
     return true;
 }
 
-bool SoloCifras(std::u16string_view t) {
-    if (t.empty())
-        return false;
-    for (char16_t c : t)
-        if (!EsCifra(c))
-            return false;
-    return true;
-}
-
 } // namespace
 
 bool LeerTramaStx(std::u16string_view t, TFinTrama Fin, TLecturaTrama& L) {
@@ -247,9 +238,6 @@ bool LeerTramaStx(std::u16string_view t, TFinTrama Fin, TLecturaTrama& L) {
         }
         return Gram(t, L) || Rlws(t, L);
     case TFinTrama::ETX:
-        // Marques: nine digits with the decimal point implied by the indicator's setup.
-        if (t.size() == 10 && SoloCifras(t.substr(1)))
-            return true;
         return Rinstrum1(t, L) || Rinstrum2(t, L) || Rinstrum3(t, L) || Brecknell(t, L);
     case TFinTrama::Otro:
         break;

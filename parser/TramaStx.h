@@ -1,6 +1,6 @@
 // Streams framed by <STX> (or by <CR> ... <ETX>) with one-letter or short codes:
 // Rinstrum formats 1 to 3, Rice Lake RLWS, Cardinal, Gram PC0, Brecknell's STX
-// format, Marques, Brecknell 8213's invalid answer.
+// format, Brecknell 8213's invalid answer.
 #pragma once
 
 #include <cstdint>

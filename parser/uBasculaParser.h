@@ -32,7 +32,7 @@ enum class TProtocoloBascula : std::uint8_t {
     // Makers' own formats, each read by its own file (Fabricantes.h).
     pbFlintecDireccion = 16,
     pbCondec,
-    pbStxEstados,
+    pbFlintecContinuo,
     pbBilanciai,
     pbPavone,
     pbLaumas,
