@@ -22,7 +22,7 @@ bool TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLectur
         // Flintec's frames are laid out alike, their bits mean otherwise.
         return stx && M.Fin == TFinTrama::CR && !EsFlintecContinuo(T) && LeerToledo(T, L);
     case TProtocoloBascula::pbCabecerasComas:
-        return linea && LeerCabeceras(T, L);
+        return linea && (LeerCabeceras(T, L) || LeerCas10(T, L));
     case TProtocoloBascula::pbMtSics:
         return linea && LeerSics(T, L);
     case TProtocoloBascula::pbSartoriusSbi:
@@ -37,8 +37,9 @@ bool TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLectur
     case TProtocoloBascula::pbStxCodigos:
         // A Toledo frame also runs from <STX> to <CR>: its status bytes are no code of
         // these streams.
-        return (stx || M.Fin == TFinTrama::ETX) && !M.Nci &&
-               !(stx && M.Fin == TFinTrama::CR && EsToledo(T)) && LeerTramaStx(T, M.Fin, L);
+        return ((stx || M.Fin == TFinTrama::ETX) && !M.Nci &&
+                !(stx && M.Fin == TFinTrama::CR && EsToledo(T)) && LeerTramaStx(T, M.Fin, L)) ||
+               (linea && M.Fin != TFinTrama::ETX && LeerLineaCodigos(T, L));
     default:
         return LeerFabricante(FProtocolo, T, M.Fin, M.Cola, FDecimalesTrama, L);
     }

@@ -154,3 +154,15 @@ inline void ComprobarFamilia(Pr familia, std::initializer_list<Fila> filas) {
     ComprobarFamilias({familia}, filas);
 }
 
+// Rows as the automatic reading takes them, where the family's own protocol (Aparte)
+// reads more (its letters' meaning is known there): that protocol has its own table,
+// every other reads nothing.
+inline void ComprobarEnAuto(Pr Aparte, std::initializer_list<Fila> filas) {
+    for (const Fila& f : filas) {
+        Comprobar(f, Pr::pbAuto);
+        for (Pr otra : kFamilias)
+            if (otra != Aparte)
+                Comprobar(N(f.bytes), otra);
+    }
+}
+

@@ -65,10 +65,11 @@ TEST(Referencia, CabecerasConComas) {
             N(u"EC,E1\r\n"),
             N(u"LO,GS,+0001.234kg\r\n"), // "out of range" to one manual, "low" to another
         });
-    ComprobarFamilia(Pr::pbAuto, {
-                                     // CAS: 10, 18 and 22 bytes (device 01 and lamp byte E4)
-                                     P(u"000013.5\r\n", 13.5, u"xx", E::Historial),
-                                 });
+    ComprobarFamilia(Pr::pbCabecerasComas,
+                     {
+                         // CAS: 10, 18 and 22 bytes (device 01 and lamp byte E4)
+                         P(u"000013.5\r\n", 13.5, u"xx", E::Historial),
+                     });
     ComprobarFamilia(Pr::pbCabecerasComas,
                      {
                          P(u"ST,GS,000013.5kg\r\n", 13.5, u"kg", E::Estable),
@@ -220,8 +221,9 @@ TEST(Referencia, OtrosFabricantes) {
             P(u"\x02  12.340GSI   \x03", 12.34, u"xx", E::Estable),
             X(u"\x02  99.999GSO   \x03", S::Sobrecarga),
         });
-    ComprobarFamilia(
-        Pr::pbAuto,
+    // Rinstrum format 5: its own protocol reads the letters by Rinstrum's table (below).
+    ComprobarEnAuto(
+        Pr::pbStxCodigos,
         {
             P(u"   12.34KG \r\n", 12.34, u"kg", E::Historial),
             N(u"   12.34GG \r\n"), // grams and gross to one indicator, gross grams nowhere
@@ -242,10 +244,19 @@ TEST(Referencia, OtrosFabricantes) {
                                            P(u"\r-001.25m kg n  \x03", -1.25, u"kg", E::Movimiento),
                                            X(u"\r+999999o lb g  \x03", S::Sobrecarga),
                                        });
-    ComprobarFamilia(Pr::pbAuto, {
-                                     P(u" g+001234 lb\r\n", 1234, u"lb", E::Historial),
-                                     P(u" G+13233 lb\r\n", 13233, u"lb", E::Historial),
-                                 });
+    ComprobarFamilia(Pr::pbStxCodigos, {
+                                           P(u" g+001234 lb\r\n", 1234, u"lb", E::Historial),
+                                           P(u" G+13233 lb\r\n", 13233, u"lb", E::Historial),
+                                       });
+    // Rinstrum format 5 and C530 format F under their protocol: G after the number is
+    // grams, then gross; the status letter says stable, moving, out of range.
+    for (const Fila& f : {P(u"   12.34KG \r\n", 12.34, u"kg", E::Estable),
+                          P(u"   12.34GG \r\n", 12.34, u"g", E::Estable),
+                          P(u"   12.34LG \r\n", 12.34, u"lb", E::Estable),
+                          {u"  -12.34KNM\r\n", TQue::Peso, -12.34, u"kg", E::Movimiento, 0, -12.34},
+                          P(u"   1.234TG \r\n", 1.234, u"t", E::Estable),
+                          X(u"   99.99KGO\r\n", S::Sobrecarga)})
+        Comprobar(f, Pr::pbStxCodigos);
     ComprobarFamilia(
         Pr::pbStxCodigos,
         {
