@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTimer>
 #include <random>
 
@@ -20,6 +21,7 @@
 #include "FormatoPeso.h"
 #include "Integracion.h"
 #include "JuezFamilia.h"
+#include "SelectorProtocolo.h"
 #include "TerminalDiferido.h"
 #include "VigiaEnlace.h"
 #include "uBasculaParser.h"
@@ -151,7 +153,7 @@ void TfrmMainBascula::CargarConfigEnPantalla() {
     indice(cbParidad, FConfig->Parity());
     indice(cbStopBits, FConfig->StopBits());
     indice(cbControlFlujo, FConfig->FlowControl());
-    indice(cbProtocolo, FConfig->Protocolo());
+    ElegirProtocolo(cbProtocolo, FConfig->Protocolo());
     chkAutoConectar->setChecked(FConfig->AutoConnect());
     chkPolling->setChecked(FConfig->PollingEnabled());
     SetTextoPollingCmd(FConfig->PollingCommand());
@@ -163,6 +165,8 @@ void TfrmMainBascula::CargarConfigEnPantalla() {
         tmrSimulador->stop();
     FParser->SetProtocolo(static_cast<TProtocoloBascula>(FConfig->Protocolo()));
     FParser->SetDecimales(FConfig->Decimales());
+    spnDecimalesTrama->setValue(FConfig->DecimalesTrama() >= -1 ? FConfig->DecimalesTrama() : -1);
+    FParser->SetDecimalesTrama(spnDecimalesTrama->value());
     FParser->SetUnidad(FConfig->Unidad());
 }
 
@@ -174,7 +178,8 @@ void TfrmMainBascula::GuardarConfigDesdePantalla() {
     FConfig->SetParity(cbParidad->currentIndex());
     FConfig->SetStopBits(cbStopBits->currentIndex());
     FConfig->SetFlowControl(cbControlFlujo->currentIndex());
-    FConfig->SetProtocolo(cbProtocolo->currentIndex());
+    FConfig->SetProtocolo(ProtocoloElegido(cbProtocolo));
+    FConfig->SetDecimalesTrama(spnDecimalesTrama->value());
     FConfig->SetAutoConnect(chkAutoConectar->isChecked());
     FConfig->SetPollingEnabled(chkPolling->isChecked());
     FConfig->SetPollingCommand(TextoPollingCmd());

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QSpinBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,8 +15,10 @@
 #include <QTimer>
 
 #include "Controles.h"
+#include "SelectorProtocolo.h"
 #include "TerminalDiferido.h"
 #include "frm_MainBascula.h"
+#include "uBasculaParser.h"
 
 namespace {
 
@@ -423,27 +426,22 @@ void ConstruirVentana(TfrmMainBascula& f) {
     f.lblPollingCmd = Etiqueta(pb, "lblPollingCmd", {16, 85, 105, 15}, T("Comando petición:"));
     f.lblPollingInterval =
         Etiqueta(pb, "lblPollingInterval", {230, 85, 120, 15}, T("Intervalo sondeo (ms):"));
-    f.cbProtocolo = Selector(pb, "cbProtocolo", {16, 46, 420, 23},
-                             {T("Auto-detectar (Generico con estabilidad)"),
-                              T("Continuo estándar CR/LF (Gram, Baxtran, Marques, Dibal)"),
-                              T("Zelmora Modo 0 (Continuo = xx.xx)"),
-                              T("Zelmora Modo 1 (Filtro prefijo =)"),
-                              T("Zelmora Modo 2 (STX #2 + 5 dígitos)"),
-                              T("Zelmora Modo 3 (Extracción dígitos)"),
-                              T("Zelmora Modo 4 (Trama 10 caracteres)"),
-                              T("Toledo continuo (STX)"),
-                              T("Cabeceras ST/US con comas (A&D, CAS, Dini Argeo, KERN)"),
-                              T("MT-SICS (Mettler Toledo, Ohaus)"),
-                              T("Sartorius SBI"),
-                              T("NCI (respuestas a W, S y Z)"),
-                              T("SMA (Scale Manufacturers Association)"),
-                              T("STX con códigos (Rinstrum, Rice Lake, Cardinal, Avery, Gram)")},
-                             0);
+    f.cbProtocolo = Selector(pb, "cbProtocolo", {16, 46, 420, 23}, {}, -1);
+    LlenarSelectorProtocolo(f.cbProtocolo);
     f.chkPolling =
         Casilla(pb, "chkPolling", {16, 122, 200, 17}, T("Petición bajo demanda (Polling)"));
     f.edtPollingCmd = Edicion(pb, "edtPollingCmd", {125, 81, 85, 23}, T("P"));
     f.edtPollingInterval = Edicion(pb, "edtPollingInterval", {355, 81, 80, 23}, T("300"));
-    OrdenTab({f.cbProtocolo, f.chkPolling, f.edtPollingCmd, f.edtPollingInterval});
+    // Formats that send digits without a point: their decimals, or the manual's default.
+    f.lblDecimalesTrama =
+        Etiqueta(pb, "lblDecimalesTrama", {230, 122, 120, 15}, T("Decimales de la trama:"));
+    f.spnDecimalesTrama = Crear<QSpinBox>(pb, "spnDecimalesTrama", {355, 119, 80, 23});
+    f.spnDecimalesTrama->setRange(-1, 5);
+    f.spnDecimalesTrama->setSpecialValueText(T("Según manual"));
+    f.spnDecimalesTrama->setValue(-1);
+    f.spnDecimalesTrama->setEnabled(false); // until a protocol that uses it is chosen
+    OrdenTab({f.cbProtocolo, f.chkPolling, f.edtPollingCmd, f.edtPollingInterval,
+              f.spnDecimalesTrama});
 
     f.chkSimulador = Casilla(aj, "chkSimulador", {16, 170, 320, 17},
                              T("Activar simulador de peso (para pruebas sin báscula)"));
@@ -507,8 +505,12 @@ void ConstruirVentana(TfrmMainBascula& f) {
     // A family's protocol with polling on offers the family's request.
     QObject::connect(f.chkPolling, &QCheckBox::toggled, &f,
                      [&f] { f.OfrecerPeticionDeFamilia(); });
-    QObject::connect(f.cbProtocolo, &QComboBox::currentIndexChanged, &f,
-                     [&f] { f.OfrecerPeticionDeFamilia(); });
+    QObject::connect(f.cbProtocolo, &QComboBox::currentIndexChanged, &f, [&f] {
+        f.OfrecerPeticionDeFamilia();
+        f.spnDecimalesTrama->setEnabled(UsaDecimalesDeTrama(ProtocoloElegido(f.cbProtocolo)));
+    });
+    QObject::connect(f.spnDecimalesTrama, &QSpinBox::valueChanged, &f,
+                     [&f](int v) { f.FParser->SetDecimalesTrama(v); });
     const auto tic = [&f](QTimer* t, void (F::*h)()) {
         QObject::connect(t, &QTimer::timeout, &f, [&f, h] { (f.*h)(); });
     };

@@ -67,6 +67,10 @@ bool Shimadzu(std::u16string_view t, TLecturaTrama& L) {
     if (ancho != 8 && ancho != 9 && !(ancho == 10 && t[a - 1] == u' '))
         return false;
     const std::u16string_view campo = t.substr(1, a - 1);
+    // Right-justified: an 8-character value ends with its last digit (AP-W and AUW may
+    // leave the ninth position blank).
+    if (ancho == 8 && !EsCifra(campo.back()) && campo.back() != u']')
+        return false;
     if (Recortar(campo) == u"OL")
         return false;
     if (!SoloNumero(campo))

@@ -12,6 +12,7 @@
 
 #include "AppTest.h"
 #include "Controles.h"
+#include "SelectorProtocolo.h"
 #include "uBasculaParser.h"
 #include "uSerialComm.h"
 
@@ -35,7 +36,7 @@ class TstArranque : public QObject {
         QCOMPARE(f->cbParidad->currentIndex(), 0);
         QCOMPARE(f->cbStopBits->currentIndex(), 0);
         QCOMPARE(f->cbControlFlujo->currentIndex(), 0);
-        QCOMPARE(f->cbProtocolo->currentIndex(), 0);
+        QCOMPARE(ProtocoloElegido(f->cbProtocolo), 0);
         QVERIFY(!f->chkPolling->isChecked());
         QVERIFY(!f->chkAutoConectar->isChecked());
         QVERIFY(!f->chkSimulador->isChecked());
@@ -108,7 +109,7 @@ class TstArranque : public QObject {
         QCOMPARE(f->cbParidad->currentText(), QStringLiteral("Par (Even)"));
         QCOMPARE(f->cbStopBits->currentText(), QStringLiteral("2 stop bits"));
         QCOMPARE(f->cbControlFlujo->currentIndex(), 1);
-        QCOMPARE(f->cbProtocolo->currentIndex(), 4);
+        QCOMPARE(ProtocoloElegido(f->cbProtocolo), 4);
         QVERIFY(f->chkPolling->isChecked());
         QCOMPARE(f->TextoPollingCmd(), String(u"SI"));
         QCOMPARE(f->edtPollingInterval->text(), QStringLiteral("750"));
@@ -341,7 +342,7 @@ class TstArranque : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         f->btnConectarClick();
         QVERIFY(f->FSerial->Connected());
-        f->cbProtocolo->setCurrentIndex(2);
+        ElegirProtocolo(f->cbProtocolo, 2);
         // At the moment the port reports its closing, the file already holds the new value.
         QString protocoloAlDesconectar;
         QPlainTextEdit* terminal = f->memTerminal;

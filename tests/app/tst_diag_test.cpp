@@ -11,6 +11,7 @@
 
 #include "Controles.h"
 #include "DiagTest.h"
+#include "SelectorProtocolo.h"
 #include "uBasculaParser.h"
 #include "uSerialComm.h"
 
@@ -373,7 +374,7 @@ class TstDiagTest : public QObject {
                 : TBasculaPty::APeticion(
                       b.Pty, [peticion](const QByteArray& p) { return p.endsWith(peticion); },
                       trama);
-        b.F->cbProtocolo->setCurrentIndex(antes);
+        ElegirProtocolo(b.F->cbProtocolo, antes);
         b.E.Dialogos->RespuestaPregunta = si;
         b.F->btnEjecutarDiagnosticoClick();
 
@@ -400,7 +401,7 @@ class TstDiagTest : public QObject {
                      qPrintable(preguntas.join('\n')));
         else
             QVERIFY2(preguntas.isEmpty(), qPrintable(preguntas.join('\n')));
-        QCOMPARE(b.F->cbProtocolo->currentIndex(), despues);
+        QCOMPARE(ProtocoloElegido(b.F->cbProtocolo), despues);
         QCOMPARE(static_cast<int>(b.F->FParser->Protocolo()), despues);
         QCOMPARE(QString::fromStdU16String(b.F->TextoPollingCmd()), sondeo);
     }

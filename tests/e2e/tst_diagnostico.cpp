@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "SelectorProtocolo.h"
 #include "Vscale.h"
 #include "uSerialComm.h"
 
@@ -66,7 +67,7 @@ class TstE2eDiagnostico : public QObject {
         // no, and the protocol stayed.
         QCOMPARE(b.E.Dialogos->Textos(QStringLiteral("Pregunta")).size(), 1);
         QCOMPARE(b.E.Dialogos->Cajas.size(), 1u);
-        QCOMPARE(f.cbProtocolo->currentIndex(), 0);
+        QCOMPARE(ProtocoloElegido(f.cbProtocolo), 0);
     }
 
     // A scale that talks only at 4800 baud: the scan passes 9600 and stops at 4800,

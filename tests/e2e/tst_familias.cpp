@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "SelectorProtocolo.h"
 #include "Vscale.h"
 #include "uBasculaParser.h"
 #include "uSerialComm.h"
@@ -102,18 +103,18 @@ class TstE2eFamilias : public QObject {
         TBanco b(argumentos);
         QVERIFY2(b.Listo(), qPrintable(b.Escala.Fallo()));
         TfrmMainBascula& f = *b.F;
-        QCOMPARE(f.cbProtocolo->currentIndex(), 0);
+        QCOMPARE(ProtocoloElegido(f.cbProtocolo), 0);
         b.E.Dialogos->RespuestaPregunta = true;
 
         Pulsar(f, f.btnEjecutarDiagnostico);
         QVERIFY(f.FSerial->Connected());
         const QString log = f.memDiagnostico->toPlainText();
-        const QString nombre = f.cbProtocolo->itemText(protocolo);
+        const QString nombre = NombreProtocolo(f.cbProtocolo, protocolo);
         QVERIFY2(log.contains(T("   [+] Coinciden con \"%1\": ").arg(nombre)), qPrintable(log));
         QVERIFY2(log.contains(T("   -> Protocolo seleccionado: \"%1\".").arg(nombre)),
                  qPrintable(log));
         QCOMPARE(b.E.Dialogos->Textos(QStringLiteral("Pregunta")).size(), 1);
-        QCOMPARE(f.cbProtocolo->currentIndex(), protocolo);
+        QCOMPARE(ProtocoloElegido(f.cbProtocolo), protocolo);
         QCOMPARE(static_cast<int>(f.FParser->Protocolo()), protocolo);
 
         if (!estado.isEmpty()) {
