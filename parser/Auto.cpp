@@ -205,7 +205,8 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                         if (b != kSTX) {
                             ++sig;
                             m.Cola = Tramo(t, e + 1, e + 2);
-                            if (b == kLF && EsFlintecContinuo(Tramo(t, pos, e))) {
+                            if (b == kLF && EsFlintecContinuo(Tramo(t, pos, e)) &&
+                                !CierraFlintec(Tramo(t, pos, e), b)) {
                                 // Flintec FT-111: <CR><LF>, then its checksum.
                                 if (e + 2 == n)
                                     esperar = true;

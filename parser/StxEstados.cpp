@@ -18,6 +18,13 @@ bool EsFlintecContinuo(std::u16string_view T) {
            (Bajo(T[2]) & 0x30) == 0x30 && EsToledo(T);
 }
 
+bool CierraFlintec(std::u16string_view T, char16_t Byte) {
+    unsigned suma = kCR + Byte;
+    for (char16_t c : T)
+        suma += c;
+    return (suma & 0xFF) == 0;
+}
+
 bool LeerStxEstados(std::u16string_view T, std::u16string_view Cola, TLecturaTrama& L) {
     if (!EsFlintecContinuo(T))
         return false; // Tufner's, Vector's, T Scale's: Toledo's protocol reads them
@@ -28,12 +35,8 @@ bool LeerStxEstados(std::u16string_view T, std::u16string_view Cola, TLecturaTra
         L.Rechazada = true;
         return true;
     }
-    unsigned suma = kCR;
-    for (char16_t c : T)
-        suma += c;
-    for (char16_t c : Cola)
-        suma += c;
-    if ((suma & 0xFF) != 0 || Cola.back() > 0xFF) {
+    if (!CierraFlintec(T, static_cast<char16_t>(conLf ? kLF + Cola[1] : Cola[0])) ||
+        Cola.back() > 0xFF) {
         L.Rechazada = true;
         return true;
     }

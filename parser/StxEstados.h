@@ -15,3 +15,7 @@ bool EsFlintecContinuo(std::u16string_view Trama);
 // Cola: what followed the <CR> (the checksum, or <LF> and the checksum). False when
 // the frame is no Flintec frame: the others' bits are Toledo's, read as Toledo's.
 bool LeerStxEstados(std::u16string_view Trama, std::u16string_view Cola, TLecturaTrama& L);
+
+// Whether Byte, right after the <CR>, is FT-13's checksum of Trama (the byte sum of
+// the frame and it is zero): an <LF> there may be that, or FT-111's line feed.
+bool CierraFlintec(std::u16string_view Trama, char16_t Byte);

@@ -82,6 +82,35 @@ class TstE2eFamilias : public QObject {
                                   << 13 << "7.500"
                                   << "kg"
                                   << "" << QByteArray("load 2.5");
+        // Makers' formats; those whose frames never say "moving" get no new load.
+        const auto fila = [&](const char* nombre, const char* formato, int protocolo,
+                              bool movimiento) {
+            QTest::newRow(nombre) << (QStringList{"--format", formato, "--weight", "12.5"} + lento)
+                                  << protocolo << "12.500"
+                                  << "kg"
+                                  << "" << (movimiento ? QByteArray("load 3") : QByteArray());
+        };
+        fila("flintec", "flintec", 16, true);
+        fila("condec", "condec", 17, true);
+        fila("ft13", "ft13", 18, true);
+        fila("btek", "btek", 19, true);
+        fila("pavone", "pavone", 20, true);
+        fila("laumas", "laumas", 21, false);
+        fila("digistar", "digistar", 22, false);
+        fila("shimadzu", "shimadzu", 23, true);
+        fila("mobba", "mobba", 24, false);
+        QTest::newRow("btek overload")
+            << QStringList{"--format", "btek", "--overload", "--weight", "5"} << 19 << ""
+            << "" << T("\u25B2 SOBRECARGA") << QByteArray();
+        QTest::newRow("pavone overload")
+            << QStringList{"--format", "pavone", "--overload", "--weight", "5"} << 20 << ""
+            << "" << T("\u25B2 SOBRECARGA") << QByteArray();
+        QTest::newRow("flintec overload")
+            << QStringList{"--format", "flintec", "--overload", "--weight", "5"} << 16 << ""
+            << "" << T("\u25B2 SOBRECARGA") << QByteArray();
+        QTest::newRow("condec error")
+            << QStringList{"--format", "condec", "--error", "--weight", "5"} << 17 << ""
+            << "" << T("\u2716 ERROR B\u00C1SCULA") << QByteArray();
         QTest::newRow("toledo overload")
             << QStringList{"--format", "toledo", "--overload", "--weight", "5"} << 7 << ""
             << "" << T("\u25B2 SOBRECARGA") << QByteArray();
@@ -124,6 +153,8 @@ class TstE2eFamilias : public QObject {
         }
         QTRY_VERIFY2_WITH_TIMEOUT(MuestraEstable(f, peso), qPrintable(Visto(f)), kEsperaMs);
         QCOMPARE(f.lblUnidad->text(), unidad);
+        if (carga.isEmpty())
+            return; // the family's frames never say "moving"
         // A new load: the frames say the scale is moving, then it settles on the load.
         QVERIFY(b.Escala.Orden(carga));
         QTRY_VERIFY2_WITH_TIMEOUT(f.lblStatusEstabilidad->text() == T("\u25CC EN MOVIMIENTO"),
