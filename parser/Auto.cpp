@@ -389,8 +389,8 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
         L.Unidad = p.Unidad;
         return;
     }
-    if (!LeerCabeceras(T, L) && !LeerSics(T, L) && !LeerRadwag(T, L) && !LeerSbi(T, L) &&
-        !LeerSma(T, L) && !LeerAutoLinea(T, M.Fin, L))
+    if (!LeerAutoLinea(T, M.Fin, L) && !LeerCabeceras(T, L) && !LeerSics(T, L) &&
+        !LeerRadwag(T, L) && !LeerSbi(T, L) && !LeerSma(T, L))
         LeerGenerico(T, L);
     if (L.Clase == TLecturaTrama::TClase::Peso && L.Cifras && !L.ConTara) {
         const TFormaTrama::TPalabras leidas{L.Estabilidad == TEstabilidadTrama::Estable,

@@ -64,7 +64,7 @@ bool Shimadzu(std::u16string_view t, TLecturaTrama& L) {
     const bool corchetes = t.substr(1, ancho).find(u'[') != std::u16string_view::npos;
     if (corchetes)
         ancho -= 2;
-    if (ancho != 8 && ancho != 9 && !(ancho == 10 && t[a - 1] == u' '))
+    if (ancho != 8 && ancho != 9)
         return false;
     const std::u16string_view campo = t.substr(1, a - 1);
     // Right-justified: an 8-character value ends with its last digit (AP-W and AUW may
