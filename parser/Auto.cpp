@@ -184,6 +184,7 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
         bool linea = false;
 
         if (c == kSTX) {
+            FCola = {};
             const std::size_t e = BuscarMarca(t, pos + 1);
             if (e == npos) {
                 esperar = n - pos <= kMax;
@@ -204,14 +205,14 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                         const char16_t b = t[e + 1];
                         if (b != kSTX) {
                             ++sig;
-                            m.Cola = Tramo(t, e + 1, e + 2);
+                            FCola = Tramo(t, e + 1, e + 2);
                             if (b == kLF && EsFlintecContinuo(Tramo(t, pos, e)) &&
                                 !CierraFlintec(Tramo(t, pos, e), b)) {
                                 // Flintec FT-111: <CR><LF>, then its checksum.
                                 if (e + 2 == n)
                                     esperar = true;
                                 else if (t[e + 2] != kSTX)
-                                    m.Cola = Tramo(t, e + 1, ++sig);
+                                    FCola = Tramo(t, e + 1, ++sig);
                             }
                             // A byte that neither checks the frame nor ends a line is
                             // a checksum that failed.
@@ -227,7 +228,7 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                     if (k == n) {
                         esperar = true;
                     } else if (k == e + 3 && t[k] == kEOT) {
-                        m.Cola = Tramo(t, e + 1, k);
+                        FCola = Tramo(t, e + 1, k);
                         sig = k + 1;
                     }
                 } else if (sig < n && (t[sig] == kLF || (t[e] == kCR && t[sig] == kETX))) {
@@ -361,14 +362,14 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
     if (T[0] == kSTX) {
         if (M.Fin == TFinTrama::CR && M.Toledo) {
             if (EsFlintecContinuo(T))
-                LeerStxEstados(T, M.Cola, L);
+                LeerStxEstados(T, FCola, L);
             else
                 LeerCamposToledo(T, L); // the cutting checked the layout
             return;
         }
         if (M.Fin == TFinTrama::CR && LeerToledo(T, L))
             return;
-        if (!LeerTramaStx(T, M.Fin, L) && !LeerAutoStx(T, M.Fin, M.Cola, L))
+        if (!LeerTramaStx(T, M.Fin, L) && !LeerAutoStx(T, M.Fin, FCola, L))
             LeerGenerico(T, L);
         return;
     }

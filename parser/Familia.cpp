@@ -41,7 +41,7 @@ bool TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLectur
                 !(stx && M.Fin == TFinTrama::CR && EsToledo(T)) && LeerTramaStx(T, M.Fin, L)) ||
                (linea && M.Fin != TFinTrama::ETX && LeerLineaCodigos(T, L));
     default:
-        return LeerFabricante(FProtocolo, T, M.Fin, M.Cola, FDecimalesTrama, L);
+        return LeerFabricante(FProtocolo, T, M.Fin, FCola, FDecimalesTrama, L);
     }
 }
 

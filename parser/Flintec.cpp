@@ -99,7 +99,7 @@ bool LeerFlintec(std::u16string_view t, TLecturaTrama& L) {
         for (char16_t c : t.substr(0, datos))
             suma += c;
         if ((suma & 0xFF) != 0) {
-            L.Rechazada = true;
+            L.Rechazar();
             return true;
         }
     }

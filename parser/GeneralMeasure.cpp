@@ -21,7 +21,7 @@ bool LeerGeneralMeasure(std::u16string_view t, TLecturaTrama& L) {
     for (char16_t c : t.substr(0, n - 2))
         suma += c;
     if (suma % 100 != static_cast<unsigned>((t[n - 2] - u'0') * 10 + (t[n - 1] - u'0'))) {
-        L.Rechazada = true;
+        L.Rechazar();
         return true;
     }
     if (estado && (t[5] & 0x02))

@@ -72,7 +72,7 @@ bool LeerLaumas(std::u16string_view t, bool Rapida, int Decimales, TLecturaTrama
     for (char16_t c : t.substr(1, 14))
         x ^= c;
     if (x != static_cast<unsigned>(chk)) {
-        L.Rechazada = true;
+        L.Rechazar();
         return true;
     }
     double primero = 0;

@@ -18,7 +18,8 @@ struct TLecturaTrama {
     enum class TClase : std::uint8_t {
         Nada, // the frame is placed, but carries neither weight nor state
         Peso,
-        Estado, // Estado names it
+        Estado,    // Estado names it
+        Rechazada, // the family's checksum failed: dropped, and counted
     };
     // The small fields lie together, so a reading is 64 bytes, cleared for each frame
     // with a few wide stores.
@@ -29,7 +30,6 @@ struct TLecturaTrama {
     bool ConTara = false; // the frame carries that tare
     bool Cifras = false;  // Cifras and Negativo: the number's place, below
     bool Negativo = false;
-    bool Rechazada = false; // the family's checksum failed: dropped, and counted
     double Peso = 0;
     double Tara = 0;
     std::u16string_view Unidad; // a literal; empty keeps the current unit
@@ -39,6 +39,7 @@ struct TLecturaTrama {
     // plain digits there.
     std::size_t Inicio = 0, Fin = 0, Separador = 0;
 
+    void Rechazar() { Clase = TClase::Rechazada; }
     void PonerEstado(TEstadoPeso E) {
         Clase = TClase::Estado;
         Estado = E;

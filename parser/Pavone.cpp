@@ -41,7 +41,7 @@ bool LeerPavone(std::u16string_view t, std::u16string_view Cola, TLecturaTrama& 
     for (char16_t c : t.substr(1))
         x ^= c;
     if (chk < 0 || (static_cast<unsigned>(chk) != (x ^ kSTX) && static_cast<unsigned>(chk) != x)) {
-        L.Rechazada = true;
+        L.Rechazar();
         return true;
     }
     const std::size_t s = t.size() - 9;

@@ -32,12 +32,12 @@ bool LeerStxEstados(std::u16string_view T, std::u16string_view Cola, TLecturaTra
     // is always sent: a frame without it is no Flintec frame as sent.
     const bool conLf = !Cola.empty() && Cola[0] == kLF;
     if (Cola.size() != (conLf ? 2u : 1u)) {
-        L.Rechazada = true;
+        L.Rechazar();
         return true;
     }
     if (!CierraFlintec(T, static_cast<char16_t>(conLf ? kLF + Cola[1] : Cola[0])) ||
         Cola.back() > 0xFF) {
-        L.Rechazada = true;
+        L.Rechazar();
         return true;
     }
     const unsigned b = Bajo(T[2]);

@@ -192,16 +192,12 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
     l.Clase = TLecturaTrama::TClase::Peso;
     bool sinHistorial = false;
     switch (CortaPorFamilias() ? TProtocoloBascula::pbAuto : FProtocolo) {
-    case TProtocoloBascula::pbAuto:
+    case TProtocoloBascula::pbAuto: // and every family's protocol
         l.Clase = TLecturaTrama::TClase::Nada;
         if (FProtocolo == TProtocoloBascula::pbAuto)
             LeerAuto(Trama, Marco, l);
         else if (LeerFamilia(Trama, Marco, l))
             ++FTramasDeLaFamilia;
-        if (l.Rechazada) {
-            ++FTramasRechazadas;
-            return;
-        }
         if (l.Clase == TLecturaTrama::TClase::Estado) {
             FEstado = l.Estado;
             if (OnEstado) {
@@ -211,8 +207,14 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
             }
             return;
         }
-        if (l.Clase == TLecturaTrama::TClase::Nada)
+        if (l.Clase != TLecturaTrama::TClase::Peso) {
+            if (l.Clase == TLecturaTrama::TClase::Rechazada) {
+                // Refused as the Toledo checksum refuses: counted apart, not as a frame.
+                --FTramas;
+                ++FTramasRechazadas;
+            }
             return;
+        }
         break;
     case TProtocoloBascula::pbContinuoCRLF: {
         bool estable = false;

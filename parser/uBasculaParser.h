@@ -159,10 +159,12 @@ class TBasculaParser {
         bool TrasFinDeLinea = false; // it began right after a line end
         bool Nci = false;            // an NCI answer: its two lines below
         bool Toledo = false;         // laid out as a Toledo frame (EsToledo holds)
-        // What the framing took after the frame's end: a checksum, a line feed.
-        std::u16string_view Cola;
         std::u16string_view PesoNci, EstadoNci;
     };
+
+    // What the framing took after an <STX> frame's end (a checksum, a line feed), for
+    // the frame being read. Apart from TMarco, which every plain line indexes.
+    std::u16string_view FCola;
 
     void Cortar(std::u16string_view Datos);
     // The automatic reading cuts by the framing of the families it knows.
