@@ -78,3 +78,16 @@ bool LeerBilanciai(std::u16string_view t, int Decimales, TLecturaTrama& L) {
         return Estesa(t, L);
     return false;
 }
+
+bool LeerBilanciaiXW(std::u16string_view t, TLecturaTrama& L) {
+    if (t.size() != 12 || t[0] != 2 || (t[1] != u' ' && t[1] != u'-') || t[9] != u' ')
+        return false;
+    for (char16_t c : t.substr(2, 7))
+        if (!EsCifra(c) && c != u'.' && c != u' ')
+            return false;
+    double v = 0;
+    if (!LeerNumero(t.substr(1, 8), v))
+        return false;
+    return PonerPeso(L, v, Recortar(t.substr(10)), TEstabilidadTrama::Historial) &&
+           L.Clase == TLecturaTrama::TClase::Peso;
+}

@@ -11,3 +11,7 @@
 // Trama without its line end. Decimales: of the Cb weight, which carries none; below
 // zero, a Cb weight reads nothing (its states still do).
 bool LeerBilanciai(std::u16string_view Trama, int Decimales, TLecturaTrama& L);
+
+// B-Tek DD700's answer to <SOH>nnXW<CR>: "<STX> 0012.34 kg", sign or blank, seven
+// characters, blank, unit.
+bool LeerBilanciaiXW(std::u16string_view Trama, TLecturaTrama& L);

@@ -42,7 +42,7 @@ bool LeerFabricante(TProtocoloBascula P, std::u16string_view T, TFinTrama Fin,
     case TProtocoloBascula::pbFlintecContinuo:
         return stx && Fin == TFinTrama::CR && LeerStxEstados(T, Cola, L);
     case TProtocoloBascula::pbBilanciai:
-        return !stx && Fin == TFinTrama::CR && LeerBilanciai(T, d, L);
+        return Fin == TFinTrama::CR && (stx ? LeerBilanciaiXW(T, L) : LeerBilanciai(T, d, L));
     case TProtocoloBascula::pbPavone:
         return stx && Fin == TFinTrama::ETX && LeerPavone(T, Cola, L);
     case TProtocoloBascula::pbLaumas:

@@ -55,6 +55,8 @@ const char16_t* PeticionDeFamilia(TProtocoloBascula P) {
         return u"\nW\r"; // SMA commands open with LF, as its answers do
     case TProtocoloBascula::pbFlintecDireccion:
         return u"01I\r\n"; // the indicated weight of the terminal at address 01
+    case TProtocoloBascula::pbBilanciai:
+        return u"\x01" u"01XW\r"; // B-Tek DD700, terminal 01 (the others stream)
     case TProtocoloBascula::pbMobba:
         return u"\x16"; // SYN: the weight, once it is stable
     case TProtocoloBascula::pbPrix:

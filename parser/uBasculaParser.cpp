@@ -209,9 +209,12 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
         }
         if (l.Clase != TLecturaTrama::TClase::Peso) {
             if (l.Clase == TLecturaTrama::TClase::Rechazada) {
-                // Refused as the Toledo checksum refuses: counted apart, not as a frame.
+                // Refused as the Toledo checksum refuses: counted apart, neither as a
+                // frame nor as one of the family's.
                 --FTramas;
                 ++FTramasRechazadas;
+                if (FProtocolo != TProtocoloBascula::pbAuto)
+                    --FTramasDeLaFamilia;
             }
             return;
         }

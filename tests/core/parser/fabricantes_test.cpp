@@ -79,6 +79,8 @@ TEST(Fabricantes, FlintecSumaQueFalla) {
         ASSERT_EQ(g.lecturas.size(), 1u);
         EXPECT_EQ(g.lecturas[0].neto, 12.34);
         EXPECT_EQ(p.TramasRechazadas(), 1u);
+        EXPECT_EQ(p.Tramas(), 1u);
+        EXPECT_EQ(p.TramasDeLaFamilia(), protocolo == Pr::pbAuto ? 0u : 1u);
     }
 }
 
@@ -146,6 +148,9 @@ TEST(Fabricantes, Bilanciai) {
                          X(u"$  +12.340    +0.000 kg 0240\r\n", S::Error), // not valid
                          P(u"$  -00.500    +0.000 kg 0000\r\n", -0.5, u"kg", E::Movimiento),
                      });
+    // DD700's answer to its weight request, which any reading of words takes too.
+    for (Pr protocolo : {Pr::pbAuto, Pr::pbBilanciai})
+        Comprobar(P(u"\x02 0012.34 kg\r\n", 12.34, u"kg", E::Historial), protocolo);
 }
 
 // Pavone: the status byte, the weight with its point, an XOR over the frame with or
