@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -143,6 +144,31 @@ class TstArranque : public QObject {
         QCOMPARE(ValorIni(ini, "FlowControl"), QStringLiteral("-1"));
         QCOMPARE(ValorIni(ini, "Protocolo"), QStringLiteral("-1"));
         QCOMPARE(ValorIni(ini, "PollingIntervalMs"), QStringLiteral("300"));
+    }
+
+    // A protocol past the first fourteen and the decimals of its frames: shown, given to
+    // the parser, and stored by number again; the decimals' box is on for a format that
+    // sends no point and off for one that does.
+    void protocoloDeFabricanteYDecimalesDeTrama() {
+        TEntorno e;
+        e.EscribirIni("[Bascula]\r\nProtocolo=19\r\nDecimalesTrama=2\r\n");
+        auto f = e.Crear();
+        QCOMPARE(ProtocoloElegido(f->cbProtocolo), 19);
+        QCOMPARE(f->cbProtocolo->currentText(), QString::fromUtf8("Bilanciai / B-Tek (cadenas $)"));
+        QCOMPARE(f->FParser->Protocolo(), TProtocoloBascula::pbBilanciai);
+        QCOMPARE(f->spnDecimalesTrama->value(), 2);
+        QVERIFY(f->spnDecimalesTrama->isEnabled());
+        QCOMPARE(f->FParser->DecimalesTrama(), 2);
+        f->spnDecimalesTrama->setValue(-1);
+        QCOMPARE(f->FParser->DecimalesTrama(), -1);
+        QCOMPARE(f->spnDecimalesTrama->text(), QString::fromUtf8("Según manual"));
+        ElegirProtocolo(f->cbProtocolo, static_cast<int>(TProtocoloBascula::pbPavone));
+        QVERIFY(!f->spnDecimalesTrama->isEnabled());
+        f->spnDecimalesTrama->setValue(1);
+        f->GuardarConfigDesdePantalla();
+        const QByteArray ini = e.LeerIni();
+        QCOMPARE(ValorIni(ini, "Protocolo"), QStringLiteral("20"));
+        QCOMPARE(ValorIni(ini, "DecimalesTrama"), QStringLiteral("1"));
     }
 
     void guardarTextoNoNumerico() {
