@@ -197,7 +197,8 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                 if (t[e] == kSTX) {
                     sig = e;
                     leer = false;
-                } else if (t[e] == kCR && EsToledo(t.substr(pos, e - pos))) {
+                } else if (t[e] == kCR && (EsToledo(Tramo(t, pos, e)) ||
+                                           EsFlintecContinuo(Tramo(t, pos, e)))) {
                     m.Toledo = true;
                     if (e + 1 == n) {
                         esperar = true;

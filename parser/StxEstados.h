@@ -8,8 +8,9 @@
 
 #include "LecturaTrama.h"
 
-// Trama as EsToledo takes it. Flintec's: status A with bits 5 and 6 set (Toledo's
-// bit 6 is always 0) and status C the constant "0".
+// Trama from <STX> to the <CR>, excluded. Flintec's: status A with bits 5 and 6 set
+// (Toledo's bit 6 is always 0), status C the constant "0", the weight's digits or an
+// error message in their place.
 bool EsFlintecContinuo(std::u16string_view Trama);
 
 // Cola: what followed the <CR> (the checksum, or <LF> and the checksum). False when

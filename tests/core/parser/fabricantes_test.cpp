@@ -60,6 +60,10 @@ TEST(Fabricantes, StxConBytesDeEstado) {
                          X(u"\x02}40  0750   250\r\n\x03", S::Error),
                          // a sum off by one in the eighth bit that Toledo's seven miss
                          N(u"\x02l10  1234   200\r\xA8"),
+                         // FT-111's messages in the weight's place: no digits to read
+                         X(u"\x02}40TILT     250\r\n\x92", S::Error),
+                         X(u"\x02}40OVER     250\r\n\x93", S::Sobrecarga),
+                         X(u"\x02l50UNDER    200\r\x90", S::BajoCero),
                      });
     ComprobarFamilia(Pr::pbToledoContinuo,
                       {
