@@ -191,8 +191,34 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
     TLecturaTrama l;
     l.Clase = TLecturaTrama::TClase::Peso;
     bool sinHistorial = false;
-    switch (CortaPorFamilias() ? TProtocoloBascula::pbAuto : FProtocolo) {
-    case TProtocoloBascula::pbAuto: // and every family's protocol
+    switch (FProtocolo) {
+    case TProtocoloBascula::pbContinuoCRLF: {
+        bool estable = false;
+        if (!ParsearGenerico(Trama, l.Peso, estable, l.Unidad, l.Neto))
+            return;
+        l.Estabilidad = estable ? TEstabilidadTrama::Estable : TEstabilidadTrama::Historial;
+        break;
+    }
+    case TProtocoloBascula::pbZelmoraModo0:
+    case TProtocoloBascula::pbZelmoraModo1:
+    case TProtocoloBascula::pbZelmoraModo2:
+    case TProtocoloBascula::pbZelmoraModo3:
+    case TProtocoloBascula::pbZelmoraModo4:
+        if (!LeerZelmora(static_cast<int>(FProtocolo) -
+                             static_cast<int>(TProtocoloBascula::pbZelmoraModo0),
+                         Trama, l.Peso))
+            return;
+        break;
+    default:
+        if (!EsProtocoloDeFamilia(FProtocolo)) {
+            // A protocol number no decoder knows (a hand-edited settings file): the
+            // frame still counts as a reading, of nothing, and the history is not fed.
+            sinHistorial = true;
+            l.Estabilidad = TEstabilidadTrama::Estable;
+            break;
+        }
+        [[fallthrough]]; // a family's protocol: read as the automatic reading is
+    case TProtocoloBascula::pbAuto:
         l.Clase = TLecturaTrama::TClase::Nada;
         if (FProtocolo == TProtocoloBascula::pbAuto)
             LeerAuto(Trama, Marco, l);
@@ -218,29 +244,6 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
             }
             return;
         }
-        break;
-    case TProtocoloBascula::pbContinuoCRLF: {
-        bool estable = false;
-        if (!ParsearGenerico(Trama, l.Peso, estable, l.Unidad, l.Neto))
-            return;
-        l.Estabilidad = estable ? TEstabilidadTrama::Estable : TEstabilidadTrama::Historial;
-        break;
-    }
-    case TProtocoloBascula::pbZelmoraModo0:
-    case TProtocoloBascula::pbZelmoraModo1:
-    case TProtocoloBascula::pbZelmoraModo2:
-    case TProtocoloBascula::pbZelmoraModo3:
-    case TProtocoloBascula::pbZelmoraModo4:
-        if (!LeerZelmora(static_cast<int>(FProtocolo) -
-                             static_cast<int>(TProtocoloBascula::pbZelmoraModo0),
-                         Trama, l.Peso))
-            return;
-        break;
-    default:
-        // A protocol number no decoder knows (a hand-edited settings file): the frame
-        // still counts as a reading, of nothing, and the history is not fed.
-        sinHistorial = true;
-        l.Estabilidad = TEstabilidadTrama::Estable;
         break;
     }
     Guardar(l, Trama);
