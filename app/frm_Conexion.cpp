@@ -12,6 +12,7 @@
 #include "AperturaDiferida.h"
 #include "Controles.h"
 #include "Integracion.h"
+#include "SelectorProtocolo.h"
 #include "VigiaEnlace.h"
 #include "frm_MainBascula.h"
 #include "uBasculaParser.h"
@@ -89,7 +90,7 @@ void TfrmMainBascula::btnConectarClick() {
     default: FSerial->SetFlowControl(TFlowControlType::fctNone); break;
     }
 
-    FParser->SetProtocolo(static_cast<TProtocoloBascula>(cbProtocolo->currentIndex()));
+    FParser->SetProtocolo(static_cast<TProtocoloBascula>(ProtocoloElegido(cbProtocolo)));
     FParser->Reset();
     OlvidarLectura();
 

@@ -14,6 +14,7 @@
 #include "Bandeja.h"
 #include "Controles.h"
 #include "Integracion.h"
+#include "SelectorProtocolo.h"
 #include "VigiaEnlace.h"
 #include "frm_MainBascula.h"
 #include "uBasculaParser.h"
@@ -127,7 +128,7 @@ void TfrmMainBascula::Reabrir(TSerialDevice Device) {
         FVigia->FinIntento(false);
         return;
     }
-    FParser->SetProtocolo(static_cast<TProtocoloBascula>(cbProtocolo->currentIndex()));
+    FParser->SetProtocolo(static_cast<TProtocoloBascula>(ProtocoloElegido(cbProtocolo)));
     FParser->Reset();
     OlvidarLectura();
     bool abierto = false;

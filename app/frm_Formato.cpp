@@ -10,6 +10,7 @@
 #include "EsperaRespuesta.h"
 #include "Familia.h"
 #include "JuezFamilia.h"
+#include "SelectorProtocolo.h"
 #include "frm_MainBascula.h"
 #include "uConfigBascula.h"
 
@@ -49,14 +50,14 @@ void TfrmMainBascula::NombrarFormato(bool Sondeo) {
         }
         linea(T("   [-] Ninguna familia conocida: 0 de %1 tramas. Se leen con \"%2\".")
                   .arg(v.Tramas)
-                  .arg(cbProtocolo->itemText(0)));
+                  .arg(NombreProtocolo(cbProtocolo, 0)));
         return;
     }
     const int indice = static_cast<int>(v.Protocolo);
     const QString nombre = QString::fromStdU16String(FamiliaDe(v.Protocolo)->Nombre);
     linea(
         T("   [+] Coinciden con \"%1\": %2 de %3 tramas.").arg(nombre).arg(v.Leidas).arg(v.Tramas));
-    if (cbProtocolo->currentIndex() == indice) {
+    if (ProtocoloElegido(cbProtocolo) == indice) {
         linea(T("   -> Es el protocolo seleccionado."));
         return;
     }
@@ -71,7 +72,7 @@ void TfrmMainBascula::NombrarFormato(bool Sondeo) {
         return;
     }
     const String sondeo = TextoPollingCmd(); // selecting a family may offer its request
-    cbProtocolo->setCurrentIndex(indice);
+    ElegirProtocolo(cbProtocolo, indice);
     FParser->SetProtocolo(v.Protocolo);
     linea(T("   -> Protocolo seleccionado: \"%1\".").arg(nombre));
     // Polling set by the test's request: the family's own request fits it better (an
@@ -86,7 +87,7 @@ void TfrmMainBascula::OfrecerPeticionDeFamilia() {
         !chkPolling->isChecked())
         return;
     const String peticion =
-        PeticionDeFamilia(static_cast<TProtocoloBascula>(cbProtocolo->currentIndex()));
+        PeticionDeFamilia(static_cast<TProtocoloBascula>(ProtocoloElegido(cbProtocolo)));
     // Only over the default request: one the operator typed stays.
     if (peticion.empty() || TextoPollingCmd() != u"P\r\n")
         return;

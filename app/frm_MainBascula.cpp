@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTimer>
 #include <random>
 
@@ -21,6 +22,7 @@
 #include "FormatoPeso.h"
 #include "Integracion.h"
 #include "JuezFamilia.h"
+#include "SelectorProtocolo.h"
 #include "TerminalDiferido.h"
 #include "VigiaEnlace.h"
 #include "uBasculaParser.h"
@@ -158,7 +160,7 @@ void TfrmMainBascula::CargarConfigEnPantalla() {
     indice(cbParidad, FConfig->Parity());
     indice(cbStopBits, FConfig->StopBits());
     indice(cbControlFlujo, FConfig->FlowControl());
-    indice(cbProtocolo, FConfig->Protocolo());
+    ElegirProtocolo(cbProtocolo, FConfig->Protocolo());
     chkAutoConectar->setChecked(FConfig->AutoConnect());
     chkPolling->setChecked(FConfig->PollingEnabled());
     SetTextoPollingCmd(FConfig->PollingCommand());
@@ -170,6 +172,8 @@ void TfrmMainBascula::CargarConfigEnPantalla() {
         tmrSimulador->stop();
     FParser->SetProtocolo(static_cast<TProtocoloBascula>(FConfig->Protocolo()));
     FParser->SetDecimales(FConfig->Decimales());
+    spnDecimalesTrama->setValue(FConfig->DecimalesTrama() >= -1 ? FConfig->DecimalesTrama() : -1);
+    FParser->SetDecimalesTrama(spnDecimalesTrama->value());
     FParser->SetUnidad(FConfig->Unidad());
 }
 
@@ -181,7 +185,8 @@ void TfrmMainBascula::GuardarConfigDesdePantalla() {
     FConfig->SetParity(cbParidad->currentIndex());
     FConfig->SetStopBits(cbStopBits->currentIndex());
     FConfig->SetFlowControl(cbControlFlujo->currentIndex());
-    FConfig->SetProtocolo(cbProtocolo->currentIndex());
+    FConfig->SetProtocolo(ProtocoloElegido(cbProtocolo));
+    FConfig->SetDecimalesTrama(spnDecimalesTrama->value());
     FConfig->SetAutoConnect(chkAutoConectar->isChecked());
     FConfig->SetPollingEnabled(chkPolling->isChecked());
     FConfig->SetPollingCommand(TextoPollingCmd());

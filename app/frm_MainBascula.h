@@ -28,6 +28,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 class QTimer;
 class TBasculaConfig;
@@ -162,6 +163,8 @@ class TfrmMainBascula : public QWidget {
     QLabel* lblProtocolo{};
     QLabel* lblPollingCmd{};
     QLabel* lblPollingInterval{};
+    QLabel* lblDecimalesTrama{};
+    QSpinBox* spnDecimalesTrama{};
     QComboBox* cbProtocolo{};
     QCheckBox* chkPolling{};
     QLineEdit* edtPollingCmd{};

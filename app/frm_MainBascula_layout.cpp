@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QSpinBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,9 +17,10 @@
 
 #include "AvisoVisor.h"
 #include "Controles.h"
-#include "Familia.h"
+#include "SelectorProtocolo.h"
 #include "TerminalDiferido.h"
 #include "frm_MainBascula.h"
+#include "uBasculaParser.h"
 
 namespace {
 
@@ -434,22 +436,23 @@ void ConstruirVentana(TfrmMainBascula& f) {
     f.lblPollingCmd = Etiqueta(pb, "lblPollingCmd", {16, 85, 105, 15}, T("Comando petición:"));
     f.lblPollingInterval =
         Etiqueta(pb, "lblPollingInterval", {230, 85, 120, 15}, T("Intervalo sondeo (ms):"));
-    // The families' labels come from their table.
-    QStringList protocolos{T("Auto-detectar (Generico con estabilidad)"),
-                           T("Continuo estándar CR/LF (Gram, Baxtran, Marques, Dibal)"),
-                           T("Zelmora Modo 0 (Continuo = xx.xx)"),
-                           T("Zelmora Modo 1 (Filtro prefijo =)"),
-                           T("Zelmora Modo 2 (STX #2 + 5 dígitos)"),
-                           T("Zelmora Modo 3 (Extracción dígitos)"),
-                           T("Zelmora Modo 4 (Trama 10 caracteres)")};
-    for (const TFamilia& familia : kFamilias)
-        protocolos << QString::fromStdU16String(familia.Nombre);
-    f.cbProtocolo = Selector(pb, "cbProtocolo", {16, 46, 420, 23}, protocolos, 0);
+    // The families' labels come from their table (Familia.h).
+    f.cbProtocolo = Selector(pb, "cbProtocolo", {16, 46, 420, 23}, {}, -1);
+    LlenarSelectorProtocolo(f.cbProtocolo);
     f.chkPolling =
         Casilla(pb, "chkPolling", {16, 122, 200, 17}, T("Petición bajo demanda (Polling)"));
     f.edtPollingCmd = Edicion(pb, "edtPollingCmd", {125, 81, 85, 23}, T("P"));
     f.edtPollingInterval = Edicion(pb, "edtPollingInterval", {355, 81, 80, 23}, T("300"));
-    OrdenTab({f.cbProtocolo, f.chkPolling, f.edtPollingCmd, f.edtPollingInterval});
+    // Formats that send digits without a point: their decimals, or the manual's default.
+    f.lblDecimalesTrama =
+        Etiqueta(pb, "lblDecimalesTrama", {230, 122, 128, 15}, T("Decimales de la trama:"));
+    f.spnDecimalesTrama = Crear<QSpinBox>(pb, "spnDecimalesTrama", {362, 119, 90, 23});
+    f.spnDecimalesTrama->setRange(-1, 5);
+    f.spnDecimalesTrama->setSpecialValueText(T("Según manual"));
+    f.spnDecimalesTrama->setValue(-1);
+    f.spnDecimalesTrama->setEnabled(false); // until a protocol that uses it is chosen
+    OrdenTab({f.cbProtocolo, f.chkPolling, f.edtPollingCmd, f.edtPollingInterval,
+              f.spnDecimalesTrama});
 
     f.chkSimulador = Casilla(aj, "chkSimulador", {16, 170, 320, 17},
                              T("Activar simulador de peso (para pruebas sin báscula)"));
@@ -513,8 +516,12 @@ void ConstruirVentana(TfrmMainBascula& f) {
     // A family's protocol with polling on offers the family's request.
     QObject::connect(f.chkPolling, &QCheckBox::toggled, &f,
                      [&f] { f.OfrecerPeticionDeFamilia(); });
-    QObject::connect(f.cbProtocolo, &QComboBox::currentIndexChanged, &f,
-                     [&f] { f.OfrecerPeticionDeFamilia(); });
+    QObject::connect(f.cbProtocolo, &QComboBox::currentIndexChanged, &f, [&f] {
+        f.OfrecerPeticionDeFamilia();
+        f.spnDecimalesTrama->setEnabled(UsaDecimalesDeTrama(ProtocoloElegido(f.cbProtocolo)));
+    });
+    QObject::connect(f.spnDecimalesTrama, &QSpinBox::valueChanged, &f,
+                     [&f](int v) { f.FParser->SetDecimalesTrama(v); });
     const auto tic = [&f](QTimer* t, void (F::*h)()) {
         QObject::connect(t, &QTimer::timeout, &f, [&f, h] { (f.*h)(); });
     };

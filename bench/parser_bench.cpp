@@ -54,6 +54,16 @@ enum TFamilia : int {
     kLibre, // free-form frames no family claims: read by words
     kCabeceras,
     kLibreEnteras, // free-form frames whose layout changes every frame: each read in full
+    // Makers' formats
+    kFlintec,
+    kFlintecContinuo,
+    kCondec,
+    kBilanciai,
+    kPavone,
+    kLaumas,
+    kDigiStar,
+    kShimadzu,
+    kMobba,
     kFamilias
 };
 
@@ -63,6 +73,16 @@ char16_t SumaToledo(const String& t) {
     for (char16_t c : t)
         s += c & 0x7F;
     return static_cast<char16_t>((0x80 - (s & 0x7F)) & 0x7F);
+}
+
+// XOR of a text's characters, as two hex digits.
+String XorHex(const String& t) {
+    unsigned x = 0;
+    for (char16_t c : t)
+        x ^= c;
+    char b[4];
+    std::snprintf(b, sizeof b, "%02X", x & 0xFF);
+    return FromAscii(b);
 }
 
 String Familia(int familia, int i, double w) {
@@ -98,6 +118,43 @@ String Familia(int familia, int i, double w) {
         break;
     case kLibreEnteras:
         std::snprintf(b, sizeof b, "%*.3f kg %s\r\n", 8 + i % 5, w, estable ? " " : "?");
+        break;
+    case kFlintec:
+        std::snprintf(b, sizeof b, "01I%c+%08.3f\r\n", estable ? 'S' : 'D', w);
+        break;
+    case kFlintecContinuo: {
+        std::snprintf(b, sizeof b, "\x02l%c0%6d   200\r", estable ? '0' : '8',
+                      static_cast<int>(w * 100 + 0.5));
+        String t = FromAscii(b);
+        unsigned suma = 0;
+        for (char16_t c : t)
+            suma += c;
+        return t + static_cast<char16_t>((0x100 - (suma & 0xFF)) & 0xFF);
+    }
+    case kCondec:
+        std::snprintf(b, sizeof b, "\x02 %8.3fKG%c\r\n", w, estable ? ' ' : 'M');
+        break;
+    case kBilanciai:
+        std::snprintf(b, sizeof b, "$  +%6.3f    +0.000 kg 0%c00\r\n", w, estable ? '2' : '0');
+        break;
+    case kPavone: {
+        std::snprintf(b, sizeof b, "\x02%c%8.2f", estable ? '2' : '0', w);
+        const String t = FromAscii(b);
+        return t + u"\x03" + XorHex(t) + u"\x04";
+    }
+    case kLaumas: {
+        std::snprintf(b, sizeof b, "N%06.2fL%06.2f", w, w);
+        const String t = FromAscii(b);
+        return u"&" + t + u"\\" + XorHex(t) + u"\r";
+    }
+    case kDigiStar:
+        std::snprintf(b, sizeof b, "\x02%6.2f\r", w);
+        break;
+    case kShimadzu:
+        std::snprintf(b, sizeof b, "%c %8.3fkg\r\n", estable ? 'S' : 'U', w);
+        break;
+    case kMobba:
+        std::snprintf(b, sizeof b, "\x02%09d\x03", static_cast<int>(w * 1000 + 0.5));
         break;
     default:
         std::snprintf(b, sizeof b, "%12.3f kg %s\r\n", w, estable ? " " : "?");
@@ -295,8 +352,10 @@ void Argumentos(benchmark::internal::Benchmark* b) {
     b->Args({0, 0, 1, kPorProtocolo});
     b->Args({1, 0, 1, kPorProtocolo});
     // Each family through the automatic reading.
+    // Marques's digits carry no point: only its protocol reads them.
     for (int familia = kToledo; familia < kFamilias; ++familia)
-        b->Args({0, 0, 0, familia});
+        if (familia != kMobba)
+            b->Args({0, 0, 0, familia});
     // Each family through its own protocol.
     using P = TProtocoloBascula;
     const std::pair<P, int> propios[] = {{P::pbToledoContinuo, kToledo},
@@ -305,7 +364,16 @@ void Argumentos(benchmark::internal::Benchmark* b) {
                                          {P::pbSartoriusSbi, kSbi},
                                          {P::pbNci, kNci},
                                          {P::pbSma, kSma},
-                                         {P::pbStxCodigos, kStx}};
+                                         {P::pbStxCodigos, kStx},
+                                         {P::pbFlintecDireccion, kFlintec},
+                                         {P::pbFlintecContinuo, kFlintecContinuo},
+                                         {P::pbCondec, kCondec},
+                                         {P::pbBilanciai, kBilanciai},
+                                         {P::pbPavone, kPavone},
+                                         {P::pbLaumas, kLaumas},
+                                         {P::pbDigiStar, kDigiStar},
+                                         {P::pbShinkoShimadzu, kShimadzu},
+                                         {P::pbMobba, kMobba}};
     for (const auto& [protocolo, familia] : propios)
         b->Args({static_cast<int>(protocolo), 0, 0, familia});
 }

@@ -103,6 +103,7 @@ void TBasculaConfig::Load() {
     ini.ReadInteger(Bascula, u"PollingIntervalMs", FPollingIntervalMs);
     ini.ReadString(Bascula, u"Unidad", FUnidad);
     ini.ReadInteger(Bascula, u"Decimales", FDecimales);
+    ini.ReadInteger(Bascula, u"DecimalesTrama", FDecimalesTrama);
     ini.ReadBool(Bascula, u"Simulacion", FSimulacion);
 }
 
@@ -123,6 +124,9 @@ void TBasculaConfig::Save() {
     ini.WriteInteger(Bascula, u"PollingIntervalMs", FPollingIntervalMs);
     ini.WriteString(Bascula, u"Unidad", FUnidad);
     ini.WriteInteger(Bascula, u"Decimales", FDecimales);
+    // Written once set, so a file that never had it keeps its lines as they were.
+    if (int v = 0; FDecimalesTrama >= 0 || ini.ReadInteger(Bascula, u"DecimalesTrama", v))
+        ini.WriteInteger(Bascula, u"DecimalesTrama", FDecimalesTrama);
     ini.WriteBool(Bascula, u"Simulacion", FSimulacion);
 
     GuardarArchivoConfig(FConfigFile, ini.Bytes());

@@ -80,6 +80,9 @@ class TBasculaConfig {
     void SetUnidad(const String& v) { FUnidad = v; }
     int Decimales() const { return FDecimales; }
     void SetDecimales(int v) { FDecimales = v; }
+    // Decimals of frames that send digits without a point; -1: each format's default.
+    int DecimalesTrama() const { return FDecimalesTrama; }
+    void SetDecimalesTrama(int v) { FDecimalesTrama = v; }
     bool Simulacion() const { return FSimulacion; }
     void SetSimulacion(bool v) { FSimulacion = v; }
 
@@ -100,5 +103,6 @@ class TBasculaConfig {
     bool FAutoConnect = false;
     String FUnidad = u"kg";
     int FDecimales = 3;
+    int FDecimalesTrama = -1;
     bool FSimulacion = false;
 };

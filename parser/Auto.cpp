@@ -2,12 +2,15 @@
 // each read by the first family whose signature it bears, the rest by words.
 #include "BuscarControl.h"
 #include "Cabeceras.h"
+#include "Fabricantes.h"
 #include "GenericoAuto.h"
 #include "Nci.h"
+#include "Pavone.h"
 #include "Radwag.h"
 #include "Sbi.h"
 #include "Sics.h"
 #include "Sma.h"
+#include "StxEstados.h"
 #include "Toledo.h"
 #include "uBasculaParser.h"
 
@@ -15,6 +18,7 @@ namespace {
 
 constexpr char16_t kSTX = 2;
 constexpr char16_t kETX = 3;
+constexpr char16_t kEOT = 4;
 constexpr char16_t kLF = 10;
 constexpr char16_t kCR = 13;
 constexpr std::size_t npos = std::u16string_view::npos;
@@ -38,7 +42,8 @@ std::size_t BuscarMarca(std::u16string_view s, std::size_t desde) {
 // What the end of a Toledo frame looks like when the line opens in its middle: status
 // bytes, then digits and blanks only.
 bool EsColaToledo(std::u16string_view t) {
-    if (t.empty() || t.size() > 16)
+    // "$" and six digits: Bilanciai's whole frame, which ends at its <CR>.
+    if (t.empty() || t.size() > 16 || (t.size() == 7 && t[0] == u'$'))
         return false;
     bool cifra = false;
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -179,6 +184,7 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
         bool linea = false;
 
         if (c == kSTX) {
+            FCola = {};
             const std::size_t e = BuscarMarca(t, pos + 1);
             if (e == npos) {
                 esperar = n - pos <= kMax;
@@ -191,7 +197,8 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                 if (t[e] == kSTX) {
                     sig = e;
                     leer = false;
-                } else if (t[e] == kCR && EsToledo(t.substr(pos, e - pos))) {
+                } else if (t[e] == kCR && (EsToledo(Tramo(t, pos, e)) ||
+                                           EsFlintecContinuo(Tramo(t, pos, e)))) {
                     m.Toledo = true;
                     if (e + 1 == n) {
                         esperar = true;
@@ -199,11 +206,31 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                         const char16_t b = t[e + 1];
                         if (b != kSTX) {
                             ++sig;
+                            FCola = Tramo(t, e + 1, e + 2);
+                            if (b == kLF && EsFlintecContinuo(Tramo(t, pos, e)) &&
+                                !CierraFlintec(Tramo(t, pos, e), b)) {
+                                // Flintec FT-111: <CR><LF>, then its checksum.
+                                if (e + 2 == n)
+                                    esperar = true;
+                                else if (t[e + 2] != kSTX)
+                                    FCola = Tramo(t, e + 1, ++sig);
+                            }
                             // A byte that neither checks the frame nor ends a line is
                             // a checksum that failed.
                             leer = SumaToledo(t.substr(pos, e - pos), b) || EsFinDeLinea(b);
                             FTramasRechazadas += leer ? 0 : 1;
                         }
+                    }
+                } else if (t[e] == kETX && EsPavone(Tramo(t, pos, e))) {
+                    // Pavone: two hex characters of checksum and <EOT> after <ETX>.
+                    std::size_t k = e + 1;
+                    while (k < n && k < e + 3 && t[k] != kSTX && t[k] != kEOT)
+                        ++k;
+                    if (k == n) {
+                        esperar = true;
+                    } else if (k == e + 3 && t[k] == kEOT) {
+                        FCola = Tramo(t, e + 1, k);
+                        sig = k + 1;
                     }
                 } else if (sig < n && (t[sig] == kLF || (t[e] == kCR && t[sig] == kETX))) {
                     ++sig;
@@ -335,12 +362,15 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
     }
     if (T[0] == kSTX) {
         if (M.Fin == TFinTrama::CR && M.Toledo) {
-            LeerCamposToledo(T, L); // the cutting checked the layout
+            if (EsFlintecContinuo(T))
+                LeerStxEstados(T, FCola, L);
+            else
+                LeerCamposToledo(T, L); // the cutting checked the layout
             return;
         }
         if (M.Fin == TFinTrama::CR && LeerToledo(T, L))
             return;
-        if (!LeerTramaStx(T, M.Fin, L))
+        if (!LeerTramaStx(T, M.Fin, L) && !LeerAutoStx(T, M.Fin, FCola, L))
             LeerGenerico(T, L);
         return;
     }
@@ -361,8 +391,8 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
         L.Unidad = p.Unidad;
         return;
     }
-    if (!LeerCabeceras(T, L) && !LeerSics(T, L) && !LeerRadwag(T, L) && !LeerSbi(T, L) &&
-        !LeerSma(T, L))
+    if (!LeerAutoLinea(T, M.Fin, L) && !LeerCabeceras(T, L) && !LeerSics(T, L) &&
+        !LeerRadwag(T, L) && !LeerSbi(T, L) && !LeerSma(T, L))
         LeerGenerico(T, L);
     if (L.Clase == TLecturaTrama::TClase::Peso && L.Cifras && !L.ConTara) {
         const TFormaTrama::TPalabras leidas{L.Estabilidad == TEstabilidadTrama::Estable,

@@ -195,3 +195,17 @@ bool LeerCabeceras(std::u16string_view Trama, TLecturaTrama& L) {
     L.Negativo = l.Negativo;
     return true;
 }
+
+bool LeerCas10(std::u16string_view t, TLecturaTrama& L) {
+    if (t.size() != 8)
+        return false;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (!EsCifra(t[i]) && t[i] != u'.' && !(i == 0 && t[i] == u'-'))
+            return false;
+    double v = 0;
+    if (!LeerNumero(t, v))
+        return false;
+    L.Clase = TLecturaTrama::TClase::Peso;
+    L.Peso = v;
+    return true;
+}

@@ -11,3 +11,7 @@
 // False when the frame does not open like these; true with L set otherwise (L says
 // Nada when the frame is of this kind but cannot be placed).
 bool LeerCabeceras(std::u16string_view Trama, TLecturaTrama& L);
+
+// CAS's 10-byte format: eight characters of weight, zero-filled, and nothing else
+// ("000013.5"). Only a protocol named for these indicators takes a bare number.
+bool LeerCas10(std::u16string_view Trama, TLecturaTrama& L);

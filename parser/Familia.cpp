@@ -4,10 +4,12 @@
 #include "Familia.h"
 
 #include "Cabeceras.h"
+#include "Fabricantes.h"
 #include "Nci.h"
 #include "Sbi.h"
 #include "Sics.h"
 #include "Sma.h"
+#include "StxEstados.h"
 #include "Toledo.h"
 #include "uBasculaParser.h"
 
@@ -17,9 +19,10 @@ bool TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLectur
     const bool linea = !stx && !M.Nci;
     switch (FProtocolo) {
     case TProtocoloBascula::pbToledoContinuo:
-        return stx && M.Fin == TFinTrama::CR && LeerToledo(T, L);
+        // Flintec's frames are laid out alike, their bits mean otherwise.
+        return stx && M.Fin == TFinTrama::CR && !EsFlintecContinuo(T) && LeerToledo(T, L);
     case TProtocoloBascula::pbCabecerasComas:
-        return linea && LeerCabeceras(T, L);
+        return linea && (LeerCabeceras(T, L) || LeerCas10(T, L));
     case TProtocoloBascula::pbMtSics:
         return linea && LeerSics(T, L);
     case TProtocoloBascula::pbSartoriusSbi:
@@ -34,10 +37,11 @@ bool TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLectur
     case TProtocoloBascula::pbStxCodigos:
         // A Toledo frame also runs from <STX> to <CR>: its status bytes are no code of
         // these streams.
-        return (stx || M.Fin == TFinTrama::ETX) && !M.Nci &&
-               !(stx && M.Fin == TFinTrama::CR && EsToledo(T)) && LeerTramaStx(T, M.Fin, L);
+        return ((stx || M.Fin == TFinTrama::ETX) && !M.Nci &&
+                !(stx && M.Fin == TFinTrama::CR && EsToledo(T)) && LeerTramaStx(T, M.Fin, L)) ||
+               (linea && M.Fin != TFinTrama::ETX && LeerLineaCodigos(T, L));
     default:
-        return false;
+        return LeerFabricante(FProtocolo, T, M.Fin, FCola, FDecimalesTrama, L);
     }
 }
 

@@ -27,6 +27,21 @@ inline constexpr TFamilia kFamilias[] = {
     {TProtocoloBascula::pbSma, u"SMA (Scale Manufacturers Association)", u"\nW\r"},
     {TProtocoloBascula::pbStxCodigos,
      u"STX con c\u00F3digos (Rinstrum, Rice Lake, Cardinal, Avery, Gram)", u""},
+    // The indicated weight of the terminal at address 01.
+    {TProtocoloBascula::pbFlintecDireccion, u"Flintec / Baykon con direcci\u00F3n (FT-10)",
+     u"01I\r\n"},
+    {TProtocoloBascula::pbCondec, u"Condec (Transcell, Rice Lake, IDS, Tufner T900B)", u""},
+    {TProtocoloBascula::pbFlintecContinuo, u"Flintec continuo (FT-11, FT-12, FT-13, FT-111)", u""},
+    // B-Tek DD700, terminal 01 (the others stream).
+    {TProtocoloBascula::pbBilanciai, u"Bilanciai / B-Tek (cadenas $)", u"\x01" u"01XW\r"},
+    {TProtocoloBascula::pbPavone, u"Pavone Sistemi (MCT, JBX8, DAT)", u""},
+    {TProtocoloBascula::pbLaumas, u"Laumas (WLIGHT, LCB, TLU)", u""},
+    {TProtocoloBascula::pbDigiStar, u"Digi-Star (salida a marcador)", u""},
+    {TProtocoloBascula::pbShinkoShimadzu, u"Shinko / Shimadzu (balanzas de laboratorio)", u""},
+    // SYN: the weight, once it is stable.
+    {TProtocoloBascula::pbMobba, u"Marques MOBBA (BM1000, sin punto decimal)", u"\x16"},
+    // ENQ.
+    {TProtocoloBascula::pbPrix, u"Prix Prt5 (sin punto decimal)", u"\x05"},
 };
 
 inline constexpr std::array<TProtocoloBascula, std::size(kFamilias)> kProtocolosDeFamilia = [] {

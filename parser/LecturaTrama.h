@@ -27,7 +27,8 @@ struct TLecturaTrama {
     enum class TClase : std::uint8_t {
         Nada, // the frame is placed, but carries neither weight nor state
         Peso,
-        Estado, // Estado names it
+        Estado,    // Estado names it
+        Rechazada, // the family's checksum failed: dropped, and counted
     };
     // The small fields lie together, so a reading is 64 bytes, cleared for each frame
     // with a few wide stores.
@@ -50,6 +51,7 @@ struct TLecturaTrama {
     // plain digits there.
     std::size_t Inicio = 0, Fin = 0, Separador = 0;
 
+    void Rechazar() { Clase = TClase::Rechazada; }
     void PonerEstado(TEstadoPeso E) {
         Clase = TClase::Estado;
         Estado = E;

@@ -81,6 +81,10 @@ bool SumaToledo(std::u16string_view T, char16_t Suma) {
     return Suma <= 0xFF && (s & 0x7F) == 0;
 }
 
+double ValorToledo(std::u16string_view Cifras, unsigned FormatoA, bool Negativo) {
+    return Escalar(ValorCampo(Cifras), FormatoA & 0x07, Negativo);
+}
+
 bool LeerToledo(std::u16string_view T, TLecturaTrama& L) {
     if (!EsToledo(T))
         return false;

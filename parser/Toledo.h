@@ -21,3 +21,7 @@ bool LeerToledo(std::u16string_view Trama, TLecturaTrama& L);
 
 // LeerToledo of a frame EsToledo has already accepted, as the cutting has.
 void LeerCamposToledo(std::u16string_view Trama, TLecturaTrama& L);
+
+// The weight six digits (blanks as leading zeros) stand for under the display format
+// of status word A's bits 2-0 (dummy zeros, or where the point stands).
+double ValorToledo(std::u16string_view Cifras, unsigned FormatoA, bool Negativo);

@@ -220,15 +220,6 @@ bool Cardinal(std::u16string_view t, TLecturaTrama& L) {
     return true;
 }
 
-bool SoloCifras(std::u16string_view t) {
-    if (t.empty())
-        return false;
-    for (char16_t c : t)
-        if (!EsCifra(c))
-            return false;
-    return true;
-}
-
 } // namespace
 
 bool LeerTramaStx(std::u16string_view t, TFinTrama Fin, TLecturaTrama& L) {
@@ -247,14 +238,51 @@ bool LeerTramaStx(std::u16string_view t, TFinTrama Fin, TLecturaTrama& L) {
         }
         return Gram(t, L) || Rlws(t, L);
     case TFinTrama::ETX:
-        // Marques: nine digits with the decimal point implied by the indicator's setup.
-        if (t.size() == 10 && SoloCifras(t.substr(1))) {
-            L.Dudosa = true; // a weight, but not one to read without its setup
-            return true;
-        }
         return Rinstrum1(t, L) || Rinstrum2(t, L) || Rinstrum3(t, L) || Brecknell(t, L);
     case TFinTrama::Otro:
         break;
     }
     return false;
+}
+
+bool LeerLineaCodigos(std::u16string_view t, TLecturaTrama& L) {
+    if (t.size() == 11 && (t[9] == u'G' || t[9] == u'N')) {
+        std::u16string_view u;
+        if (t[8] == u'T')
+            u = u"t"; // tonnes, as the format's three-letter units spell it
+        else if (t[8] == u'O' || !UnidadLetra(t[8], u))
+            return false;
+        double v = 0;
+        if (!Numero(t.substr(0, 1), t.substr(1, 7), v))
+            return false;
+        switch (t[10]) {
+        case u' ':
+        case u'M':
+            Peso(L, v, u, t[9] == u'N',
+                 t[10] == u'M' ? TEstabilidadTrama::Movimiento : TEstabilidadTrama::Estable);
+            return true;
+        case u'O':
+            L.PonerEstado(t[0] == u'-' ? TEstadoPeso::BajoCero : TEstadoPeso::Sobrecarga);
+            return true;
+        case u'I':
+            L.PonerEstado(TEstadoPeso::Error);
+            return true;
+        default:
+            return false;
+        }
+    }
+    // Avery: blank, g/n (either case), sign, five or six digits, blank, unit.
+    if ((t.size() != 11 && t.size() != 12) || t[0] != u' ')
+        return false;
+    const char16_t m = static_cast<char16_t>(t[1] | 0x20);
+    const std::size_t b = t.size() - 3;
+    if ((m != u'g' && m != u'n') || t[b] != u' ')
+        return false;
+    double v = 0;
+    if (!Numero(t.substr(2, 1), t.substr(3, b - 3), v))
+        return false;
+    if (!PonerPeso(L, v, Recortar(t.substr(b + 1)), TEstabilidadTrama::Historial))
+        return false;
+    L.Neto = m == u'n';
+    return true;
 }

@@ -193,14 +193,33 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
     l.Clase = TLecturaTrama::TClase::Peso;
     bool sinHistorial = false;
     switch (FProtocolo) {
+    case TProtocoloBascula::pbContinuoCRLF: {
+        bool estable = false;
+        if (!ParsearGenerico(Trama, l.Peso, estable, l.Unidad, l.Neto))
+            return;
+        l.Estabilidad = estable ? TEstabilidadTrama::Estable : TEstabilidadTrama::Historial;
+        break;
+    }
+    case TProtocoloBascula::pbZelmoraModo0:
+    case TProtocoloBascula::pbZelmoraModo1:
+    case TProtocoloBascula::pbZelmoraModo2:
+    case TProtocoloBascula::pbZelmoraModo3:
+    case TProtocoloBascula::pbZelmoraModo4:
+        if (!LeerZelmora(static_cast<int>(FProtocolo) -
+                             static_cast<int>(TProtocoloBascula::pbZelmoraModo0),
+                         Trama, l.Peso))
+            return;
+        break;
+    default:
+        if (!EsProtocoloDeFamilia(FProtocolo)) {
+            // A protocol number no decoder knows (a hand-edited settings file): the
+            // frame still counts as a reading, of nothing, and the history is not fed.
+            sinHistorial = true;
+            l.Estabilidad = TEstabilidadTrama::Estable;
+            break;
+        }
+        [[fallthrough]]; // a family's protocol: read as the automatic reading is
     case TProtocoloBascula::pbAuto:
-    case TProtocoloBascula::pbToledoContinuo:
-    case TProtocoloBascula::pbCabecerasComas:
-    case TProtocoloBascula::pbMtSics:
-    case TProtocoloBascula::pbSartoriusSbi:
-    case TProtocoloBascula::pbNci:
-    case TProtocoloBascula::pbSma:
-    case TProtocoloBascula::pbStxCodigos:
         l.Clase = TLecturaTrama::TClase::Nada;
         if (FProtocolo == TProtocoloBascula::pbAuto) {
             LeerAuto(Trama, Marco, l);
@@ -221,31 +240,17 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
             }
             return;
         }
-        if (l.Clase == TLecturaTrama::TClase::Nada)
+        if (l.Clase != TLecturaTrama::TClase::Peso) {
+            if (l.Clase == TLecturaTrama::TClase::Rechazada) {
+                // Refused as the Toledo checksum refuses: counted apart, neither as a
+                // frame nor as one of the family's.
+                --FTramas;
+                ++FTramasRechazadas;
+                if (FProtocolo != TProtocoloBascula::pbAuto)
+                    --FTramasDeLaFamilia;
+            }
             return;
-        break;
-    case TProtocoloBascula::pbContinuoCRLF: {
-        bool estable = false;
-        if (!ParsearGenerico(Trama, l.Peso, estable, l.Unidad, l.Neto))
-            return;
-        l.Estabilidad = estable ? TEstabilidadTrama::Estable : TEstabilidadTrama::Historial;
-        break;
-    }
-    case TProtocoloBascula::pbZelmoraModo0:
-    case TProtocoloBascula::pbZelmoraModo1:
-    case TProtocoloBascula::pbZelmoraModo2:
-    case TProtocoloBascula::pbZelmoraModo3:
-    case TProtocoloBascula::pbZelmoraModo4:
-        if (!LeerZelmora(static_cast<int>(FProtocolo) -
-                             static_cast<int>(TProtocoloBascula::pbZelmoraModo0),
-                         Trama, l.Peso))
-            return;
-        break;
-    default:
-        // A protocol number no decoder knows (a hand-edited settings file): the frame
-        // still counts as a reading, of nothing, and the history is not fed.
-        sinHistorial = true;
-        l.Estabilidad = TEstabilidadTrama::Estable;
+        }
         break;
     }
     Guardar(l, Trama);

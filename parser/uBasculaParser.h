@@ -30,11 +30,23 @@ enum class TProtocoloBascula : std::uint8_t {
     pbNci,
     pbSma,
     pbStxCodigos,
+    // Makers' own formats, each read by its own file (Fabricantes.h).
+    pbFlintecDireccion = 16,
+    pbCondec,
+    pbFlintecContinuo,
+    pbBilanciai,
+    pbPavone,
+    pbLaumas,
+    pbDigiStar,
+    pbShinkoShimadzu,
+    pbMobba,
+    pbPrix,
 };
 
 // Whether P names one family's protocol.
 constexpr bool EsProtocoloDeFamilia(TProtocoloBascula P) {
-    return P >= TProtocoloBascula::pbToledoContinuo && P <= TProtocoloBascula::pbStxCodigos;
+    return (P >= TProtocoloBascula::pbToledoContinuo && P <= TProtocoloBascula::pbStxCodigos) ||
+           (P >= TProtocoloBascula::pbFlintecDireccion && P <= TProtocoloBascula::pbPrix);
 }
 
 class TBasculaParser;
@@ -85,6 +97,10 @@ class TBasculaParser {
     void SetUnidad(const String& v) { FUnidad = v; }
     int Decimales() const { return FDecimales; }
     void SetDecimales(int v) { FDecimales = v; }
+    // Decimals of the formats that send digits without a point: -1 takes each
+    // format's documented default.
+    int DecimalesTrama() const { return FDecimalesTrama; }
+    void SetDecimalesTrama(int v) { FDecimalesTrama = v; }
     // Whether the raw-data event carries the hex rendering; without it RawHex is
     // empty. Rendering costs as much as cutting the text, so a window that shows no
     // hex turns it off.
@@ -119,6 +135,7 @@ class TBasculaParser {
     bool FEstable = false;
     String FUnidad = u"kg";
     int FDecimales = 3;
+    int FDecimalesTrama = -1;
     bool FConHex = true;
     String FBuffer;
     // The history is a ring, the newest weight at FCabeza: each frame writes one slot
@@ -148,6 +165,10 @@ class TBasculaParser {
         bool Toledo = false;         // laid out as a Toledo frame (EsToledo holds)
         std::u16string_view PesoNci, EstadoNci;
     };
+
+    // What the framing took after an <STX> frame's end (a checksum, a line feed), for
+    // the frame being read. Apart from TMarco, which every plain line indexes.
+    std::u16string_view FCola;
 
     void Cortar(std::u16string_view Datos);
     // The automatic reading cuts by the framing of the families it knows.

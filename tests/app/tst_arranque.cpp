@@ -7,11 +7,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 
 #include "AppTest.h"
 #include "Controles.h"
+#include "SelectorProtocolo.h"
 #include "uBasculaParser.h"
 #include "uSerialComm.h"
 
@@ -35,7 +37,7 @@ class TstArranque : public QObject {
         QCOMPARE(f->cbParidad->currentIndex(), 0);
         QCOMPARE(f->cbStopBits->currentIndex(), 0);
         QCOMPARE(f->cbControlFlujo->currentIndex(), 0);
-        QCOMPARE(f->cbProtocolo->currentIndex(), 0);
+        QCOMPARE(ProtocoloElegido(f->cbProtocolo), 0);
         QVERIFY(!f->chkPolling->isChecked());
         QVERIFY(!f->chkAutoConectar->isChecked());
         QVERIFY(!f->chkSimulador->isChecked());
@@ -108,7 +110,7 @@ class TstArranque : public QObject {
         QCOMPARE(f->cbParidad->currentText(), QStringLiteral("Par (Even)"));
         QCOMPARE(f->cbStopBits->currentText(), QStringLiteral("2 stop bits"));
         QCOMPARE(f->cbControlFlujo->currentIndex(), 1);
-        QCOMPARE(f->cbProtocolo->currentIndex(), 4);
+        QCOMPARE(ProtocoloElegido(f->cbProtocolo), 4);
         QVERIFY(f->chkPolling->isChecked());
         QCOMPARE(f->TextoPollingCmd(), String(u"SI"));
         QCOMPARE(f->edtPollingInterval->text(), QStringLiteral("750"));
@@ -142,6 +144,31 @@ class TstArranque : public QObject {
         QCOMPARE(ValorIni(ini, "FlowControl"), QStringLiteral("-1"));
         QCOMPARE(ValorIni(ini, "Protocolo"), QStringLiteral("-1"));
         QCOMPARE(ValorIni(ini, "PollingIntervalMs"), QStringLiteral("300"));
+    }
+
+    // A protocol past the first fourteen and the decimals of its frames: shown, given to
+    // the parser, and stored by number again; the decimals' box is on for a format that
+    // sends no point and off for one that does.
+    void protocoloDeFabricanteYDecimalesDeTrama() {
+        TEntorno e;
+        e.EscribirIni("[Bascula]\r\nProtocolo=19\r\nDecimalesTrama=2\r\n");
+        auto f = e.Crear();
+        QCOMPARE(ProtocoloElegido(f->cbProtocolo), 19);
+        QCOMPARE(f->cbProtocolo->currentText(), QString::fromUtf8("Bilanciai / B-Tek (cadenas $)"));
+        QCOMPARE(f->FParser->Protocolo(), TProtocoloBascula::pbBilanciai);
+        QCOMPARE(f->spnDecimalesTrama->value(), 2);
+        QVERIFY(f->spnDecimalesTrama->isEnabled());
+        QCOMPARE(f->FParser->DecimalesTrama(), 2);
+        f->spnDecimalesTrama->setValue(-1);
+        QCOMPARE(f->FParser->DecimalesTrama(), -1);
+        QCOMPARE(f->spnDecimalesTrama->text(), QString::fromUtf8("Según manual"));
+        ElegirProtocolo(f->cbProtocolo, static_cast<int>(TProtocoloBascula::pbPavone));
+        QVERIFY(!f->spnDecimalesTrama->isEnabled());
+        f->spnDecimalesTrama->setValue(1);
+        f->GuardarConfigDesdePantalla();
+        const QByteArray ini = e.LeerIni();
+        QCOMPARE(ValorIni(ini, "Protocolo"), QStringLiteral("20"));
+        QCOMPARE(ValorIni(ini, "DecimalesTrama"), QStringLiteral("1"));
     }
 
     void guardarTextoNoNumerico() {
@@ -341,7 +368,7 @@ class TstArranque : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         f->btnConectarClick();
         QVERIFY(f->FSerial->Connected());
-        f->cbProtocolo->setCurrentIndex(2);
+        ElegirProtocolo(f->cbProtocolo, 2);
         // At the moment the port reports its closing, the file already holds the new value.
         QString protocoloAlDesconectar;
         QPlainTextEdit* terminal = f->memTerminal;

@@ -13,6 +13,7 @@
 
 #include "AppTest.h"
 #include "Controles.h"
+#include "SelectorProtocolo.h"
 #include "TextoVisible.h"
 #include "uBasculaParser.h"
 #include "uSerialComm.h"
@@ -369,6 +370,8 @@ class TstComandos : public QObject {
         QTest::newRow("SICS, then polling") << QByteArray() << "" << QList<int>{9, -1} << "SI\r\n";
         QTest::newRow("polling, then NCI") << QByteArray() << "" << QList<int>{-1, 11} << "W\r";
         QTest::newRow("SMA") << QByteArray() << "" << QList<int>{-1, 12} << "\nW\r";
+        QTest::newRow("Flintec addressed") << QByteArray() << "" << QList<int>{-1, 16} << "01I\r\n";
+        QTest::newRow("Marques") << QByteArray() << "" << QList<int>{-1, 24} << "\x16";
         QTest::newRow("only the first time")
             << QByteArray() << "" << QList<int>{-1, 9, 11} << "SI\r\n";
         QTest::newRow("polling off") << QByteArray() << "" << QList<int>{12} << "P\r\n";
@@ -394,7 +397,7 @@ class TstComandos : public QObject {
             if (paso < 0)
                 f->chkPolling->setChecked(true);
             else
-                f->cbProtocolo->setCurrentIndex(paso);
+                ElegirProtocolo(f->cbProtocolo, paso);
         }
         QTEST(Q(f->TextoPollingCmd()), "real");
     }

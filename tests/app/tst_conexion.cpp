@@ -11,6 +11,7 @@
 
 #include "AppTest.h"
 #include "Controles.h"
+#include "SelectorProtocolo.h"
 #include "uBasculaParser.h"
 #include "uSerialComm.h"
 
@@ -121,7 +122,7 @@ class TstConexion : public QObject {
         f.FParser->SetTaraManual(2.5);
         QVERIFY(f.FParser->HistorialCount() > 0);
         f.btnConectarClick();
-        f.cbProtocolo->setCurrentIndex(1);
+        ElegirProtocolo(f.cbProtocolo, 1);
         f.btnConectarClick();
         QVERIFY(f.FSerial->Connected());
         QCOMPARE(f.FParser->HistorialCount(), 0);

@@ -11,6 +11,7 @@
 
 #include "Controles.h"
 #include "DiagTest.h"
+#include "SelectorProtocolo.h"
 #include "uBasculaParser.h"
 #include "uSerialComm.h"
 
@@ -380,7 +381,7 @@ class TstDiagTest : public QObject {
                 : TBasculaPty::APeticion(
                       b.Pty, [peticion](const QByteArray& p) { return p.endsWith(peticion); },
                       trama);
-        b.F->cbProtocolo->setCurrentIndex(antes);
+        ElegirProtocolo(b.F->cbProtocolo, antes);
         b.E.Dialogos->RespuestaPregunta = si;
         b.F->btnEjecutarDiagnosticoClick();
 
@@ -406,7 +407,7 @@ class TstDiagTest : public QObject {
                      qPrintable(preguntas.join('\n')));
         else
             QVERIFY2(preguntas.isEmpty(), qPrintable(preguntas.join('\n')));
-        QCOMPARE(b.F->cbProtocolo->currentIndex(), despues);
+        QCOMPARE(ProtocoloElegido(b.F->cbProtocolo), despues);
         QCOMPARE(static_cast<int>(b.F->FParser->Protocolo()), despues);
         QCOMPARE(QString::fromStdU16String(b.F->TextoPollingCmd()), sondeo);
     }
@@ -434,7 +435,7 @@ class TstDiagTest : public QObject {
         QFETCH(QStringList, formato);
         TBanco b;
         auto bascula = TBasculaPty::Nci(b.Pty);
-        b.F->cbProtocolo->setCurrentIndex(protocolo);
+        ElegirProtocolo(b.F->cbProtocolo, protocolo);
         b.E.Dialogos->RespuestaPregunta = true;
         b.F->btnEjecutarDiagnosticoClick();
         const QStringList l = Lineas(b.F->memDiagnostico);

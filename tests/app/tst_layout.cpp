@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -17,6 +19,8 @@
 
 #include "AppTest.h"
 #include "Controles.h"
+#include "Familia.h"
+#include "SelectorProtocolo.h"
 
 namespace {
 
@@ -356,6 +360,8 @@ class TstLayout : public QObject {
              T("Petición bajo demanda (Polling)"), 12, false, false, ninguno);
         fila("edtPollingInterval", "gbProtocoloBascula", {355, 81, 80, 23}, T("300"), 12, false,
              false, ninguno);
+        fila("lblDecimalesTrama", "gbProtocoloBascula", {230, 122, 128, 15},
+             T("Decimales de la trama:"), 12, false, false, ninguno);
         fila("chkSimulador", "tsAjustes", {16, 170, 320, 17},
              T("Activar simulador de peso (para pruebas sin báscula)"), 12, false, false, ninguno);
         fila("btnGuardarAjustes", "tsAjustes", {770, 165, 150, 30}, T("Guardar Configuración"), 12,
@@ -449,21 +455,36 @@ class TstLayout : public QObject {
         QTest::newRow("cbStopBits") << QStringList{"1 stop bit", "1.5 stop bits", "2 stop bits"};
         QTest::newRow("cbControlFlujo")
             << QStringList{"Ninguno", "Hardware (RTS/CTS)", "Software (XON/XOFF)"};
+        // Group headings between the entries; the headings cannot be chosen.
         QTest::newRow("cbProtocolo") << QStringList{
             QString::fromUtf8("Auto-detectar (Generico con estabilidad)"),
             QString::fromUtf8("Continuo estándar CR/LF (Gram, Baxtran, Marques, Dibal)"),
+            QString::fromUtf8("— Zelmora —"),
             QString::fromUtf8("Zelmora Modo 0 (Continuo = xx.xx)"),
             QString::fromUtf8("Zelmora Modo 1 (Filtro prefijo =)"),
             QString::fromUtf8("Zelmora Modo 2 (STX #2 + 5 dígitos)"),
             QString::fromUtf8("Zelmora Modo 3 (Extracción dígitos)"),
             QString::fromUtf8("Zelmora Modo 4 (Trama 10 caracteres)"),
+            QString::fromUtf8("— Formatos estándar —"),
             QString::fromUtf8("Toledo continuo (STX)"),
             QString::fromUtf8("Cabeceras ST/US con comas (A&D, CAS, Dini Argeo, KERN)"),
             QString::fromUtf8("MT-SICS (Mettler Toledo, Ohaus)"),
             QString::fromUtf8("Sartorius SBI"),
             QString::fromUtf8("NCI (respuestas a W, S y Z)"),
             QString::fromUtf8("SMA (Scale Manufacturers Association)"),
-            QString::fromUtf8("STX con códigos (Rinstrum, Rice Lake, Cardinal, Avery, Gram)")};
+            QString::fromUtf8("STX con códigos (Rinstrum, Rice Lake, Cardinal, Avery, Gram)"),
+            QString::fromUtf8("— Otros fabricantes —"),
+            QString::fromUtf8("Flintec / Baykon con dirección (FT-10)"),
+            QString::fromUtf8("Condec (Transcell, Rice Lake, IDS, Tufner T900B)"),
+            QString::fromUtf8("Flintec continuo (FT-11, FT-12, FT-13, FT-111)"),
+            QString::fromUtf8("Bilanciai / B-Tek (cadenas $)"),
+            QString::fromUtf8("Pavone Sistemi (MCT, JBX8, DAT)"),
+            QString::fromUtf8("Laumas (WLIGHT, LCB, TLU)"),
+            QString::fromUtf8("Digi-Star (salida a marcador)"),
+            QString::fromUtf8("Shinko / Shimadzu (balanzas de laboratorio)"),
+            QString::fromUtf8("— España y Latinoamérica —"),
+            QString::fromUtf8("Marques MOBBA (BM1000, sin punto decimal)"),
+            QString::fromUtf8("Prix Prt5 (sin punto decimal)")};
     }
     void selectores() {
         QFETCH(QStringList, entradas);
@@ -474,6 +495,36 @@ class TstLayout : public QObject {
         for (int i = 0; i < c->count(); ++i)
             reales << c->itemText(i);
         QCOMPARE(reales, entradas);
+    }
+
+    // Each protocol entry holds its protocol's number, a heading none and cannot be
+    // chosen; every number from the parser's list has its entry, once.
+    void selectorDeProtocolos() {
+        QComboBox* c = F->cbProtocolo;
+        auto* m = qobject_cast<QStandardItemModel*>(c->model());
+        QVERIFY(m);
+        QList<int> numeros;
+        for (int i = 0; i < c->count(); ++i) {
+            const bool encabezado = !c->itemData(i).isValid();
+            QCOMPARE(encabezado, c->itemText(i).startsWith(QString::fromUtf8("—")));
+            QCOMPARE(bool(m->item(i)->flags() & Qt::ItemIsEnabled), !encabezado);
+            if (!encabezado)
+                numeros << c->itemData(i).toInt();
+        }
+        QList<int> esperados{0, 1, 2, 3, 4, 5, 6};
+        for (TProtocoloBascula p : kProtocolosDeFamilia)
+            esperados << static_cast<int>(p);
+        QCOMPARE(numeros, esperados);
+        ElegirProtocolo(c, static_cast<int>(TProtocoloBascula::pbPavone));
+        QCOMPARE(c->currentText(), QString::fromUtf8("Pavone Sistemi (MCT, JBX8, DAT)"));
+        QCOMPARE(ProtocoloElegido(c), static_cast<int>(TProtocoloBascula::pbPavone));
+        QVERIFY(F->spnDecimalesTrama->isEnabled() == false);
+        ElegirProtocolo(c, static_cast<int>(TProtocoloBascula::pbBilanciai));
+        QVERIFY(F->spnDecimalesTrama->isEnabled());
+        ElegirProtocolo(c, 99);
+        QCOMPARE(c->currentIndex(), -1);
+        QCOMPARE(ProtocoloElegido(c), -1);
+        ElegirProtocolo(c, 0);
     }
 
     void paginas() {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "SelectorProtocolo.h"
 #include "Vscale.h"
 #include "uSerialComm.h"
 
@@ -66,7 +67,7 @@ class TstE2eDiagnostico : public QObject {
         // no, and the protocol stayed.
         QCOMPARE(b.E.Dialogos->Textos(QStringLiteral("Pregunta")).size(), 1);
         QCOMPARE(b.E.Dialogos->Cajas.size(), 1u);
-        QCOMPARE(f.cbProtocolo->currentIndex(), 0);
+        QCOMPARE(ProtocoloElegido(f.cbProtocolo), 0);
     }
 
     // An NCI scale with NCI selected: its "?" to P is no answer, W is, and polling with
@@ -75,7 +76,7 @@ class TstE2eDiagnostico : public QObject {
         TBanco b({"--format", "nci", "--weight", "5"});
         QVERIFY2(b.Listo(), qPrintable(b.Escala.Fallo()));
         TfrmMainBascula& f = *b.F;
-        f.cbProtocolo->setCurrentIndex(11);
+        ElegirProtocolo(f.cbProtocolo, 11); // NCI
         Pulsar(f, f.btnEjecutarDiagnostico);
         const QStringList log = Lineas(f.memDiagnostico);
         const int p = log.indexOf(

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "SelectorProtocolo.h"
 #include "Vscale.h"
 #include "uBasculaParser.h"
 #include "uSerialComm.h"
@@ -81,6 +82,41 @@ class TstE2eFamilias : public QObject {
                                   << 13 << "7.500"
                                   << "kg"
                                   << "" << QByteArray("load 2.5");
+        // Makers' formats; those whose frames never say "moving" get no new load.
+        const auto fila = [&](const char* nombre, const char* formato, int protocolo,
+                              bool movimiento) {
+            QTest::newRow(nombre) << (QStringList{"--format", formato, "--weight", "12.5"} + lento)
+                                  << protocolo << "12.500"
+                                  << "kg"
+                                  << "" << (movimiento ? QByteArray("load 3") : QByteArray());
+        };
+        fila("flintec", "flintec", 16, true);
+        fila("condec", "condec", 17, true);
+        fila("ft13", "ft13", 18, true);
+        fila("btek", "btek", 19, true);
+        fila("pavone", "pavone", 20, true);
+        fila("laumas", "laumas", 21, false);
+        // Its moving frames carry no weight at all, and a family is named only from
+        // frames that carry one: this scale is settled from the start.
+        QTest::newRow("digistar")
+            << QStringList{"--format", "digistar", "--weight", "12.5", "--settle", "0"} << 22
+            << "12.500"
+            << "kg"
+            << "" << QByteArray();
+        fila("shimadzu", "shimadzu", 23, true);
+        fila("mobba", "mobba", 24, false);
+        QTest::newRow("btek overload")
+            << QStringList{"--format", "btek", "--overload", "--weight", "5"} << 19 << ""
+            << "" << T("\u25B2 SOBRECARGA") << QByteArray();
+        QTest::newRow("pavone overload")
+            << QStringList{"--format", "pavone", "--overload", "--weight", "5"} << 20 << ""
+            << "" << T("\u25B2 SOBRECARGA") << QByteArray();
+        QTest::newRow("flintec overload")
+            << QStringList{"--format", "flintec", "--overload", "--weight", "5"} << 16 << ""
+            << "" << T("\u25B2 SOBRECARGA") << QByteArray();
+        QTest::newRow("condec error")
+            << QStringList{"--format", "condec", "--error", "--weight", "5"} << 17 << ""
+            << "" << T("\u2716 ERROR B\u00C1SCULA") << QByteArray();
         QTest::newRow("toledo overload")
             << QStringList{"--format", "toledo", "--overload", "--weight", "5"} << 7 << ""
             << "" << T("\u25B2 SOBRECARGA") << QByteArray();
@@ -102,18 +138,18 @@ class TstE2eFamilias : public QObject {
         TBanco b(argumentos);
         QVERIFY2(b.Listo(), qPrintable(b.Escala.Fallo()));
         TfrmMainBascula& f = *b.F;
-        QCOMPARE(f.cbProtocolo->currentIndex(), 0);
+        QCOMPARE(ProtocoloElegido(f.cbProtocolo), 0);
         b.E.Dialogos->RespuestaPregunta = true;
 
         Pulsar(f, f.btnEjecutarDiagnostico);
         QVERIFY(f.FSerial->Connected());
         const QString log = f.memDiagnostico->toPlainText();
-        const QString nombre = f.cbProtocolo->itemText(protocolo);
+        const QString nombre = NombreProtocolo(f.cbProtocolo, protocolo);
         QVERIFY2(log.contains(T("   [+] Coinciden con \"%1\": ").arg(nombre)), qPrintable(log));
         QVERIFY2(log.contains(T("   -> Protocolo seleccionado: \"%1\".").arg(nombre)),
                  qPrintable(log));
         QCOMPARE(b.E.Dialogos->Textos(QStringLiteral("Pregunta")).size(), 1);
-        QCOMPARE(f.cbProtocolo->currentIndex(), protocolo);
+        QCOMPARE(ProtocoloElegido(f.cbProtocolo), protocolo);
         QCOMPARE(static_cast<int>(f.FParser->Protocolo()), protocolo);
 
         if (!estado.isEmpty()) {
@@ -123,6 +159,8 @@ class TstE2eFamilias : public QObject {
         }
         QTRY_VERIFY2_WITH_TIMEOUT(MuestraEstable(f, peso), qPrintable(Visto(f)), kEsperaMs);
         QCOMPARE(f.lblUnidad->text(), unidad);
+        if (carga.isEmpty())
+            return; // the family's frames never say "moving"
         // A new load: the frames say the scale is moving, then it settles on the load.
         QVERIFY(b.Escala.Orden(carga));
         QTRY_VERIFY2_WITH_TIMEOUT(f.lblStatusEstabilidad->text() == T("\u25CC EN MOVIMIENTO"),

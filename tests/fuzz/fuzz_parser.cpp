@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TBasculaParser p;
     p.SetProtocolo(static_cast<TProtocoloBascula>(data[0]));
     p.SetDecimales(static_cast<int>(data[1] % 12) - 2);
+    p.SetDecimalesTrama(static_cast<int>(data[1] / 12 % 9) - 2);
     std::size_t events = 0;
     p.OnPeso = [&](TBasculaParser*, double neto, double bruto, double tara, bool, const String&,
                    const String&) {

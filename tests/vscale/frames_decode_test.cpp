@@ -62,6 +62,22 @@ const DecodeCase kCases[] = {
     {"RlwsAuto", FrameFormat::Rlws, P::pbAuto, true, true},
     {"Cardinal", FrameFormat::Cardinal, P::pbStxCodigos, true, true},
     {"CardinalAuto", FrameFormat::Cardinal, P::pbAuto, true, true},
+    {"Flintec", FrameFormat::Flintec, P::pbFlintecDireccion, true, true},
+    {"FlintecAuto", FrameFormat::Flintec, P::pbAuto, true, true},
+    {"FlintecContinuo", FrameFormat::FlintecContinuo, P::pbFlintecContinuo, true, true},
+    {"FlintecContinuoAuto", FrameFormat::FlintecContinuo, P::pbAuto, true, true},
+    {"Condec", FrameFormat::Condec, P::pbCondec, true, true},
+    {"CondecAuto", FrameFormat::Condec, P::pbAuto, true, true},
+    {"Btek", FrameFormat::Btek, P::pbBilanciai, true, true},
+    {"BtekAuto", FrameFormat::Btek, P::pbAuto, true, true},
+    {"Pavone", FrameFormat::Pavone, P::pbPavone, true, true},
+    {"PavoneAuto", FrameFormat::Pavone, P::pbAuto, true, true},
+    {"Laumas", FrameFormat::Laumas, P::pbLaumas, false, true},
+    {"DigiStar", FrameFormat::DigiStar, P::pbDigiStar, false, true},
+    {"DigiStarAuto", FrameFormat::DigiStar, P::pbAuto, false, true},
+    {"Shimadzu", FrameFormat::Shimadzu, P::pbShinkoShimadzu, true, true},
+    {"ShimadzuAuto", FrameFormat::Shimadzu, P::pbAuto, true, true},
+    {"Mobba", FrameFormat::Mobba, P::pbMobba, true, false},
 };
 
 class FrameDecode : public testing::TestWithParam<DecodeCase> {};
@@ -82,6 +98,7 @@ TEST_P(FrameDecode, ReadsTheShownWeight) {
         TBasculaParser parser;
         parser.SetProtocolo(c.protocol);
         parser.SetUnidad(FromAscii(s.unit));
+        parser.SetDecimalesTrama(s.decimals); // as set for a format without a point
         int readings = 0;
         parser.OnPeso = [&](TBasculaParser*, double, double, double, bool, const String&,
                             const String&) { ++readings; };
@@ -91,6 +108,11 @@ TEST_P(FrameDecode, ReadsTheShownWeight) {
         r.decimals = s.decimals;
         r.checksum = c.checksum;
         const std::string frame = vscale::FormatFrame(c.format, r, "\r\n");
+        if (frame.empty()) {
+            // Marques sends nothing at zero.
+            EXPECT_TRUE(c.format == FrameFormat::Mobba && s.weight <= 0);
+            continue;
+        }
         parser.FeedData(Stream(c.format, frame));
         ASSERT_EQ(readings, 1) << frame;
         EXPECT_NEAR(parser.UltimoPesoBruto(), s.weight, 1e-9) << frame;
@@ -101,6 +123,8 @@ TEST_P(FrameDecode, ReadsTheShownWeight) {
                 continue; // the plain reader knows the words for stable only
             // The same weight, moving: the frame says so.
             r.stable = false;
+            if (c.format == FrameFormat::Mobba)
+                continue; // it sends stable weights only
             const std::string moving = vscale::FormatFrame(c.format, r, "\r\n");
             parser.FeedData(Stream(c.format, moving));
             ASSERT_EQ(readings, 2) << moving;
@@ -138,6 +162,20 @@ TEST(FrameDecodeStates, OverloadErrorAndPieces) {
         {FrameFormat::Rlws, P::pbStxCodigos, Condition::Overload, false, TEstadoPeso::Sobrecarga},
         {FrameFormat::Rlws, P::pbStxCodigos, Condition::Error, false, TEstadoPeso::Error},
         {FrameFormat::Cardinal, P::pbStxCodigos, Condition::Overload, false,
+         TEstadoPeso::Sobrecarga},
+        {FrameFormat::Flintec, P::pbFlintecDireccion, Condition::Overload, false,
+         TEstadoPeso::Sobrecarga},
+        {FrameFormat::Flintec, P::pbFlintecDireccion, Condition::Error, false, TEstadoPeso::Error},
+        {FrameFormat::FlintecContinuo, P::pbFlintecContinuo, Condition::Overload, false,
+         TEstadoPeso::Sobrecarga},
+        {FrameFormat::Condec, P::pbCondec, Condition::Overload, false, TEstadoPeso::Sobrecarga},
+        {FrameFormat::Condec, P::pbCondec, Condition::Error, false, TEstadoPeso::Error},
+        {FrameFormat::Btek, P::pbBilanciai, Condition::Overload, false, TEstadoPeso::Sobrecarga},
+        {FrameFormat::Btek, P::pbBilanciai, Condition::Error, false, TEstadoPeso::Error},
+        {FrameFormat::Pavone, P::pbPavone, Condition::Overload, false, TEstadoPeso::Sobrecarga},
+        {FrameFormat::Pavone, P::pbPavone, Condition::Error, false, TEstadoPeso::Error},
+        {FrameFormat::Laumas, P::pbLaumas, Condition::Overload, false, TEstadoPeso::Sobrecarga},
+        {FrameFormat::Shimadzu, P::pbShinkoShimadzu, Condition::Overload, false,
          TEstadoPeso::Sobrecarga},
     };
     for (const auto& c : cases) {

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <utility>
 
+#include "frames_makers.h"
+
 namespace vscale {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, FrameFormat>, 17> kNames{{
+constexpr std::array<std::pair<std::string_view, FrameFormat>, 26> kNames{{
     {"generic", FrameFormat::Generic},
     {"and", FrameFormat::AnD},
     {"sics", FrameFormat::Sics},
@@ -27,6 +29,15 @@ constexpr std::array<std::pair<std::string_view, FrameFormat>, 17> kNames{{
     {"sma", FrameFormat::Sma},
     {"rlws", FrameFormat::Rlws},
     {"cardinal", FrameFormat::Cardinal},
+    {"flintec", FrameFormat::Flintec},
+    {"ft13", FrameFormat::FlintecContinuo},
+    {"condec", FrameFormat::Condec},
+    {"btek", FrameFormat::Btek},
+    {"pavone", FrameFormat::Pavone},
+    {"laumas", FrameFormat::Laumas},
+    {"digistar", FrameFormat::DigiStar},
+    {"shimadzu", FrameFormat::Shimadzu},
+    {"mobba", FrameFormat::Mobba},
 }};
 
 // Fixed-point text; a value that rounds to zero never shows as "-0.000".
@@ -367,6 +378,8 @@ std::string FormatFrame(FrameFormat f, const Reading& r, std::string_view eol) {
         break;
     case FrameFormat::Cardinal:
         return Cardinal(r);
+    default:
+        return MakerFrame(f, r); // each with its own framing
     }
     s += eol;
     return s;
@@ -377,11 +390,11 @@ bool FormatHas(FrameFormat f, Condition c) {
     case Condition::Normal:
         return true;
     case Condition::Overload:
-        return f == FrameFormat::Sics || f == FrameFormat::Toledo || f == FrameFormat::Cas22 ||
+        return MakerHas(f, c) || f == FrameFormat::Sics || f == FrameFormat::Toledo || f == FrameFormat::Cas22 ||
                f == FrameFormat::Dini485 || f == FrameFormat::Sbi || f == FrameFormat::Nci ||
                f == FrameFormat::Sma || f == FrameFormat::Rlws || f == FrameFormat::Cardinal;
     case Condition::Error:
-        return f == FrameFormat::Sbi || f == FrameFormat::Nci || f == FrameFormat::Sma ||
+        return MakerHas(f, c) || f == FrameFormat::Sbi || f == FrameFormat::Nci || f == FrameFormat::Sma ||
                f == FrameFormat::Rlws;
     }
     return false;

@@ -25,6 +25,16 @@ enum class FrameFormat {
     Sma,      // LF srnmf + 10-char weight + 3-char unit CR
     Rlws,     // STX, sign, 7-char weight, unit letter, G/N, status letter
     Cardinal, // CR, sign, 6 digits, status, unit, g/n, ETX
+    // Makers' own formats (frames_makers.cpp)
+    Flintec,         // 01IS+000012.5  (FT-10, address 01)
+    FlintecContinuo, // STX, status A/B/C, 6 + 6 digits, CR, byte sum to zero (FT-13)
+    Condec,          // STX, polarity, 8-char weight, unit letter, G/N, status
+    Btek,            // $  +12.340    +2.000 kg 0210  (Bilanciai/B-Tek extended)
+    Pavone,          // STX, status byte, 8-char weight, ETX, XOR hex, EOT
+    Laumas,          // &N012.500L012.500\hh  (net, gross, XOR)
+    DigiStar,        // STX, 6 positions, CR; motion replaces the last digit by "-"
+    Shimadzu,        // S   12.500kg  (stability prefix, sign, 8 characters, unit)
+    Mobba,           // STX, 9 digits without a point, ETX: stable weights above zero only
 };
 
 // What the display is showing besides a weight.

@@ -249,12 +249,25 @@ con Pesalink o con cualquier programa de puerto serie.
                                 unidad, CR
                       rlws      Rice Lake RLWS: STX, signo, peso, letra de unidad, G/N, estado
                       cardinal  Cardinal: CR, signo, seis cifras, estado, unidad, g/n, ETX
-                    Por defecto generic. toledo, nci, sma y cardinal llevan su propio fin
-                    de trama y no atienden --eol.
+                    y los de fabricantes:
+                      flintec   Flintec FT-10 con dirección 01: 01IS+000012.5
+                      ft13      Flintec FT-13: STX, estados, peso y tara, CR, suma
+                      condec    Condec (Transcell): STX, signo, peso de 8, unidad, G/N, estado
+                      btek      Bilanciai/B-Tek extendida: $  +12.340    +2.000 kg 0210
+                      pavone    Pavone: STX, estado, peso de 8, ETX, XOR, EOT
+                      laumas    Laumas: &N012.500L012.500\hh (neto, bruto, XOR)
+                      digistar  Digi-Star: STX, seis posiciones, CR ("-" final: movimiento)
+                      shimadzu  Shimadzu con prefijo de estabilidad: S   12.500kg
+                      mobba     Marques MOBBA: STX, nueve cifras sin punto, ETX (solo estable)
+                    Por defecto generic. Todos salvo generic, and, sics, ohaus, zelmora*,
+                    cas22, dini485, sbi y rlws llevan su propio fin de trama y no atienden
+                    --eol.
   --checksum        con toledo: añade tras el CR el byte de comprobación.
   --overload        el visor muestra sobrecarga en lugar del peso (sics, toledo, cas22,
-                    dini485, sbi, nci, sma, rlws, cardinal).
-  --error           el visor muestra un error (sbi, nci, sma, rlws).
+                    dini485, sbi, nci, sma, rlws, cardinal, flintec, ft13, condec, btek,
+                    pavone, laumas, shimadzu).
+  --error           el visor muestra un error (sbi, nci, sma, rlws, flintec, condec, btek,
+                    pavone).
   --pieces          el visor cuenta piezas en lugar de pesar (sbi).
   --mode M          continuous (envía sin parar), demand (responde a peticiones) o
                     print (envía una trama al pulsar Intro o con la orden p). Por defecto
@@ -305,13 +318,19 @@ program.
                     (the five Zelmora modes), and one per indicator family: toledo (Toledo
                     continuous), cas22 (CAS 22 bytes), dini485 (Dini Argeo with its RS-485
                     code), sbi (Sartorius SBI), nci (answers W, S and Z only, in any mode),
-                    sma (SMA), rlws (Rice Lake RLWS), cardinal (Cardinal). Default generic.
-                    toledo, nci, sma and cardinal bring their own frame end; --eol does not
+                    sma (SMA), rlws (Rice Lake RLWS), cardinal (Cardinal); and one per
+                    maker: flintec (FT-10, address 01), ft13 (Flintec FT-13), condec
+                    (Transcell), btek (Bilanciai/B-Tek extended), pavone, laumas, digistar,
+                    shimadzu (with its stability prefix), mobba (Marques: stable weights
+                    only). Default generic. All but generic, and, sics, ohaus, zelmora*,
+                    cas22, dini485, sbi and rlws bring their own frame end; --eol does not
                     apply to them.
   --checksum        with toledo: a checksum byte after the CR.
   --overload        the display shows overload instead of a weight (sics, toledo, cas22,
-                    dini485, sbi, nci, sma, rlws, cardinal).
-  --error           the display shows an error (sbi, nci, sma, rlws).
+                    dini485, sbi, nci, sma, rlws, cardinal, flintec, ft13, condec, btek,
+                    pavone, laumas, shimadzu).
+  --error           the display shows an error (sbi, nci, sma, rlws, flintec, condec, btek,
+                    pavone).
   --pieces          the display counts pieces instead of weighing (sbi).
   --mode M          continuous (sends all the time), demand (answers requests) or print
                     (sends one frame on Enter or the p command). Default continuous.

@@ -223,6 +223,24 @@ TEST_F(Settings, SavedDefaultsLoadBackWithTheCommandWhole) {
     EXPECT_EQ(FieldsOf(c), Defaults);
 }
 
+// The decimals of frames without a point: kept across a restart once set, back to the
+// formats' own defaults (-1) too; a file that never set them gains no line.
+TEST_F(Settings, DecimalesTramaRoundTrip) {
+    TBasculaConfig(File).Save();
+    EXPECT_EQ(ReadBytes(File).find("DecimalesTrama"), std::string::npos);
+    for (int v : {2, 0, -1}) {
+        TBasculaConfig c(File);
+        c.SetDecimalesTrama(v);
+        c.Save();
+        TBasculaConfig leido(File);
+        leido.Load();
+        EXPECT_EQ(leido.DecimalesTrama(), v);
+        EXPECT_NE(ReadBytes(File).find("\r\nDecimalesTrama=" + std::to_string(v) + "\r\n"),
+                  std::string::npos)
+            << ReadBytes(File);
+    }
+}
+
 // The request command keeps every character across a restart, or the scale is asked with
 // a request it does not answer.
 TEST_F(Settings, PollingCommandReadsBackExactly) {

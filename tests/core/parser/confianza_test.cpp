@@ -64,6 +64,9 @@ void Comprobar(const Fila& f) {
 TEST(Confianza, CadaReglaConSuTrampa) {
     const String igualInverso = Repetida(u"=000.3000");
     const String signoDetras = Repetida(u"=00.1000-");
+    // Frames of the traps that a family now claims (B-Tek's extended string, Flintec's
+    // answers, Pavone, Shinko and Shimadzu, Digi-Star's lock) are read by that family,
+    // as its own table shows; these rows are the frames no family claims.
     const Fila filas[] = {
         // A run of digits longer than any display: fields run together.
         Nada("long digit run", u"29450000000000000\r\n"),
@@ -73,12 +76,6 @@ TEST(Confianza, CadaReglaConSuTrampa) {
 
         // Several numbers: the weight is the one the unit names, the others explained.
         Nada("several numbers", igualInverso.c_str()),
-        Nada("several numbers", u"$  +12.340    +2.000 kg 0210\r\n"), // the unit names the tare
-        Nada("several numbers", u"$  +99.999    +0.000 kg 0440\r\n"), // overload in the status
-        Nada("several numbers", u"01AS+000123.4+000111.1+000234.5\r\n"),
-        Nada("several numbers", u"\x02"
-                                u"2  1234.5\x03"
-                                u"2F\x04"),
         Nada("several numbers", u"0001 12.50 kg\r\n"), Nada("several numbers", u"12.50 kg 3\r\n"),
         Nada("several numbers", u"5 6\r\n"),
         Lee("several numbers", u"     176.30 g ? 00:00:15\r\n", 176.3, u"g"), // a time after it
@@ -90,7 +87,7 @@ TEST(Confianza, CadaReglaConSuTrampa) {
         Lee("glued both sides", u" g+001234 lb\r\n", 1234, u"lb"),
 
         // Letters glued behind it must be its unit.
-        Nada("glued letters", u"\x02+00123421D\x03"), Nada("glued letters", u"01IS+000123.4\r\n"),
+        Nada("glued letters", u"\x02+00123421D\x03"),
         Nada("glued letters", u"   12.34GG \r\n"), Nada("code between digits", u"01GA234\r\n"),
         Nada("code between digits", u"$01t75\r"), Lee("glued letters", u"10.5lb\r\n", 10.5, u"lb"),
 
@@ -102,20 +99,17 @@ TEST(Confianza, CadaReglaConSuTrampa) {
         Lee("sign after the digits", u"\x02- 142.5\r", -142.5, u"xx"),
 
         // A letter code no word names, where a unit could stand: it may be the unit.
-        Nada("unknown code", u"-65.4321KG U\r\n"), Nada("unknown code", u"U   1234.5g \r\n"),
         Nada("unknown code", u"12.5 xyz\r\n"), Nada("unknown code", u"  12.5 kgf\r\n"),
         Nada("unknown code", u"\x02"
                              u"011@A   70024\r\n"),
         Lee("known words", u"W.T. 12.5\r\n", 12.5, u"xx"),
         Lee("known words", u"GROSS   123.45 g \r\n", 123.45, u"g"),
-        Lee("known words", u"+00123.4 G S\r\n", 123.4, u"g"),
         Lee("known words", u"   1.500 lb OK\r\n", 1.5, u"lb", true),
         Lee("no letters", u"\x02 1530\r", 1530, u"xx"),
 
         // A symbol of a family's field touching the number.
-        Nada("field symbol", u"$101250\r"), Nada("field symbol", u"$300000\r"),
+        Nada("field symbol", u"$101250\r"),
         Nada("field symbol", u"=0003.000\r\n"), Nada("field symbol", u"&N001250L001250\\02\r"),
-        Lee("field symbol", u"\x02$ 1530\r", 1530, u"xx"),
 
         // Zero-padded digits without a point or a unit: decimals set in the indicator.
         Nada("implied decimals", u"\x02"

@@ -41,6 +41,18 @@ const Caso kCasos[] = {
     {"nci_desconoce", u"\n?\r\x03", false, Pr::pbAuto, 0, 1, true},
     // One with a reading among them does.
     {"nci_desconoce_y_pesa", u"\n?\r\x03\n  12.34lb\r\n00\r\x03", true, Pr::pbNci, 2, 2},
+    // Makers' formats: the family whose protocol reads them, Toledo's not for Flintec's;
+    // a frame whose checksum fails counts among the frames, not the family's.
+    {"flintec", u"01IS+000123.4\r\n01I+\r\n", true, Pr::pbFlintecDireccion, 2, 2},
+    {"flintec_continuo", u"\x02l10  1234   200\r(\x02l10  1234   200\r\xA8\x02", true,
+     Pr::pbFlintecContinuo, 1, 2},
+    {"condec", u"\x02   125.50LG \r\n\x02-   12.50KNM\r\n", true, Pr::pbCondec, 2, 2},
+    {"bilanciai", u"$101250\r$  +12.340    +2.000 kg 0210\r\n", true, Pr::pbBilanciai, 2, 2},
+    {"pavone", u"\x02" u"2  1234.5\x03" u"2F\x04\x02" u"0^^^^^^^^\x03" u"32\x04", true,
+     Pr::pbPavone, 2, 2},
+    {"laumas", u"&N001250L001250\\02\r001250\r\n", true, Pr::pbLaumas, 2, 2},
+    {"digistar", u"\x02 1530\r\x02 153-\r", true, Pr::pbDigiStar, 2, 2},
+    {"shimadzu", u"-  186.65g \rU   1234.5g \r\n", true, Pr::pbShinkoShimadzu, 2, 2},
     {"libre", u"12.5 kg\r\n   1.500 lb OK\r\n", false, Pr::pbAuto, 0, 2},
     {"nada", u"", false, Pr::pbAuto, 0, 0},
 };
@@ -95,23 +107,34 @@ TEST(PeticionDeFamilia, LasDocumentadas) {
     EXPECT_EQ(String(PeticionDeFamilia(Pr::pbMtSics)), u"SI\r\n");
     EXPECT_EQ(String(PeticionDeFamilia(Pr::pbNci)), u"W\r");
     EXPECT_EQ(String(PeticionDeFamilia(Pr::pbSma)), u"\nW\r");
-    for (Pr p : {Pr::pbAuto, Pr::pbToledoContinuo, Pr::pbZelmoraModo0, Pr::pbStxCodigos})
+    EXPECT_EQ(String(PeticionDeFamilia(Pr::pbFlintecDireccion)), u"01I\r\n");
+    EXPECT_EQ(String(PeticionDeFamilia(Pr::pbBilanciai)), u"\x01" u"01XW\r");
+    EXPECT_EQ(String(PeticionDeFamilia(Pr::pbMobba)), u"\x16");
+    EXPECT_EQ(String(PeticionDeFamilia(Pr::pbPrix)), u"\x05");
+    for (Pr p : {Pr::pbAuto, Pr::pbToledoContinuo, Pr::pbZelmoraModo0, Pr::pbStxCodigos,
+                 Pr::pbCondec, Pr::pbPavone, Pr::pbDigiStar})
         EXPECT_EQ(String(PeticionDeFamilia(p)), u"") << static_cast<int>(p);
 }
 
 } // namespace
 
-// The families' table: in the order of their protocol numbers after the seven general
-// ones (the selector lists it so, and its index is the number stored), each named.
+// The families' table: one row per family protocol, in the order of their numbers,
+// each named.
 TEST(TablaDeFamilias, UnaFilaPorProtocolo) {
     for (std::size_t i = 0; i < std::size(kFamilias); ++i) {
         const TFamilia& f = kFamilias[i];
-        EXPECT_EQ(static_cast<std::size_t>(f.Protocolo),
-                  static_cast<std::size_t>(Pr::pbToledoContinuo) + i);
+        if (i > 0) {
+            EXPECT_GT(f.Protocolo, kFamilias[i - 1].Protocolo);
+        }
         EXPECT_EQ(FamiliaDe(f.Protocolo), &f);
         EXPECT_NE(String(f.Nombre), u"");
         EXPECT_TRUE(EsProtocoloDeFamilia(f.Protocolo));
     }
     EXPECT_EQ(FamiliaDe(Pr::pbAuto), nullptr);
     EXPECT_EQ(FamiliaDe(Pr::pbZelmoraModo4), nullptr);
+    // A family's protocol left out of the table would be neither listed nor judged.
+    for (int n = 0; n < 256; ++n)
+        if (EsProtocoloDeFamilia(static_cast<Pr>(n))) {
+            EXPECT_NE(FamiliaDe(static_cast<Pr>(n)), nullptr) << n;
+        }
 }

@@ -3,143 +3,7 @@
 // field tables, each with the meaning its maker gives it. A frame reads exactly that,
 // or nothing; a family's protocol reads its own frames as the automatic reading does
 // and every other family's frames as nothing.
-#include <gtest/gtest.h>
-
-#include "Familia.h"
-#include "Grabadora.h"
-
-namespace {
-
-using E = TEstabilidadTrama;
-using S = TEstadoPeso;
-
-enum class TQue : std::uint8_t { Peso, Estado, Nada };
-
-struct Fila {
-    const char16_t* bytes; // as they arrive, framing included
-    TQue que;
-    double neto = 0;
-    const char16_t* unidad = u"xx"; // "xx": the frame names none, the current one stays
-    E estabilidad = E::Historial;
-    double tara = 0;  // as shown: the tare the frame carries
-    double bruto = 0; // as shown
-    S estado = S::Peso;
-};
-
-Fila P(const char16_t* b, double peso, const char16_t* unidad, E e) {
-    return {b, TQue::Peso, peso, unidad, e, 0, peso};
-}
-// A net weight of a scale tared on its own keypad, with the tare its frame carries.
-Fila PN(const char16_t* b, double neto, const char16_t* unidad, E e, double tara) {
-    return {b, TQue::Peso, neto, unidad, e, tara, neto + tara};
-}
-Fila X(const char16_t* b, S estado) {
-    return {b, TQue::Estado, 0, u"xx", E::Historial, 0, 0, estado};
-}
-Fila N(const char16_t* b) {
-    return {b, TQue::Nada};
-}
-
-struct TRegistro {
-    std::vector<TLectura> lecturas;
-    std::vector<TEstadoPeso> estados;
-};
-
-using Pr = TProtocoloBascula;
-
-// Every family's protocol, so that a family added reads none of these rows as its own.
-constexpr const auto& kFamilias = kProtocolosDeFamilia;
-
-// A fresh parser with the unit "xx", fed the bytes in one piece.
-TRegistro Leer(const String& bytes, TBasculaParser& p) {
-    TRegistro r;
-    p.SetUnidad(u"xx");
-    p.OnPeso = [&](TBasculaParser*, double neto, double bruto, double tara, bool estable,
-                   const String& unidad, const String& trama) {
-        r.lecturas.push_back({neto, bruto, tara, estable, unidad, trama});
-    };
-    p.OnEstado = [&](TBasculaParser*, TEstadoPeso e, const String&) { r.estados.push_back(e); };
-    p.FeedData(bytes);
-    return r;
-}
-
-// The same bytes in pieces of one character: the framing waits for what it needs.
-void CompararPorPiezas(const Fila& f, const TRegistro& entero, Pr protocolo) {
-    TBasculaParser p;
-    p.SetProtocolo(protocolo);
-    TRegistro r;
-    p.SetUnidad(u"xx");
-    p.OnPeso = [&](TBasculaParser*, double neto, double bruto, double tara, bool estable,
-                   const String& unidad, const String& trama) {
-        r.lecturas.push_back({neto, bruto, tara, estable, unidad, trama});
-    };
-    p.OnEstado = [&](TBasculaParser*, TEstadoPeso e, const String&) { r.estados.push_back(e); };
-    for (const char16_t* c = f.bytes; *c; ++c)
-        p.FeedData(String(1, *c));
-    ASSERT_EQ(r.lecturas.size(), entero.lecturas.size()) << U8(f.bytes);
-    EXPECT_EQ(r.estados, entero.estados) << U8(f.bytes);
-    for (std::size_t i = 0; i < r.lecturas.size(); ++i) {
-        EXPECT_EQ(r.lecturas[i].neto, entero.lecturas[i].neto) << U8(f.bytes);
-        EXPECT_EQ(r.lecturas[i].trama, entero.lecturas[i].trama) << U8(f.bytes);
-    }
-}
-
-void Comprobar(const Fila& f, Pr protocolo = Pr::pbAuto) {
-    TBasculaParser p;
-    p.SetProtocolo(protocolo);
-    const TRegistro r = Leer(f.bytes, p);
-    CompararPorPiezas(f, r, protocolo);
-    const std::string nombre = U8(f.bytes) + " #" + std::to_string(static_cast<int>(protocolo));
-    switch (f.que) {
-    case TQue::Nada:
-        EXPECT_TRUE(r.lecturas.empty()) << nombre;
-        EXPECT_TRUE(r.estados.empty()) << nombre;
-        return;
-    case TQue::Estado:
-        EXPECT_TRUE(r.lecturas.empty()) << nombre;
-        ASSERT_EQ(r.estados.size(), 1u) << nombre;
-        EXPECT_EQ(r.estados[0], f.estado) << nombre;
-        EXPECT_EQ(p.Estado(), f.estado) << nombre;
-        return;
-    case TQue::Peso:
-        break;
-    }
-    EXPECT_TRUE(r.estados.empty()) << nombre;
-    ASSERT_EQ(r.lecturas.size(), 1u) << nombre;
-    const TLectura& l = r.lecturas[0];
-    EXPECT_DOUBLE_EQ(l.neto, f.neto) << nombre;
-    EXPECT_DOUBLE_EQ(l.tara, f.tara) << nombre;
-    EXPECT_DOUBLE_EQ(l.bruto, f.bruto) << nombre;
-    EXPECT_EQ(l.unidad, f.unidad) << nombre;
-    // A fresh parser's history never says stable: only the frame can.
-    EXPECT_EQ(l.estable, f.estabilidad == E::Estable) << nombre;
-    EXPECT_EQ(p.EnMovimiento(), f.estabilidad == E::Movimiento) << nombre;
-    EXPECT_EQ(p.HistorialCount(), f.estabilidad == E::Estable ? 0 : 1) << nombre;
-    EXPECT_EQ(p.Estado(), S::Peso) << nombre;
-}
-
-// Rows of one family (pbAuto: of none): the automatic reading and the family's own
-// protocol read each as documented, every other family's protocol reads nothing.
-// A frame that reads something is one of its family's; no other family takes it as
-// its own.
-void ComprobarFamilia(Pr familia, std::initializer_list<Fila> filas) {
-    for (const Fila& f : filas) {
-        Comprobar(f, Pr::pbAuto);
-        for (Pr otra : kFamilias) {
-            Comprobar(otra == familia ? f : N(f.bytes), otra);
-            TBasculaParser p;
-            p.SetProtocolo(otra);
-            p.FeedData(f.bytes);
-            if (otra != familia) {
-                EXPECT_EQ(p.TramasDeLaFamilia(), 0u) << U8(f.bytes) << static_cast<int>(otra);
-            } else if (f.que != TQue::Nada) {
-                EXPECT_EQ(p.TramasDeLaFamilia(), 1u) << U8(f.bytes);
-            }
-        }
-    }
-}
-
-} // namespace
+#include "TablaReferencia.h"
 
 // Toledo continuous: status words, implied decimals, tare field, checksum. Each frame
 // is followed by the <STX> of the next, which tells that no checksum came.
@@ -201,10 +65,11 @@ TEST(Referencia, CabecerasConComas) {
             N(u"EC,E1\r\n"),
             N(u"LO,GS,+0001.234kg\r\n"), // "out of range" to one manual, "low" to another
         });
-    ComprobarFamilia(Pr::pbAuto, {
-                                     // CAS: 10, 18 and 22 bytes (device 01 and lamp byte E4)
-                                     P(u"000013.5\r\n", 13.5, u"xx", E::Historial),
-                                 });
+    ComprobarFamilia(Pr::pbCabecerasComas,
+                     {
+                         // CAS: 10, 18 and 22 bytes (device 01 and lamp byte E4)
+                         P(u"000013.5\r\n", 13.5, u"xx", E::Historial),
+                     });
     ComprobarFamilia(Pr::pbCabecerasComas,
                      {
                          P(u"ST,GS,000013.5kg\r\n", 13.5, u"kg", E::Estable),
@@ -356,8 +221,9 @@ TEST(Referencia, OtrosFabricantes) {
             P(u"\x02  12.340GSI   \x03", 12.34, u"xx", E::Estable),
             X(u"\x02  99.999GSO   \x03", S::Sobrecarga),
         });
-    ComprobarFamilia(
-        Pr::pbAuto,
+    // Rinstrum format 5: its own protocol reads the letters by Rinstrum's table (below).
+    ComprobarEnAuto(
+        Pr::pbStxCodigos,
         {
             P(u"   12.34KG \r\n", 12.34, u"kg", E::Historial),
             N(u"   12.34GG \r\n"), // grams and gross to one indicator, gross grams nowhere
@@ -365,19 +231,32 @@ TEST(Referencia, OtrosFabricantes) {
             N(u"-00001.0,01,006\r\n"),
             N(u"\u201300001.0,01,006\r\n"),
         });
+    // Rice Lake's stream is also the Condec type's 7-character form.
+    ComprobarFamilias({Pr::pbStxCodigos, Pr::pbCondec},
+                      {
+                          P(u"\x02   12.34LG \r\n", 12.34, u"lb", E::Estable),
+                          P(u"\x02   12.34GGM\r\n", 12.34, u"g", E::Movimiento),
+                          X(u"\x02   99.99KGO\r\n", S::Sobrecarga),
+                      });
     ComprobarFamilia(Pr::pbStxCodigos, {
-                                           // Rice Lake, Cardinal, Avery Weigh-Tronix, Brecknell
-                                           P(u"\x02   12.34LG \r\n", 12.34, u"lb", E::Estable),
-                                           P(u"\x02   12.34GGM\r\n", 12.34, u"g", E::Movimiento),
-                                           X(u"\x02   99.99KGO\r\n", S::Sobrecarga),
+                                           // Cardinal, Avery Weigh-Tronix, Brecknell
                                            P(u"\r+001234  lb g  \x03", 1234, u"lb", E::Estable),
                                            P(u"\r-001.25m kg n  \x03", -1.25, u"kg", E::Movimiento),
                                            X(u"\r+999999o lb g  \x03", S::Sobrecarga),
                                        });
-    ComprobarFamilia(Pr::pbAuto, {
-                                     P(u" g+001234 lb\r\n", 1234, u"lb", E::Historial),
-                                     P(u" G+13233 lb\r\n", 13233, u"lb", E::Historial),
-                                 });
+    ComprobarFamilia(Pr::pbStxCodigos, {
+                                           P(u" g+001234 lb\r\n", 1234, u"lb", E::Historial),
+                                           P(u" G+13233 lb\r\n", 13233, u"lb", E::Historial),
+                                       });
+    // Rinstrum format 5 and C530 format F under their protocol: G after the number is
+    // grams, then gross; the status letter says stable, moving, out of range.
+    for (const Fila& f : {P(u"   12.34KG \r\n", 12.34, u"kg", E::Estable),
+                          P(u"   12.34GG \r\n", 12.34, u"g", E::Estable),
+                          P(u"   12.34LG \r\n", 12.34, u"lb", E::Estable),
+                          {u"  -12.34KNM\r\n", TQue::Peso, -12.34, u"kg", E::Movimiento, 0, -12.34},
+                          P(u"   1.234TG \r\n", 1.234, u"t", E::Estable),
+                          X(u"   99.99KGO\r\n", S::Sobrecarga)})
+        Comprobar(f, Pr::pbStxCodigos);
     ComprobarFamilia(
         Pr::pbStxCodigos,
         {
@@ -391,9 +270,7 @@ TEST(Referencia, OtrosFabricantes) {
             P(u"\x02i   0.000kg\r\x03", 0, u"kg", E::Estable),
             P(u"\x02!   1.250kg\r\x03", 1.25, u"kg", E::Movimiento),
             {u"\x02j   0.000kg\r\x03", TQue::Peso, 0, u"kg", E::Estable, 0, 0},
-            // Marques (decimals implied by setup), Brecknell 8213 invalid, Fairbanks POLLID
-            N(u"\x02"
-              u"000001250\x03"),
+            // Brecknell 8213 invalid (Marques's nine digits: its own protocol's)
             X(u"\x02?2\r", S::Sobrecarga),
         });
     ComprobarFamilia(Pr::pbAuto, {
