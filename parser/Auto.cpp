@@ -9,6 +9,7 @@
 #include "Sics.h"
 #include "Sma.h"
 #include "Toledo.h"
+#include "Xk3190.h"
 #include "uBasculaParser.h"
 
 namespace {
@@ -153,7 +154,7 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
     const std::size_t n = t.size();
     bool lineaEnEspera = false;
     while (pos < n) {
-        if (t[pos] != kSTX && t[pos] != kLF) {
+        if (t[pos] != kSTX && t[pos] != kLF && t[pos] != u'=') {
             // A plain line, as most frames are: it waits for its end, or it ends the
             // usual way and is read; other ends are for the cutting below.
             const std::size_t e = BuscarMarca(t, pos);
@@ -249,6 +250,24 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                 fin = sig = pos + 1;
                 leer = false;
             }
+        } else if (c == u'=') {
+            // The XK3190 "=" streams: no line end, the next frame's "=" ends each.
+            const TCorteIgual k =
+                CortarIgual(t, pos, FProtocolo == TProtocoloBascula::pbXk3190Comandos);
+            switch (k.Que) {
+            case TCorteIgual::TQue::Esperar:
+                esperar = true;
+                break;
+            case TCorteIgual::TQue::Trama:
+            case TCorteIgual::TQue::Saltar:
+                m.Igual = true;
+                leer = k.Que == TCorteIgual::TQue::Trama;
+                fin = sig = k.Fin;
+                break;
+            case TCorteIgual::TQue::Linea:
+                linea = true;
+                break;
+            }
         } else {
             linea = true;
         }
@@ -258,6 +277,12 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
             if (e == npos) {
                 esperar = n - pos <= kMax;
                 fin = sig = n;
+                // Too long for a line: the tail of a "=" frame begun before the line
+                // was opened, then the "=" stream itself.
+                if (const std::size_t q = esperar ? npos : BuscarIgual(t, pos + 1); q != npos) {
+                    fin = sig = q;
+                    leer = false;
+                }
             } else {
                 fin = e;
                 sig = e + 1;
@@ -333,7 +358,15 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
         LeerNci(M.PesoNci, M.EstadoNci, L);
         return;
     }
+    if (M.Igual) {
+        FIgualAuto.Leer(T, L);
+        return;
+    }
     if (T[0] == kSTX) {
+        // The XK3190 frames: the decimals digit and the checksum are no digits of the
+        // weight; bare digits without the indicator's point read nothing here.
+        if (LeerXk3190Continuo(T, M.Fin, -1, L) || LeerXk3190Comando(T, M.Fin, 0, L))
+            return;
         if (M.Fin == TFinTrama::CR && M.Toledo) {
             LeerCamposToledo(T, L); // the cutting checked the layout
             return;
@@ -350,6 +383,9 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
         return;
     }
 
+    // The XK3190 "W" frame: the checksum after "kg" is no digit of the weight.
+    if (T.size() == 13 && LeerXk3190Continuo(T, M.Fin, -1, L))
+        return;
     // A line laid out like one of the last read is read from its digits.
     TFormaTrama::TPalabras p;
     if (FFormaAuto[0].Releer(T, L.Peso, p) || FFormaAuto[1].Releer(T, L.Peso, p)) {

@@ -36,13 +36,24 @@ bool TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLectur
         // these streams.
         return (stx || M.Fin == TFinTrama::ETX) && !M.Nci &&
                !(stx && M.Fin == TFinTrama::CR && EsToledo(T)) && LeerTramaStx(T, M.Fin, L);
+    case TProtocoloBascula::pbXk3190Continuo:
+        if (M.Igual)
+            return LeerIgual(T, FOpcionesXk3190.Orden, FOpcionesXk3190.A22, L);
+        return !M.Nci && LeerXk3190Continuo(T, M.Fin, FOpcionesXk3190.Decimales, L);
+    case TProtocoloBascula::pbXk3190Comandos:
+        // The A22 answers a read with the reversed "=" frame.
+        if (M.Igual)
+            return FOpcionesXk3190.A22 && LeerIgual(T, TOrdenIgual::Invertido, true, L);
+        return stx && LeerXk3190Comando(T, M.Fin, LetraDireccion(FOpcionesXk3190.Direccion), L);
     default:
         return false;
     }
 }
 
-const char16_t* PeticionDeFamilia(TProtocoloBascula P) {
+String PeticionDeFamilia(TProtocoloBascula P, const TOpcionesXk3190& Xk) {
     switch (P) {
+    case TProtocoloBascula::pbXk3190Comandos:
+        return PeticionXk3190(Xk);
     case TProtocoloBascula::pbMtSics:
         return u"SI\r\n"; // the weight now, stable or not
     case TProtocoloBascula::pbNci:

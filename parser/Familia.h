@@ -16,4 +16,5 @@ inline constexpr std::array<TProtocoloBascula, 7> kProtocolosDeFamilia{
 
 // The request that makes a scale of the family send its weight, or an empty text when
 // the family has no single one (it streams, or each maker asks differently).
-const char16_t* PeticionDeFamilia(TProtocoloBascula P);
+// The XK3190 command mode asks by the address and model in Xk.
+String PeticionDeFamilia(TProtocoloBascula P, const TOpcionesXk3190& Xk = {});

@@ -66,6 +66,7 @@ void TBasculaParser::Reset() {
     FEstable = false;
     FHistorialCount = 0;
     FPrevio = 0;
+    FIgualAuto.Olvidar();
     FEstado = TEstadoPeso::Peso;
     FEnMovimiento = false;
     FUltimaBase = 0;
@@ -186,6 +187,11 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama) {
 void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marco) {
     if (EsEnBlanco(Trama))
         return;
+    if (FallaSumaXk3190(Trama) &&
+        (FProtocolo == TProtocoloBascula::pbAuto || EsProtocoloXk3190(FProtocolo))) {
+        ++FTramasRechazadas; // laid out as an XK3190 frame, its checksum fails
+        return;
+    }
 
     ++FTramas;
     TLecturaTrama l;
@@ -200,6 +206,8 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
     case TProtocoloBascula::pbNci:
     case TProtocoloBascula::pbSma:
     case TProtocoloBascula::pbStxCodigos:
+    case TProtocoloBascula::pbXk3190Continuo:
+    case TProtocoloBascula::pbXk3190Comandos:
         l.Clase = TLecturaTrama::TClase::Nada;
         if (FProtocolo == TProtocoloBascula::pbAuto)
             LeerAuto(Trama, Marco, l);

@@ -10,6 +10,7 @@
 #include "FormaTrama.h"
 #include "LecturaTrama.h"
 #include "TramaStx.h"
+#include "Xk3190.h"
 #include "clock.h"
 #include "text.h"
 
@@ -29,11 +30,17 @@ enum class TProtocoloBascula : std::uint8_t {
     pbNci,
     pbSma,
     pbStxCodigos,
+    pbXk3190Continuo,
+    pbXk3190Comandos,
 };
 
 // Whether P names one family's protocol.
 constexpr bool EsProtocoloDeFamilia(TProtocoloBascula P) {
-    return P >= TProtocoloBascula::pbToledoContinuo && P <= TProtocoloBascula::pbStxCodigos;
+    return P >= TProtocoloBascula::pbToledoContinuo && P <= TProtocoloBascula::pbXk3190Comandos;
+}
+
+constexpr bool EsProtocoloXk3190(TProtocoloBascula P) {
+    return P == TProtocoloBascula::pbXk3190Continuo || P == TProtocoloBascula::pbXk3190Comandos;
 }
 
 class TBasculaParser;
@@ -86,6 +93,10 @@ class TBasculaParser {
     // hex turns it off.
     bool ConHex() const { return FConHex; }
     void SetConHex(bool v) { FConHex = v; }
+    // What the XK3190 protocols cannot read from the frames: the order of the "="
+    // streams, the A22's sign and requests, the address, the point of bare digits.
+    const TOpcionesXk3190& OpcionesXk3190() const { return FOpcionesXk3190; }
+    void SetOpcionesXk3190(const TOpcionesXk3190& v) { FOpcionesXk3190 = v; }
 
     void Reset();
     void FeedData(const String& Data);
@@ -142,6 +153,7 @@ class TBasculaParser {
         bool TrasFinDeLinea = false; // it began right after a line end
         bool Nci = false;            // an NCI answer: its two lines below
         bool Toledo = false;         // laid out as a Toledo frame (EsToledo holds)
+        bool Igual = false;          // one of the back-to-back "=" frames
         std::u16string_view PesoNci, EstadoNci;
     };
 
@@ -160,6 +172,8 @@ class TBasculaParser {
     bool ParsearGenerico(std::u16string_view Trama, double& Peso, bool& Estable,
                          std::u16string_view& Unidad, bool& Neto);
     TFormaTrama FFormaGenerica;
+    TOpcionesXk3190 FOpcionesXk3190;
+    TDecisionIgual FIgualAuto; // the order of a "=" stream, as the stream shows it
     // Two layouts: indicators alternate a stable and a moving header.
     TFormaTrama FFormaAuto[2];
     String FTrabajo;      // the buffer and the new text, while a record spans both
