@@ -67,7 +67,7 @@ void TfrmMainBascula::NombrarFormato(bool Sondeo) {
     linea(T("   -> Protocolo seleccionado: \"%1\".").arg(nombre));
     // Polling set by the test's request: the family's own request fits it better (an
     // NCI scale answers "?" to anything but W).
-    const String peticion = PeticionDeFamilia(v.Protocolo);
+    const String peticion = PeticionDeFamilia(v.Protocolo, FParser->OpcionesXk3190());
     if (Sondeo && !peticion.empty() && peticion != sondeo) {
         SetTextoPollingCmd(peticion);
         linea(T("   -> Comando de sondeo: %1").arg(edtPollingCmd->text()));
@@ -79,7 +79,8 @@ void TfrmMainBascula::OfrecerPeticionDeFamilia() {
         !chkPolling->isChecked())
         return;
     const String peticion =
-        PeticionDeFamilia(static_cast<TProtocoloBascula>(cbProtocolo->currentIndex()));
+        PeticionDeFamilia(static_cast<TProtocoloBascula>(cbProtocolo->currentIndex()),
+                          FParser->OpcionesXk3190());
     // Only over the default request: one the operator typed stays.
     if (peticion.empty() || TextoPollingCmd() != u"P\r\n")
         return;

@@ -164,6 +164,7 @@ void TfrmMainBascula::CargarConfigEnPantalla() {
     FParser->SetProtocolo(static_cast<TProtocoloBascula>(FConfig->Protocolo()));
     FParser->SetDecimales(FConfig->Decimales());
     FParser->SetUnidad(FConfig->Unidad());
+    CargarOpcionesXk3190EnPantalla();
 }
 
 void TfrmMainBascula::GuardarConfigDesdePantalla() {
@@ -181,6 +182,7 @@ void TfrmMainBascula::GuardarConfigDesdePantalla() {
     FConfig->SetPollingIntervalMs(EnteroO(edtPollingInterval->text(), 300));
     FConfig->SetSimulacion(chkSimulador->isChecked());
     FConfig->Save();
+    GuardarOpcionesXk3190DesdePantalla();
 }
 
 void TfrmMainBascula::GuardarAntesDeConectar() {

@@ -34,6 +34,7 @@ class TBasculaConfig;
 class TJuezFamilia;
 class TBasculaParser;
 class TPageControl;
+class TPanelXk3190;
 class TSerialPort;
 class TShape;
 class TIntegracion;
@@ -164,6 +165,7 @@ class TfrmMainBascula : public QWidget {
     QLineEdit* edtPollingCmd{};
     QLineEdit* edtPollingInterval{};
     QCheckBox* chkSimulador{};
+    TPanelXk3190* pnlXk3190{};
     QPushButton* btnGuardarAjustes{};
     QGroupBox* gbInfoSHB35{};
     QPlainTextEdit* memInfoSHB35{};
@@ -301,6 +303,12 @@ class TfrmMainBascula : public QWidget {
     // A named protocol with polling on: the family's request becomes the polling
     // command, the first time, unless the settings file holds one.
     void OfrecerPeticionDeFamilia();
+    // The XK3190 protocols' settings: read with the other settings and given to the
+    // parser, saved with them, and given to the parser as the operator changes them
+    // (a polling request made for the old address follows the new one).
+    void CargarOpcionesXk3190EnPantalla();
+    void GuardarOpcionesXk3190DesdePantalla();
+    void OpcionesXk3190Cambiadas();
     void btnEjecutarDiagnosticoClick();
     void btnTestDiagnosticoClick();
     void btnAutoBaudClick();

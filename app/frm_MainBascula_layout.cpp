@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "Controles.h"
+#include "PanelXk3190.h"
 #include "TerminalDiferido.h"
 #include "frm_MainBascula.h"
 
@@ -437,7 +438,9 @@ void ConstruirVentana(TfrmMainBascula& f) {
                               T("Sartorius SBI"),
                               T("NCI (respuestas a W, S y Z)"),
                               T("SMA (Scale Manufacturers Association)"),
-                              T("STX con códigos (Rinstrum, Rice Lake, Cardinal, Avery, Gram)")},
+                              T("STX con códigos (Rinstrum, Rice Lake, Cardinal, Avery, Gram)"),
+                              T("XK3190 continuo (Yaohua, Keli, Nikcell, Pro, Kala, Trumax)"),
+                              T("XK3190 por comandos con dirección (Yaohua, Keli, Pro, Kala)")},
                              0);
     f.chkPolling =
         Casilla(pb, "chkPolling", {16, 122, 200, 17}, T("Petición bajo demanda (Polling)"));
@@ -447,6 +450,8 @@ void ConstruirVentana(TfrmMainBascula& f) {
 
     f.chkSimulador = Casilla(aj, "chkSimulador", {16, 170, 320, 17},
                              T("Activar simulador de peso (para pruebas sin báscula)"));
+    f.pnlXk3190 = new TPanelXk3190(aj);
+    f.pnlXk3190->setGeometry(345, 165, 420, 30);
     f.btnGuardarAjustes =
         Boton(aj, "btnGuardarAjustes", {770, 165, 150, 30}, T("Guardar Configuración"), kNegrita);
     f.gbInfoSHB35 = Grupo(aj, "gbInfoSHB35", {12, 200, 908, 90},
@@ -509,6 +514,9 @@ void ConstruirVentana(TfrmMainBascula& f) {
                      [&f] { f.OfrecerPeticionDeFamilia(); });
     QObject::connect(f.cbProtocolo, &QComboBox::currentIndexChanged, &f,
                      [&f] { f.OfrecerPeticionDeFamilia(); });
+    QObject::connect(f.cbProtocolo, &QComboBox::currentIndexChanged, f.pnlXk3190,
+                     [&f](int i) { f.pnlXk3190->SegunProtocolo(i); });
+    f.pnlXk3190->OnCambio = [&f] { f.OpcionesXk3190Cambiadas(); };
     const auto tic = [&f](QTimer* t, void (F::*h)()) {
         QObject::connect(t, &QTimer::timeout, &f, [&f, h] { (f.*h)(); });
     };

@@ -358,10 +358,6 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
         LeerNci(M.PesoNci, M.EstadoNci, L);
         return;
     }
-    if (M.Igual) {
-        FIgualAuto.Leer(T, L);
-        return;
-    }
     if (T[0] == kSTX) {
         // The XK3190 frames: the decimals digit and the checksum are no digits of the
         // weight; bare digits without the indicator's point read nothing here.
@@ -377,16 +373,20 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
             LeerGenerico(T, L);
         return;
     }
-    if (M.Fin == TFinTrama::ETX) {
-        if (!LeerTramaStx(T, M.Fin, L))
-            LeerGenerico(T, L);
-        return;
+    if (M.Fin >= TFinTrama::ETX) { // not a line: one compare on the lines' path
+        if (M.Fin == TFinTrama::ETX) {
+            if (!LeerTramaStx(T, M.Fin, L))
+                LeerGenerico(T, L);
+            return;
+        }
+        if (M.Igual) {
+            FIgualAuto.Leer(T, L);
+            return;
+        }
     }
 
-    // The XK3190 "W" frame: the checksum after "kg" is no digit of the weight.
-    if (T.size() == 13 && LeerXk3190Continuo(T, M.Fin, -1, L))
-        return;
-    // A line laid out like one of the last read is read from its digits.
+    // A line laid out like one of the last read is read from its digits (no kept
+    // layout is an XK3190 "W" frame: those are read below, never by words).
     TFormaTrama::TPalabras p;
     if (FFormaAuto[0].Releer(T, L.Peso, p) || FFormaAuto[1].Releer(T, L.Peso, p)) {
         L.Clase = TLecturaTrama::TClase::Peso;
@@ -397,6 +397,9 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
         L.Unidad = p.Unidad;
         return;
     }
+    // The XK3190 "W" frame: the checksum after "kg" is no digit of the weight.
+    if (T.size() == 13 && LeerXk3190Continuo(T, M.Fin, -1, L))
+        return;
     if (!LeerCabeceras(T, L) && !LeerSics(T, L) && !LeerRadwag(T, L) && !LeerSbi(T, L) &&
         !LeerSma(T, L))
         LeerGenerico(T, L);

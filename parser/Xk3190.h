@@ -43,7 +43,7 @@ String PeticionXk3190(const TOpcionesXk3190& O);
 bool FallaSumaXk3190Trama(std::u16string_view Trama);
 inline bool FallaSumaXk3190(std::u16string_view Trama) {
     // Only frames of 5 to 15 characters opening with <STX>, "W" or a blank can be one.
-    return Trama.size() >= 5 && Trama.size() <= 15 &&
+    return Trama.size() - 5 <= 10 &&
            (Trama[0] == 2 || Trama[0] == u'W' || Trama[0] == u' ') && FallaSumaXk3190Trama(Trama);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "BuscarControl.h"
 #include "Zelmora.h"
@@ -81,7 +82,10 @@ void TBasculaParser::ConvertirAHex(std::u16string_view S, String& Hex) {
 }
 
 bool TBasculaParser::EsDato(const String& S) const {
-    return &S == &FBuffer || &S == &FTrama || &S == &FHex || &S == &FUnidad || &S == &FTrabajo;
+    // Any text inside the parser: one range test instead of one per member.
+    const auto p = reinterpret_cast<std::uintptr_t>(&S);
+    const auto yo = reinterpret_cast<std::uintptr_t>(this);
+    return p - yo < sizeof(TBasculaParser);
 }
 
 void TBasculaParser::FeedData(const String& Data) {

@@ -359,7 +359,9 @@ class TstLayout : public QObject {
             QString::fromUtf8("Sartorius SBI"),
             QString::fromUtf8("NCI (respuestas a W, S y Z)"),
             QString::fromUtf8("SMA (Scale Manufacturers Association)"),
-            QString::fromUtf8("STX con códigos (Rinstrum, Rice Lake, Cardinal, Avery, Gram)")};
+            QString::fromUtf8("STX con códigos (Rinstrum, Rice Lake, Cardinal, Avery, Gram)"),
+            QString::fromUtf8("XK3190 continuo (Yaohua, Keli, Nikcell, Pro, Kala, Trumax)"),
+            QString::fromUtf8("XK3190 por comandos con dirección (Yaohua, Keli, Pro, Kala)")};
     }
     void selectores() {
         QFETCH(QStringList, entradas);
