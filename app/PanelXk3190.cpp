@@ -59,8 +59,8 @@ TPanelXk3190::TPanelXk3190(QWidget* Padre) : QWidget(Padre) {
                            "comandos se lee con R y una suma con nibbles + 30h."));
     if (chkXkA22->sizeHint().width() > chkXkA22->width())
         chkXkA22->resize(chkXkA22->sizeHint().width(), chkXkA22->height());
-    lblXkDecimales =
-        Etiqueta(this, "lblXkDecimales", {tras(chkXkA22, 14), 7, 110, 15}, T("Decimales sin punto:"));
+    lblXkDecimales = Etiqueta(this, "lblXkDecimales", {tras(chkXkA22, 14), 7, 110, 15},
+                              T("Decimales sin punto:"));
     spnXkDecimales = Numero(this, "spnXkDecimales", {tras(lblXkDecimales, 4), 3, 45, 23}, 0, 6);
     spnXkDecimales->setToolTip(T("Decimales de las tramas que envían solo cifras, sin punto "
                                  "(C602 puerto 1)."));

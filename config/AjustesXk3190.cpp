@@ -28,7 +28,7 @@ void CargarOpcionesXk3190(const std::filesystem::path& Archivo, TOpcionesXk3190&
     O.Orden = static_cast<TOrdenIgual>(orden);
     ini.ReadBool(Seccion, u"A22", O.A22);
     LeerEntero(ini, u"Direccion", 1, 26, O.Direccion);
-    LeerEntero(ini, u"Decimales", 0, 6, O.Decimales);
+    LeerEntero(ini, u"DecimalesSinPunto", 0, 6, O.Decimales);
 }
 
 void GuardarOpcionesXk3190(const std::filesystem::path& Archivo, const TOpcionesXk3190& O) {
@@ -36,6 +36,6 @@ void GuardarOpcionesXk3190(const std::filesystem::path& Archivo, const TOpciones
     ini.WriteInteger(Seccion, u"OrdenIgual", static_cast<int>(O.Orden));
     ini.WriteBool(Seccion, u"A22", O.A22);
     ini.WriteInteger(Seccion, u"Direccion", O.Direccion);
-    ini.WriteInteger(Seccion, u"Decimales", O.Decimales);
+    ini.WriteInteger(Seccion, u"DecimalesSinPunto", O.Decimales);
     GuardarArchivoConfig(Archivo, ini.Bytes());
 }

@@ -320,8 +320,7 @@ bool LeerXk3190Continuo(std::u16string_view T, TFinTrama Fin, int Decimales, TLe
     if (Fin == TFinTrama::CR && T.size() == 7 && T[0] == kSTX && SoloCifras(T.substr(1))) {
         // Digits only: the point is where the indicator is set to put it.
         if (Decimales >= 0)
-            PonerPesoXk(L, ValorDecimal(Entero(T.substr(1)), Decimales > 6 ? 6 : Decimales,
-                                        false));
+            PonerPesoXk(L, ValorDecimal(Entero(T.substr(1)), Decimales > 6 ? 6 : Decimales, false));
         return true;
     }
     if (Fin != TFinTrama::CR && Fin != TFinTrama::LF)
@@ -337,8 +336,7 @@ bool LeerXk3190Continuo(std::u16string_view T, TFinTrama Fin, int Decimales, TLe
     return true;
 }
 
-bool LeerXk3190Comando(std::u16string_view T, TFinTrama Fin, char16_t Direccion,
-                       TLecturaTrama& L) {
+bool LeerXk3190Comando(std::u16string_view T, TFinTrama Fin, char16_t Direccion, TLecturaTrama& L) {
     if (Fin != TFinTrama::ETX || T.size() < 5 || T[0] != kSTX ||
         (Direccion != 0 && T[1] != Direccion))
         return false;

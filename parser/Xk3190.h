@@ -43,8 +43,8 @@ String PeticionXk3190(const TOpcionesXk3190& O);
 bool FallaSumaXk3190Trama(std::u16string_view Trama);
 inline bool FallaSumaXk3190(std::u16string_view Trama) {
     // Only frames of 5 to 15 characters opening with <STX>, "W" or a blank can be one.
-    return Trama.size() - 5 <= 10 &&
-           (Trama[0] == 2 || Trama[0] == u'W' || Trama[0] == u' ') && FallaSumaXk3190Trama(Trama);
+    return Trama.size() - 5 <= 10 && (Trama[0] == 2 || Trama[0] == u'W' || Trama[0] == u' ') &&
+           FallaSumaXk3190Trama(Trama);
 }
 
 // How the "=" frame that opens at t[Pos] ends.

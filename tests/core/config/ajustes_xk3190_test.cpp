@@ -28,8 +28,9 @@ TEST(AjustesXk3190, SeGuardanYSeLeen) {
     EXPECT_EQ(Cargadas(ini), o);
     const std::string texto = ReadBytes(ini);
     EXPECT_NE(texto.find("[Bascula]\r\nProtocolo=14\r\n"), std::string::npos) << texto;
-    EXPECT_NE(texto.find("[XK3190]\r\nOrdenIgual=1\r\nA22=1\r\nDireccion=12\r\nDecimales=3"),
-              std::string::npos)
+    EXPECT_NE(
+        texto.find("[XK3190]\r\nOrdenIgual=1\r\nA22=1\r\nDireccion=12\r\nDecimalesSinPunto=3"),
+        std::string::npos)
         << texto;
 }
 
@@ -39,9 +40,10 @@ TEST(AjustesXk3190, ValoresFueraDeLoQueOfreceUnIndicador) {
         TOpcionesXk3190 esperadas;
     } casos[] = {
         {"", {}},
-        {"[XK3190]\r\nOrdenIgual=2\r\nDireccion=0\r\nDecimales=7\r\n", {}},
-        {"[XK3190]\r\nOrdenIgual=-1\r\nDireccion=27\r\nDecimales=-1\r\nA22=x\r\n", {}},
-        {"[XK3190]\r\nDireccion=26\r\nDecimales=0\r\n", {TOrdenIgual::Invertido, false, 26, 0}},
+        {"[XK3190]\r\nOrdenIgual=2\r\nDireccion=0\r\nDecimalesSinPunto=7\r\n", {}},
+        {"[XK3190]\r\nOrdenIgual=-1\r\nDireccion=27\r\nDecimalesSinPunto=-1\r\nA22=x\r\n", {}},
+        {"[XK3190]\r\nDireccion=26\r\nDecimalesSinPunto=0\r\n",
+         {TOrdenIgual::Invertido, false, 26, 0}},
         {"[XK3190]\r\nOrdenIgual=1\r\n", {TOrdenIgual::Normal, false, 1, 2}},
     };
     for (const auto& c : casos) {

@@ -99,28 +99,47 @@ TEST(Xk3190, TramaDeDoceBytes) {
 // reading takes any address. Gross and net are weights, the tare is not the load,
 // the handshake, a request seen on the line and an unknown command carry none.
 TEST(Xk3190, ModoComandos) {
-    ComprobarXk(Pr::pbXk3190Comandos,
-                {
-                    Igual(P(u"\x02" u"AB+00123421E\x03", 12.34, u"xx", E::Historial)),
-                    Igual(X(u"\x02" u"AC+000200219\x03", S::NoEsPeso)),
-                    Igual({u"\x02" u"AD-00050011C\x03", TQue::Peso, -50, u"xx", E::Historial, 0,
-                           -50}),
-                    // The H2B's eight digits.
-                    Igual(P(u"\x02" u"AB+0012345621D\x03", 1234.56, u"xx", E::Historial)),
-                    Igual(N(u"\x02" u"AA00\x03")),
-                    Igual(N(u"\x02" u"A\x04" u"45\x03")),
-                    Igual(N(u"\x02" u"AB03\x03")),
-                    Igual(N(u"\x02" u"A071\x03")),
-                    Igual(N(u"\x02" u"K07;\x03")),
-                    // Another address: read by the automatic reading, and by the protocol
-                    // only when set to it.
-                    {P(u"\x02" u"BB+00123421D\x03", 12.34, u"xx", E::Historial),
-                     N(u"\x02" u"BB+00123421D\x03"), Opciones(O::Invertido, false, 1)},
-                    Igual(P(u"\x02" u"BB+00123421D\x03", 12.34, u"xx", E::Historial),
-                          Opciones(O::Invertido, false, 2)),
-                    // A checksum that fails.
-                    Igual(N(u"\x02" u"AB+00123421F\x03")),
-                });
+    ComprobarXk(Pr::pbXk3190Comandos, {
+                                          Igual(P(u"\x02"
+                                                  u"AB+00123421E\x03",
+                                                  12.34, u"xx", E::Historial)),
+                                          Igual(X(u"\x02"
+                                                  u"AC+000200219\x03",
+                                                  S::NoEsPeso)),
+                                          Igual({u"\x02"
+                                                 u"AD-00050011C\x03",
+                                                 TQue::Peso, -50, u"xx", E::Historial, 0, -50}),
+                                          // The H2B's eight digits.
+                                          Igual(P(u"\x02"
+                                                  u"AB+0012345621D\x03",
+                                                  1234.56, u"xx", E::Historial)),
+                                          Igual(N(u"\x02"
+                                                  u"AA00\x03")),
+                                          Igual(N(u"\x02"
+                                                  u"A\x04"
+                                                  u"45\x03")),
+                                          Igual(N(u"\x02"
+                                                  u"AB03\x03")),
+                                          Igual(N(u"\x02"
+                                                  u"A071\x03")),
+                                          Igual(N(u"\x02"
+                                                  u"K07;\x03")),
+                                          // Another address: read by the automatic reading, and by
+                                          // the protocol only when set to it.
+                                          {P(u"\x02"
+                                             u"BB+00123421D\x03",
+                                             12.34, u"xx", E::Historial),
+                                           N(u"\x02"
+                                             u"BB+00123421D\x03"),
+                                           Opciones(O::Invertido, false, 1)},
+                                          Igual(P(u"\x02"
+                                                  u"BB+00123421D\x03",
+                                                  12.34, u"xx", E::Historial),
+                                                Opciones(O::Invertido, false, 2)),
+                                          // A checksum that fails.
+                                          Igual(N(u"\x02"
+                                                  u"AB+00123421F\x03")),
+                                      });
 }
 
 // The 15-byte "W" frame: the checksum after "kg" is no digit; over and under range are
@@ -129,8 +148,7 @@ TEST(Xk3190, TramaW) {
     ComprobarXk(Pr::pbXk3190Continuo,
                 {
                     Igual(P(u"WG004.139kg3D\r\n", 4.139, u"kg", E::Historial)),
-                    Igual({u"WN-01.250kg20\r\n", TQue::Peso, -1.25, u"kg", E::Historial, 0,
-                           -1.25}),
+                    Igual({u"WN-01.250kg20\r\n", TQue::Peso, -1.25, u"kg", E::Historial, 0, -1.25}),
                     Igual(P(u"WG001250 kg3A\r\n", 1250, u"kg", E::Historial)),
                     Igual(X(u"         OL23\r\n", S::Sobrecarga)),
                     Igual(X(u"         LO23\r\n", S::BajoCero)),
@@ -144,49 +162,53 @@ TEST(Xk3190, TramaW) {
 // protocol, in the order the user names.
 TEST(Xk3190, FlujosIgual) {
     const TOpcionesXk3190 a22 = Opciones(O::Invertido, true);
-    ComprobarXk(
-        Pr::pbXk3190Continuo,
-        {
-            // Reversed: the sign trails, or the first digit is one no sign can be.
-            Igual(P(u"=00.1000-=", -1, u"xx", E::Historial), kInvertido),
-            Igual(P(u"=5.432100=", 1234.5, u"xx", E::Historial), kInvertido),
-            SoloPropio(P(u"=000.3000=", 3, u"xx", E::Historial), kInvertido),
-            // Reading order: the sign leads, or the last digit is one no sign can be.
-            Igual(P(u"=-0001.00=", -1, u"xx", E::Historial), kNormal),
-            Igual(P(u"=0012.345=", 12.345, u"xx", E::Historial), kNormal),
-            SoloPropio(P(u"=0003.000=", 3, u"xx", E::Historial), kNormal),
-            // The order the user names decides the same bytes.
-            SoloPropio(P(u"=0003.000=", 0.3, u"xx", E::Historial), kInvertido),
-            // A frame the named order cannot have sent reads nothing.
-            {P(u"=00.1000-=", -1, u"xx", E::Historial), N(u"=00.1000-="), kNormal},
-            {P(u"=-0001.00=", -1, u"xx", E::Historial), N(u"=-0001.00="), kInvertido},
-            // The A22's sign byte 1.
-            SoloPropio(P(u"=00.10001=", -1, u"xx", E::Historial), a22),
-            SoloPropio(N(u"=00.10001="), kInvertido),
-            // Trumax FOX IV: six characters and a blank, no sign.
-            SoloPropio(P(u"=53.621 ", 126.35, u"xx", E::Historial), kInvertido),
-            SoloPropio(P(u"=53.621 ", 53.621, u"xx", E::Historial), kNormal),
-            // Weight, price and amount; a count priced by the piece.
-            Igual(P(u"=0002.000kg;0001.00;0002.00=", 2, u"kg", E::Historial)),
-            Igual(P(u"=-002.500lb;0001.00;0002.50=", -2.5, u"lb", E::Historial)),
-            Igual(X(u"=00000020pc;0001.00;0020.00=", S::NoEsPeso)),
-            // Between two "=" bytes in no layout of the family, or an ordinary line.
-            Igual(N(u"=12.34.56=")),
-            Igual(N(u"=0012a345=")),
-        });
+    ComprobarXk(Pr::pbXk3190Continuo,
+                {
+                    // Reversed: the sign trails, or the first digit is one no sign can be.
+                    Igual(P(u"=00.1000-=", -1, u"xx", E::Historial), kInvertido),
+                    Igual(P(u"=5.432100=", 1234.5, u"xx", E::Historial), kInvertido),
+                    SoloPropio(P(u"=000.3000=", 3, u"xx", E::Historial), kInvertido),
+                    // Reading order: the sign leads, or the last digit is one no sign can be.
+                    Igual(P(u"=-0001.00=", -1, u"xx", E::Historial), kNormal),
+                    Igual(P(u"=0012.345=", 12.345, u"xx", E::Historial), kNormal),
+                    SoloPropio(P(u"=0003.000=", 3, u"xx", E::Historial), kNormal),
+                    // The order the user names decides the same bytes.
+                    SoloPropio(P(u"=0003.000=", 0.3, u"xx", E::Historial), kInvertido),
+                    // A frame the named order cannot have sent reads nothing.
+                    {P(u"=00.1000-=", -1, u"xx", E::Historial), N(u"=00.1000-="), kNormal},
+                    {P(u"=-0001.00=", -1, u"xx", E::Historial), N(u"=-0001.00="), kInvertido},
+                    // The A22's sign byte 1.
+                    SoloPropio(P(u"=00.10001=", -1, u"xx", E::Historial), a22),
+                    SoloPropio(N(u"=00.10001="), kInvertido),
+                    // Trumax FOX IV: six characters and a blank, no sign.
+                    SoloPropio(P(u"=53.621 ", 126.35, u"xx", E::Historial), kInvertido),
+                    SoloPropio(P(u"=53.621 ", 53.621, u"xx", E::Historial), kNormal),
+                    // Weight, price and amount; a count priced by the piece.
+                    Igual(P(u"=0002.000kg;0001.00;0002.00=", 2, u"kg", E::Historial)),
+                    Igual(P(u"=-002.500lb;0001.00;0002.50=", -2.5, u"lb", E::Historial)),
+                    Igual(X(u"=00000020pc;0001.00;0020.00=", S::NoEsPeso)),
+                    // Between two "=" bytes in no layout of the family, or an ordinary line.
+                    Igual(N(u"=12.34.56=")),
+                    Igual(N(u"=0012a345=")),
+                });
 }
 
 // The C602's port 1: six digits, no point, a line end inside <STX> ... <ETX>. The
 // point is the one the protocol is told; the automatic reading has none to use.
 TEST(Xk3190, DigitosSinPunto) {
-    ComprobarXk(Pr::pbXk3190Continuo,
-                {
-                    SoloPropio(P(u"\x02" u"001250\r\n\x03", 12.5, u"xx", E::Historial)),
-                    SoloPropio(P(u"\x02" u"001250\r\n\x03", 1.25, u"xx", E::Historial),
-                               Opciones(O::Invertido, false, 1, 3)),
-                    SoloPropio(P(u"\x02" u"001250\r\n\x03", 1250, u"xx", E::Historial),
-                               Opciones(O::Invertido, false, 1, 0)),
-                });
+    ComprobarXk(Pr::pbXk3190Continuo, {
+                                          SoloPropio(P(u"\x02"
+                                                       u"001250\r\n\x03",
+                                                       12.5, u"xx", E::Historial)),
+                                          SoloPropio(P(u"\x02"
+                                                       u"001250\r\n\x03",
+                                                       1.25, u"xx", E::Historial),
+                                                     Opciones(O::Invertido, false, 1, 3)),
+                                          SoloPropio(P(u"\x02"
+                                                       u"001250\r\n\x03",
+                                                       1250, u"xx", E::Historial),
+                                                     Opciones(O::Invertido, false, 1, 0)),
+                                      });
 }
 
 // The automatic reading waits for the stream to show its order, then reads every
@@ -263,8 +285,16 @@ TEST(Xk3190, SumaQueFallaSeCuenta) {
         {Pr::pbAuto, u"\x02+00123421D\x03\x02+00123421E\x03\x02+00123421D\x03", 2},
         {Pr::pbXk3190Continuo, u"\x02+00123421D\x03\x02+00123421E\x03\x02+00123421D\x03", 2},
         {Pr::pbAuto, u"WG004.139kg3D\r\nWG004.139kg3E\r\nWG004.139kg3D\r\n", 2},
-        {Pr::pbXk3190Comandos, u"\x02" u"AB+00123421E\x03\x02" u"AB+00123421F\x03", 1},
-        {Pr::pbAuto, u"\x02" u"AB+00123421E\x03\x02" u"AB+00123421F\x03", 1},
+        {Pr::pbXk3190Comandos,
+         u"\x02"
+         u"AB+00123421E\x03\x02"
+         u"AB+00123421F\x03",
+         1},
+        {Pr::pbAuto,
+         u"\x02"
+         u"AB+00123421E\x03\x02"
+         u"AB+00123421F\x03",
+         1},
     };
     for (const auto& c : casos) {
         TBasculaParser p;
@@ -284,14 +314,21 @@ TEST(Xk3190, Peticion) {
         TOpcionesXk3190 o;
         const char16_t* peticion;
     } casos[] = {
-        {Opciones(O::Invertido, false, 1), u"\x02" u"AB03\x03"},
-        {Opciones(O::Invertido, false, 9), u"\x02" u"IB0B\x03"},
-        {Opciones(O::Invertido, false, 26), u"\x02" u"ZB18\x03"},
-        {Opciones(O::Invertido, true, 1), u"\x02" u"AR13\x03"},
-        {Opciones(O::Invertido, true, 12), u"\x02" u"LR1>\x03"},
+        {Opciones(O::Invertido, false, 1), u"\x02"
+                                           u"AB03\x03"},
+        {Opciones(O::Invertido, false, 9), u"\x02"
+                                           u"IB0B\x03"},
+        {Opciones(O::Invertido, false, 26), u"\x02"
+                                            u"ZB18\x03"},
+        {Opciones(O::Invertido, true, 1), u"\x02"
+                                          u"AR13\x03"},
+        {Opciones(O::Invertido, true, 12), u"\x02"
+                                           u"LR1>\x03"},
         // Out of range: the nearest address an indicator offers.
-        {Opciones(O::Invertido, false, 0), u"\x02" u"AB03\x03"},
-        {Opciones(O::Invertido, false, 40), u"\x02" u"ZB18\x03"},
+        {Opciones(O::Invertido, false, 0), u"\x02"
+                                           u"AB03\x03"},
+        {Opciones(O::Invertido, false, 40), u"\x02"
+                                            u"ZB18\x03"},
     };
     for (const auto& c : casos) {
         EXPECT_EQ(PeticionXk3190(c.o), c.peticion) << U8(c.peticion);
