@@ -78,9 +78,8 @@ void TfrmMainBascula::OfrecerPeticionDeFamilia() {
     if (!FConfig || FPeticionOfrecida || FConfig->PollingCommandGuardado() ||
         !chkPolling->isChecked())
         return;
-    const String peticion =
-        PeticionDeFamilia(static_cast<TProtocoloBascula>(cbProtocolo->currentIndex()),
-                          FParser->OpcionesXk3190());
+    const String peticion = PeticionDeFamilia(
+        static_cast<TProtocoloBascula>(cbProtocolo->currentIndex()), FParser->OpcionesXk3190());
     // Only over the default request: one the operator typed stays.
     if (peticion.empty() || TextoPollingCmd() != u"P\r\n")
         return;
