@@ -25,6 +25,12 @@ enum class FrameFormat {
     Sma,      // LF srnmf + 10-char weight + 3-char unit CR
     Rlws,     // STX, sign, 7-char weight, unit letter, G/N, status letter
     Cardinal, // CR, sign, 6 digits, status, unit, g/n, ETX
+    // XK3190 / XK3118 indicators
+    Xk3190,         // STX, sign, 6 digits, decimals, XOR, ETX; no line end
+    Xk3190Inverso,  // =543.2100  least significant first, sign last; no line end
+    Xk3190Normal,   // =0012.345  sign first, reading order; no line end
+    Xk3190W,        // WG004.139kg3D CR LF
+    Xk3190Comandos, // answers <STX> address command XOR <ETX> requests
 };
 
 // What the display is showing besides a weight.
@@ -41,6 +47,7 @@ struct Reading {
     Condition condition = Condition::Normal;
     bool pieces = false;   // a count on display, not a weight
     bool checksum = false; // Toledo: the indicator is set to send its checksum
+    bool a22 = false;      // XK3190: the A22's sign byte 1 and its requests
 
     double Shown() const { return tareActive ? gross - tare : gross; }
 };
