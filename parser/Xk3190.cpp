@@ -354,9 +354,11 @@ bool LeerXk3190Comando(std::u16string_view T, TFinTrama Fin, char16_t Direccion,
     return true;
 }
 
-bool LeerIgual(std::u16string_view T, TOrdenIgual Orden, bool A22, TLecturaTrama& L) {
-    if (!EsIgual(T))
-        return false;
+namespace {
+
+// A "=" frame of 8 or 9 bytes whose shapes are f, or one of 27.
+bool LeerIgualFormas(std::u16string_view T, TFormas f, TOrdenIgual Orden, bool A22,
+                     TLecturaTrama& L) {
     double v = 0;
     if (T.size() == 27) {
         if (T.substr(9, 2) == u"pc") {
@@ -369,7 +371,6 @@ bool LeerIgual(std::u16string_view T, TOrdenIgual Orden, bool A22, TLecturaTrama
         return true;
     }
     const bool invertido = Orden == TOrdenIgual::Invertido;
-    const TFormas f = T.size() == 9 ? FormasNueve(T) : FormasOcho(T);
     if (!(invertido ? f.Invertido : f.Normal))
         return false;
     const std::size_t campo = T.size() == 9 ? 7 : 6; // characters of the display
@@ -395,16 +396,35 @@ bool LeerIgual(std::u16string_view T, TOrdenIgual Orden, bool A22, TLecturaTrama
     return true;
 }
 
+TFormas Formas(std::u16string_view T) {
+    switch (T.size()) {
+    case 8:
+        return FormasOcho(T);
+    case 9:
+        return FormasNueve(T);
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+bool LeerIgual(std::u16string_view T, TOrdenIgual Orden, bool A22, TLecturaTrama& L) {
+    return EsIgual(T) && LeerIgualFormas(T, Formas(T), Orden, A22, L);
+}
+
 bool TDecisionIgual::Leer(std::u16string_view T, TLecturaTrama& L) {
-    if (!EsIgual(T))
+    if (T.empty() || T[0] != u'=')
         return false;
     if (T.size() == 27)
-        return LeerIgual(T, TOrdenIgual::Normal, false, L);
+        return EsPrecio(T) && LeerIgualFormas(T, {}, TOrdenIgual::Normal, false, L);
+    const TFormas f = Formas(T);
+    if (!f.Invertido && !f.Normal)
+        return false;
     if (FLargo != T.size()) {
         *this = TDecisionIgual();
         FLargo = static_cast<std::uint8_t>(T.size());
     }
-    const TFormas f = T.size() == 9 ? FormasNueve(T) : FormasOcho(T);
     if (f.Invertido != f.Normal) {
         // A sign, or a digit where the other order has its sign.
         FOrden = f.Invertido ? 1 : 2;
@@ -426,6 +446,7 @@ bool TDecisionIgual::Leer(std::u16string_view T, TLecturaTrama& L) {
     for (std::size_t i = 0; i < T.size(); ++i)
         FPrevia[i] = T[i];
     if (FOrden != 0)
-        LeerIgual(T, FOrden == 1 ? TOrdenIgual::Invertido : TOrdenIgual::Normal, true, L);
+        LeerIgualFormas(T, f, FOrden == 1 ? TOrdenIgual::Invertido : TOrdenIgual::Normal, true,
+                        L);
     return true;
 }
