@@ -76,14 +76,17 @@ constexpr std::u16string_view Tramo(std::u16string_view t, std::size_t i, std::s
 // whatever comes before it: <CR><LF> (neither an NCI answer nor a Toledo tail ends so,
 // and most frames do) or <LF>, each with one more <CR> or <LF> after it if there is
 // one. npos for a <CR> that may end something else, or whose next byte is not here.
-inline std::size_t FinDeLineaSimple(std::u16string_view t, std::size_t e) {
+// A line of Largo characters opening with "ST" (at Inicio; nullptr: not at hand) that
+// ends at <LF> may be the first window of the A23P's large-display record: npos too.
+inline std::size_t FinDeLineaSimple(std::u16string_view t, std::size_t e, std::size_t Largo,
+                                    const char16_t* Inicio) {
     const std::size_t n = t.size();
     if (t[e] == kCR) {
         if (e + 1 == n || t[e + 1] != kLF)
             return npos;
         return e + 2;
     }
-    if (t[e] != kLF)
+    if (t[e] != kLF || (Largo == 8 && (!Inicio || (Inicio[0] == u'S' && Inicio[1] == u'T'))))
         return npos;
     return e + 1 < n && EsFinDeLinea(t[e + 1]) ? e + 2 : e + 1;
 }
@@ -135,7 +138,10 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
             FBuffer.append(Datos);
             return;
         }
-        const std::size_t sig = e == npos ? npos : FinDeLineaSimple(Datos, e);
+        const std::size_t sig =
+            e == npos ? npos
+                      : FinDeLineaSimple(Datos, e, FBuffer.size() + e,
+                                         FBuffer.size() >= 2 ? FBuffer.data() : nullptr);
         if (sig == npos) {
             FTrabajo.assign(FBuffer).append(Datos);
             FBuffer.clear();
@@ -162,7 +168,8 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                 lineaEnEspera = true;
                 break;
             }
-            const std::size_t sig = e == npos ? npos : FinDeLineaSimple(t, e);
+            const std::size_t sig =
+                e == npos ? npos : FinDeLineaSimple(t, e, e - pos, t.data() + pos);
             if (sig != npos) {
                 if (!leerLinea(Tramo(t, pos, e), t, e, sig))
                     return;
@@ -290,9 +297,23 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                 switch (t[e]) {
                 case kCR:
                 case kLF:
-                    if (const std::size_t s = FinDeLineaSimple(t, e); s != npos) {
+                    if (const std::size_t s = FinDeLineaSimple(t, e, e - pos, t.data() + pos);
+                        s != npos) {
                         sig = s;
                         break;
+                    }
+                    if (t[e] == kLF && e - pos == 8 && t[pos] == u'S' && t[pos + 1] == u'T') {
+                        const TCorteIgual k = CortarPantallaA23P(t, pos);
+                        if (k.Que == TCorteIgual::TQue::Esperar) {
+                            esperar = true;
+                            break;
+                        }
+                        if (k.Que == TCorteIgual::TQue::Trama) {
+                            m.Fin = TFinTrama::Otro;
+                            m.PantallaA23P = true;
+                            fin = sig = k.Fin;
+                            break;
+                        }
                     }
                     if (t[e] == kCR && EsLineaEstadoNci(t.substr(pos, e - pos))) {
                         // An NCI status line whose answer began on a line end.
@@ -383,6 +404,8 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
             FIgualAuto.Leer(T, L);
             return;
         }
+        if (M.PantallaA23P)
+            return;
     }
 
     // A line laid out like one of the last read is read from its digits (no kept

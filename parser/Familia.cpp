@@ -15,6 +15,8 @@ bool TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLectur
     constexpr char16_t kSTX = 2;
     const bool stx = T[0] == kSTX;
     const bool linea = !stx && !M.Nci;
+    if (M.PantallaA23P)
+        return FProtocolo == TProtocoloBascula::pbXk3190Continuo; // placed, no weight
     switch (FProtocolo) {
     case TProtocoloBascula::pbToledoContinuo:
         return stx && M.Fin == TFinTrama::CR && LeerToledo(T, L);

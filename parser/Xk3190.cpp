@@ -303,6 +303,42 @@ TCorteIgual CortarIgual(std::u16string_view t, std::size_t Pos, bool Respuesta) 
     return {EsIgual(t.substr(Pos, largo)) ? Q::Trama : Q::Saltar, i};
 }
 
+TCorteIgual CortarPantallaA23P(std::u16string_view t, std::size_t Pos) {
+    using Q = TCorteIgual::TQue;
+    constexpr std::size_t kLargo = 24;
+    const std::size_t n = t.size();
+    for (std::size_t i = 0; i < kLargo; ++i) {
+        if (Pos + i >= n)
+            return {Q::Esperar, n};
+        const char16_t c = t[Pos + i];
+        bool vale = false;
+        switch (i) {
+        case 0:
+            vale = c == u'S';
+            break;
+        case 1:
+            vale = c == u'T';
+            break;
+        case 8:
+        case 15:
+            vale = c == kLF;
+            break;
+        case 22:
+            vale = c == u'1';
+            break;
+        case 23:
+            vale = c == kCR;
+            break;
+        default: // a window: what a display of digits shows
+            vale = EsCifra(c) || c == u' ' || c == u'.' || c == u'-';
+            break;
+        }
+        if (!vale)
+            return {Q::Linea, Pos};
+    }
+    return {Q::Trama, Pos + kLargo};
+}
+
 std::size_t BuscarIgual(std::u16string_view t, std::size_t Desde) {
     for (std::size_t q = t.find(u'=', Desde); q != npos; q = t.find(u'=', q + 1))
         if (CortarIgual(t, q, false).Que == TCorteIgual::TQue::Trama)
@@ -446,7 +482,6 @@ bool TDecisionIgual::Leer(std::u16string_view T, TLecturaTrama& L) {
     for (std::size_t i = 0; i < T.size(); ++i)
         FPrevia[i] = T[i];
     if (FOrden != 0)
-        LeerIgualFormas(T, f, FOrden == 1 ? TOrdenIgual::Invertido : TOrdenIgual::Normal, true,
-                        L);
+        LeerIgualFormas(T, f, FOrden == 1 ? TOrdenIgual::Invertido : TOrdenIgual::Normal, true, L);
     return true;
 }

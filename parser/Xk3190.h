@@ -60,6 +60,11 @@ struct TCorteIgual {
 };
 // Respuesta: the frame answers a command, so it ends after its nine bytes.
 TCorteIgual CortarIgual(std::u16string_view t, std::size_t Pos, bool Respuesta);
+// The A23P's record for its large display, opening at t[Pos] with "ST" and a window
+// that ends with <LF>: three windows of six characters, "1", <CR>. How its windows
+// carry the point is not documented, so it reads nothing; cut whole, its windows are
+// no lines of their own. Linea: an ordinary line.
+TCorteIgual CortarPantallaA23P(std::u16string_view t, std::size_t Pos);
 // The first "=" after Desde that opens a frame of the family, or npos.
 std::size_t BuscarIgual(std::u16string_view t, std::size_t Desde);
 

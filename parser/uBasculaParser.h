@@ -154,6 +154,7 @@ class TBasculaParser {
         bool Nci = false;            // an NCI answer: its two lines below
         bool Toledo = false;         // laid out as a Toledo frame (EsToledo holds)
         bool Igual = false;          // one of the back-to-back "=" frames
+        bool PantallaA23P = false;   // the A23P's record for its large display
         std::u16string_view PesoNci, EstadoNci;
     };
 

@@ -336,3 +336,30 @@ TEST(Xk3190, Peticion) {
     }
     EXPECT_EQ(PeticionDeFamilia(Pr::pbXk3190Continuo, kInvertido), u"");
 }
+
+// The A23P's record for its large display: "ST", three windows of six characters
+// between line feeds, "1", <CR>. How a window carries the point is not documented: the
+// record is one frame, read as nothing, and no window is taken for a weight of its own.
+TEST(Xk3190, PantallaGrandeA23P) {
+    const String registro = u"ST002000\n000100\n0002001\r";
+    for (const Pr protocolo : {Pr::pbAuto, Pr::pbXk3190Continuo, Pr::pbCabecerasComas}) {
+        TBasculaParser p;
+        p.SetProtocolo(protocolo);
+        TGrabadora g(p);
+        p.FeedData(registro + registro);
+        EXPECT_TRUE(g.lecturas.empty()) << static_cast<int>(protocolo);
+        EXPECT_EQ(p.Tramas(), 2u) << static_cast<int>(protocolo);
+        EXPECT_EQ(p.TramasDeLaFamilia(), protocolo == Pr::pbXk3190Continuo ? 2u : 0u);
+        // In pieces, as a slow line delivers them.
+        TBasculaParser q;
+        q.SetProtocolo(protocolo);
+        TGrabadora h(q);
+        for (char16_t c : registro + registro)
+            q.FeedData(String(1, c));
+        EXPECT_TRUE(h.lecturas.empty()) << static_cast<int>(protocolo);
+        EXPECT_EQ(q.Tramas(), 2u) << static_cast<int>(protocolo);
+    }
+    // Lines that only open the same way are lines.
+    EXPECT_EQ(Lecturas(Pr::pbAuto, u"ST12.5kg\nST12.5kg\n"), (std::vector<double>{12.5, 12.5}));
+    EXPECT_EQ(Lecturas(Pr::pbAuto, u"ST,GS,+0002.50kg\n"), std::vector<double>{2.5});
+}
