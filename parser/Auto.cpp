@@ -1,5 +1,7 @@
 // The automatic reading: frames cut by the framing of the family that sends them,
 // each read by the first family whose signature it bears, the rest by words.
+#include <cstdint>
+
 #include "BuscarControl.h"
 #include "Cabeceras.h"
 #include "GenericoAuto.h"
@@ -29,6 +31,13 @@ constexpr bool EsMarca(char16_t c) {
 
 constexpr bool EsFinDeLinea(char16_t c) {
     return c == kCR || c == kLF;
+}
+
+// What opens a frame that is no plain line: <STX>, an NCI answer's <LF>, the XK3190's
+// "=". One test for letters, where most lines open.
+constexpr std::uint64_t kAbrenOtraTrama = (1ULL << kSTX) | (1ULL << kLF) | (1ULL << u'=');
+constexpr bool AbreOtraTrama(char16_t c) {
+    return c < 64 && ((kAbrenOtraTrama >> c) & 1) != 0;
 }
 
 // The next framing character.
@@ -160,7 +169,7 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
     const std::size_t n = t.size();
     bool lineaEnEspera = false;
     while (pos < n) {
-        if (t[pos] != kSTX && t[pos] != kLF && t[pos] != u'=') {
+        if (!AbreOtraTrama(t[pos])) {
             // A plain line, as most frames are: it waits for its end, or it ends the
             // usual way and is read; other ends are for the cutting below.
             const std::size_t e = BuscarMarca(t, pos);
@@ -213,6 +222,9 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                             FTramasRechazadas += leer ? 0 : 1;
                         }
                     }
+                } else if (t[e] == kETX && FallaSumaXk3190(t.substr(pos, e - pos))) {
+                    leer = false; // an XK3190 frame whose XOR fails
+                    ++FTramasRechazadas;
                 } else if (sig < n && (t[sig] == kLF || (t[e] == kCR && t[sig] == kETX))) {
                     ++sig;
                 }
@@ -420,9 +432,17 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
         L.Unidad = p.Unidad;
         return;
     }
-    // The XK3190 "W" frame: the checksum after "kg" is no digit of the weight.
-    if (T.size() == 13 && LeerXk3190Continuo(T, M.Fin, -1, L))
-        return;
+    // The XK3190 "W" frame: the checksum after "kg" is no digit of the weight. One
+    // whose XOR fails is refused, as the cutting refuses the <STX> frames.
+    if (T.size() == 13) {
+        if (FallaSumaXk3190(T)) {
+            ++FTramasRechazadas;
+            --FTramas;
+            return;
+        }
+        if (LeerXk3190Continuo(T, M.Fin, -1, L))
+            return;
+    }
     if (!LeerCabeceras(T, L) && !LeerSics(T, L) && !LeerRadwag(T, L) && !LeerSbi(T, L) &&
         !LeerSma(T, L))
         LeerGenerico(T, L);
