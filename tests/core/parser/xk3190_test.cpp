@@ -359,7 +359,9 @@ TEST(Xk3190, PantallaGrandeA23P) {
         EXPECT_TRUE(h.lecturas.empty()) << static_cast<int>(protocolo);
         EXPECT_EQ(q.Tramas(), 2u) << static_cast<int>(protocolo);
     }
-    // Lines that only open the same way are lines.
+    // Lines that only open the same way are lines, and so are lines opening with "=".
+    EXPECT_EQ(Lecturas(Pr::pbAuto, u"= 12.450\r\n=  3.5 kg\r\n"),
+              (std::vector<double>{12.45, 3.5}));
     EXPECT_EQ(Lecturas(Pr::pbAuto, u"ST12.5kg\nST12.5kg\n"), (std::vector<double>{12.5, 12.5}));
     EXPECT_EQ(Lecturas(Pr::pbAuto, u"ST,GS,+0002.50kg\n"), std::vector<double>{2.5});
 }
