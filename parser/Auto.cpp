@@ -392,15 +392,16 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
         return;
     }
     if (T[0] == kSTX) {
-        // The XK3190 frames: the decimals digit and the checksum are no digits of the
-        // weight; bare digits without the indicator's point read nothing here.
-        if (LeerXk3190Continuo(T, M.Fin, -1, L) || LeerXk3190Comando(T, M.Fin, 0, L))
-            return;
         if (M.Fin == TFinTrama::CR && M.Toledo) {
             LeerCamposToledo(T, L); // the cutting checked the layout
             return;
         }
         if (M.Fin == TFinTrama::CR && LeerToledo(T, L))
+            return;
+        // The XK3190 frames: the decimals digit and the checksum are no digits of the
+        // weight; bare digits without the indicator's point read nothing here.
+        if (PuedeSerStxXk3190(T, M.Fin) &&
+            (LeerXk3190Continuo(T, M.Fin, -1, L) || LeerXk3190Comando(T, M.Fin, 0, L)))
             return;
         if (!LeerTramaStx(T, M.Fin, L))
             LeerGenerico(T, L);
@@ -435,7 +436,7 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
     // The XK3190 "W" frame: the checksum after "kg" is no digit of the weight. One
     // whose XOR fails is refused, as the cutting refuses the <STX> frames.
     if (T.size() == 13) {
-        if (FallaSumaXk3190(T)) {
+        if (FallaSumaXk3190Linea(T)) {
             ++FTramasRechazadas;
             --FTramas;
             return;

@@ -47,6 +47,19 @@ inline bool FallaSumaXk3190(std::u16string_view Trama) {
            FallaSumaXk3190Trama(Trama);
 }
 
+// The "W" frame and its over and under range lines alone.
+inline bool FallaSumaXk3190Linea(std::u16string_view Trama) {
+    return Trama.size() == 13 && (Trama[0] == u'W' || Trama[0] == u' ') &&
+           FallaSumaXk3190Trama(Trama);
+}
+
+// Whether an <STX> frame that ended so can be one of the family's: the frames to <ETX>
+// of 5 to 15 characters, the six digits to <CR>.
+inline bool PuedeSerStxXk3190(std::u16string_view Trama, TFinTrama Fin) {
+    return Fin == TFinTrama::ETX ? Trama.size() - 5 <= 10
+                                 : Fin == TFinTrama::CR && Trama.size() == 7;
+}
+
 // How the "=" frame that opens at t[Pos] ends.
 struct TCorteIgual {
     enum class TQue : std::uint8_t {

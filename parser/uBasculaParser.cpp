@@ -191,9 +191,9 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama) {
 void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marco) {
     if (EsEnBlanco(Trama))
         return;
-    // Laid out as an XK3190 line whose checksum fails (the cutting refuses the <STX>
-    // frames, the automatic reading the lines it does not read by their layout).
-    if (EsProtocoloXk3190(FProtocolo) && FallaSumaXk3190(Trama)) {
+    // Laid out as an XK3190 "W" line whose checksum fails (the cutting refuses the
+    // <STX> frames, the automatic reading the lines it does not read by their layout).
+    if (EsProtocoloXk3190(FProtocolo) && FallaSumaXk3190Linea(Trama)) {
         ++FTramasRechazadas;
         return;
     }
