@@ -222,9 +222,11 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                             FTramasRechazadas += leer ? 0 : 1;
                         }
                     }
-                } else if (t[e] == kETX && FallaSumaXk3190(t.substr(pos, e - pos))) {
-                    leer = false; // an XK3190 frame whose XOR fails
-                    ++FTramasRechazadas;
+                } else if (t[e] == kETX && PuedeSerStxXk3190(Tramo(t, pos, e))) {
+                    // An XK3190 frame: read by its layout, or refused when its XOR fails.
+                    m.Xk3190 = true;
+                    leer = !FallaSumaXk3190Trama(Tramo(t, pos, e));
+                    FTramasRechazadas += leer ? 0 : 1;
                 } else if (sig < n && (t[sig] == kLF || (t[e] == kCR && t[sig] == kETX))) {
                     ++sig;
                 }
@@ -400,7 +402,7 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
             return;
         // The XK3190 frames: the decimals digit and the checksum are no digits of the
         // weight; bare digits without the indicator's point read nothing here.
-        if (PuedeSerStxXk3190(T, M.Fin) &&
+        if ((M.Xk3190 || (M.Fin == TFinTrama::CR && T.size() == 7)) &&
             (LeerXk3190Continuo(T, M.Fin, -1, L) || LeerXk3190Comando(T, M.Fin, 0, L)))
             return;
         if (!LeerTramaStx(T, M.Fin, L))

@@ -14,9 +14,7 @@
 bool TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLecturaTrama& L) const {
     constexpr char16_t kSTX = 2;
     const bool stx = T[0] == kSTX;
-    const bool linea = !stx && !M.Nci;
-    if (M.PantallaA23P)
-        return FProtocolo == TProtocoloBascula::pbXk3190Continuo; // placed, no weight
+    const bool linea = !stx && !M.Nci && !M.PantallaA23P;
     switch (FProtocolo) {
     case TProtocoloBascula::pbToledoContinuo:
         return stx && M.Fin == TFinTrama::CR && LeerToledo(T, L);
@@ -39,14 +37,18 @@ bool TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLectur
         return (stx || M.Fin == TFinTrama::ETX) && !M.Nci &&
                !(stx && M.Fin == TFinTrama::CR && EsToledo(T)) && LeerTramaStx(T, M.Fin, L);
     case TProtocoloBascula::pbXk3190Continuo:
+        if (M.PantallaA23P)
+            return true; // placed, no weight
         if (M.Igual)
             return LeerIgual(T, FOpcionesXk3190.Orden, FOpcionesXk3190.A22, L);
-        return !M.Nci && LeerXk3190Continuo(T, M.Fin, FOpcionesXk3190.Decimales, L);
+        return !M.Nci && (!stx || M.Xk3190 || (M.Fin == TFinTrama::CR && T.size() == 7)) &&
+               LeerXk3190Continuo(T, M.Fin, FOpcionesXk3190.Decimales, L);
     case TProtocoloBascula::pbXk3190Comandos:
         // The A22 answers a read with the reversed "=" frame.
         if (M.Igual)
             return FOpcionesXk3190.A22 && LeerIgual(T, TOrdenIgual::Invertido, true, L);
-        return stx && LeerXk3190Comando(T, M.Fin, LetraDireccion(FOpcionesXk3190.Direccion), L);
+        return M.Xk3190 &&
+               LeerXk3190Comando(T, M.Fin, LetraDireccion(FOpcionesXk3190.Direccion), L);
     default:
         return false;
     }

@@ -41,23 +41,34 @@ String PeticionXk3190(const TOpcionesXk3190& O);
 // without its line end): laid out as one of the family's checksummed frames whose
 // checksum fails.
 bool FallaSumaXk3190Trama(std::u16string_view Trama);
-inline bool FallaSumaXk3190(std::u16string_view Trama) {
-    // Only frames of 5 to 15 characters opening with <STX>, "W" or a blank can be one.
-    return Trama.size() - 5 <= 10 && (Trama[0] == 2 || Trama[0] == u'W' || Trama[0] == u' ') &&
-           FallaSumaXk3190Trama(Trama);
+
+// An <STX> ... <ETX> frame that can be one of the family's: the 12-byte frame (its sign
+// second) or a command answer or request (an address letter second) of their lengths.
+// Other families' frames fail on their second character or their length.
+inline bool PuedeSerStxXk3190(std::u16string_view Trama) {
+    constexpr unsigned kLargosComando =
+        (1u << 5) | (1u << 8) | (1u << 10) | (1u << 13) | (1u << 15);
+    const std::size_t n = Trama.size();
+    if (n < 5 || n > 15)
+        return false;
+    const char16_t c = Trama[1];
+    if (c == u'+' || c == u'-')
+        return n == 11;
+    return static_cast<unsigned>(c - u'A') < 26 && ((kLargosComando >> n) & 1) != 0;
+}
+inline bool FallaSumaXk3190Stx(std::u16string_view Trama) {
+    return PuedeSerStxXk3190(Trama) && FallaSumaXk3190Trama(Trama);
+}
+// The same by the end it was cut at: those, and the six digits to <CR>.
+inline bool PuedeSerStxXk3190(std::u16string_view Trama, TFinTrama Fin) {
+    return Fin == TFinTrama::ETX ? PuedeSerStxXk3190(Trama)
+                                 : Fin == TFinTrama::CR && Trama.size() == 7;
 }
 
 // The "W" frame and its over and under range lines alone.
 inline bool FallaSumaXk3190Linea(std::u16string_view Trama) {
     return Trama.size() == 13 && (Trama[0] == u'W' || Trama[0] == u' ') &&
            FallaSumaXk3190Trama(Trama);
-}
-
-// Whether an <STX> frame that ended so can be one of the family's: the frames to <ETX>
-// of 5 to 15 characters, the six digits to <CR>.
-inline bool PuedeSerStxXk3190(std::u16string_view Trama, TFinTrama Fin) {
-    return Fin == TFinTrama::ETX ? Trama.size() - 5 <= 10
-                                 : Fin == TFinTrama::CR && Trama.size() == 7;
 }
 
 // How the "=" frame that opens at t[Pos] ends.

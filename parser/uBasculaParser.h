@@ -155,6 +155,7 @@ class TBasculaParser {
         bool Toledo = false;         // laid out as a Toledo frame (EsToledo holds)
         bool Igual = false;          // one of the back-to-back "=" frames
         bool PantallaA23P = false;   // the A23P's record for its large display
+        bool Xk3190 = false;         // <STX> to <ETX> laid out as an XK3190 frame, XOR checked
         std::u16string_view PesoNci, EstadoNci;
     };
 
