@@ -65,6 +65,8 @@ void TfrmMainBascula::NombrarFormato(bool Sondeo) {
     cbProtocolo->setCurrentIndex(indice);
     FParser->SetProtocolo(v.Protocolo);
     linea(T("   -> Protocolo seleccionado: \"%1\".").arg(nombre));
+    if (v.Protocolo == TProtocoloBascula::pbXk3190Continuo && OrdenXk3190SegunFlujo())
+        linea(T("   -> Orden de las tramas «=»: según el flujo."));
     // Polling set by the test's request: the family's own request fits it better (an
     // NCI scale answers "?" to anything but W).
     const String peticion = PeticionDeFamilia(v.Protocolo, FParser->OpcionesXk3190());

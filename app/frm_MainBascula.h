@@ -309,6 +309,9 @@ class TfrmMainBascula : public QWidget {
     void CargarOpcionesXk3190EnPantalla();
     void GuardarOpcionesXk3190DesdePantalla();
     void OpcionesXk3190Cambiadas();
+    // The automatic test named the XK3190 continuous protocol: the "=" order is left
+    // to the stream, which the test cannot tell. Whether it changed.
+    bool OrdenXk3190SegunFlujo();
     void btnEjecutarDiagnosticoClick();
     void btnTestDiagnosticoClick();
     void btnAutoBaudClick();

@@ -26,3 +26,13 @@ void TfrmMainBascula::OpcionesXk3190Cambiadas() {
         SetTextoPollingCmd(PeticionXk3190(nuevas));
     FParser->SetOpcionesXk3190(nuevas);
 }
+
+bool TfrmMainBascula::OrdenXk3190SegunFlujo() {
+    TOpcionesXk3190 o = pnlXk3190->Opciones();
+    if (o.Orden == TOrdenIgual::SegunFlujo)
+        return false;
+    o.Orden = TOrdenIgual::SegunFlujo;
+    pnlXk3190->Mostrar(o);
+    FParser->SetOpcionesXk3190(o);
+    return true;
+}

@@ -24,7 +24,7 @@ void CargarOpcionesXk3190(const std::filesystem::path& Archivo, TOpcionesXk3190&
         return;
     const TIniFile ini(bytes);
     int orden = static_cast<int>(O.Orden);
-    LeerEntero(ini, u"OrdenIgual", 0, 1, orden);
+    LeerEntero(ini, u"OrdenIgual", 0, 2, orden);
     O.Orden = static_cast<TOrdenIgual>(orden);
     ini.ReadBool(Seccion, u"A22", O.A22);
     LeerEntero(ini, u"Direccion", 1, 26, O.Direccion);

@@ -40,7 +40,9 @@ bool TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLectur
         if (M.PantallaA23P)
             return true; // placed, no weight
         if (M.Igual)
-            return LeerIgual(T, FOpcionesXk3190.Orden, FOpcionesXk3190.A22, L);
+            return FOpcionesXk3190.Orden == TOrdenIgual::SegunFlujo
+                       ? FIgualAuto.Leer(T, L)
+                       : LeerIgual(T, FOpcionesXk3190.Orden, FOpcionesXk3190.A22, L);
         return !M.Nci && (!stx || M.Xk3190 || (M.Fin == TFinTrama::CR && T.size() == 7)) &&
                LeerXk3190Continuo(T, M.Fin, FOpcionesXk3190.Decimales, L);
     case TProtocoloBascula::pbXk3190Comandos:

@@ -5,14 +5,15 @@
 
 #include "uBasculaParser.h"
 
-inline constexpr std::array<TProtocoloBascula, 7> kProtocolosDeFamilia{
+inline constexpr std::array<TProtocoloBascula, 8> kProtocolosDeFamilia{
     TProtocoloBascula::pbToledoContinuo,
     TProtocoloBascula::pbCabecerasComas,
     TProtocoloBascula::pbMtSics,
     TProtocoloBascula::pbSartoriusSbi,
     TProtocoloBascula::pbNci,
     TProtocoloBascula::pbSma,
-    TProtocoloBascula::pbStxCodigos};
+    TProtocoloBascula::pbStxCodigos,
+    TProtocoloBascula::pbXk3190Continuo};
 
 // The request that makes a scale of the family send its weight, or an empty text when
 // the family has no single one (it streams, or each maker asks differently).

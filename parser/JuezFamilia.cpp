@@ -6,6 +6,10 @@ TJuezFamilia::TJuezFamilia() {
     for (std::size_t i = 0; i < kN; ++i) {
         FLectores[i].SetProtocolo(kProtocolosDeFamilia[i]);
         FLectores[i].SetConHex(false);
+        // The XK3190 "=" streams in the order they show: the verdict never picks one.
+        TOpcionesXk3190 xk;
+        xk.Orden = TOrdenIgual::SegunFlujo;
+        FLectores[i].SetOpcionesXk3190(xk);
     }
     Reiniciar();
 }

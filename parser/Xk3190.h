@@ -15,8 +15,9 @@
 #include "text.h"
 
 // Where the "=" streams put their least significant character: first (the commonest)
-// or last, in reading order.
-enum class TOrdenIgual : std::uint8_t { Invertido, Normal };
+// or last, in reading order; or as the stream itself shows it, reading nothing until
+// it does (as the automatic reading does).
+enum class TOrdenIgual : std::uint8_t { Invertido, Normal, SegunFlujo };
 
 // What a user says about the indicator, since the frames cannot say it.
 struct TOpcionesXk3190 {

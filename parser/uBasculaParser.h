@@ -175,7 +175,8 @@ class TBasculaParser {
                          std::u16string_view& Unidad, bool& Neto);
     TFormaTrama FFormaGenerica;
     TOpcionesXk3190 FOpcionesXk3190;
-    TDecisionIgual FIgualAuto; // the order of a "=" stream, as the stream shows it
+    // The order of a "=" stream, as the stream shows it: learnt while frames are read.
+    mutable TDecisionIgual FIgualAuto;
     // Two layouts: indicators alternate a stable and a moving header.
     TFormaTrama FFormaAuto[2];
     String FTrabajo;      // the buffer and the new text, while a record spans both

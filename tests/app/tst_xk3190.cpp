@@ -59,7 +59,7 @@ class TstXk3190 : public QObject {
             if (!w->isVisibleTo(&p))
                 continue;
             if (!p.rect().contains(w->geometry()))
-                mal << w->objectName();
+                mal << w->objectName() + QStringLiteral("@%1+%2").arg(w->x()).arg(w->width());
             for (QWidget* v : hijos)
                 if (v != w && v->isVisibleTo(&p) && Solapan(w->geometry(), v->geometry()))
                     mal << w->objectName() + u'/' + v->objectName();

@@ -40,7 +40,8 @@ TEST(AjustesXk3190, ValoresFueraDeLoQueOfreceUnIndicador) {
         TOpcionesXk3190 esperadas;
     } casos[] = {
         {"", {}},
-        {"[XK3190]\r\nOrdenIgual=2\r\nDireccion=0\r\nDecimalesSinPunto=7\r\n", {}},
+        {"[XK3190]\r\nOrdenIgual=3\r\nDireccion=0\r\nDecimalesSinPunto=7\r\n", {}},
+        {"[XK3190]\r\nOrdenIgual=2\r\n", {TOrdenIgual::SegunFlujo, false, 1, 2}},
         {"[XK3190]\r\nOrdenIgual=-1\r\nDireccion=27\r\nDecimalesSinPunto=-1\r\nA22=x\r\n", {}},
         {"[XK3190]\r\nDireccion=26\r\nDecimalesSinPunto=0\r\n",
          {TOrdenIgual::Invertido, false, 26, 0}},

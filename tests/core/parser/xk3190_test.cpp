@@ -230,8 +230,13 @@ TEST(Xk3190, ElFlujoDecideElOrden) {
         // Moves at both ends: still undecided.
         {u"=53.621 =63.621 =63.622 =73.621 =83.621 =93.622 ", {}},
     };
-    for (const auto& c : casos)
+    TOpcionesXk3190 segunFlujo;
+    segunFlujo.Orden = TOrdenIgual::SegunFlujo;
+    for (const auto& c : casos) {
         EXPECT_EQ(Lecturas(Pr::pbAuto, c.bytes), c.lecturas) << U8(c.bytes);
+        // The protocol told to follow the stream reads as the automatic reading does.
+        EXPECT_EQ(Lecturas(Pr::pbXk3190Continuo, c.bytes, segunFlujo), c.lecturas) << U8(c.bytes);
+    }
 
     // Reset forgets the order: a new connection may bring another indicator.
     TBasculaParser p;
