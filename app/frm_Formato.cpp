@@ -75,9 +75,11 @@ void TfrmMainBascula::NombrarFormato(bool Sondeo) {
     ElegirProtocolo(cbProtocolo, indice);
     FParser->SetProtocolo(v.Protocolo);
     linea(T("   -> Protocolo seleccionado: \"%1\".").arg(nombre));
+    if (v.Protocolo == TProtocoloBascula::pbXk3190Continuo && OrdenXk3190SegunFlujo())
+        linea(T("   -> Orden de las tramas «=»: según el flujo."));
     // Polling set by the test's request: the family's own request fits it better (an
     // NCI scale answers "?" to anything but W).
-    const String peticion = PeticionDeFamilia(v.Protocolo);
+    const String peticion = PeticionDeFamilia(v.Protocolo, FParser->OpcionesXk3190());
     if (Sondeo && !peticion.empty() && peticion != sondeo)
         SetTextoPollingCmd(peticion); // the test says so in the log
 }
@@ -86,8 +88,8 @@ void TfrmMainBascula::OfrecerPeticionDeFamilia() {
     if (!FConfig || FPeticionOfrecida || FConfig->PollingCommandGuardado() ||
         !chkPolling->isChecked())
         return;
-    const String peticion =
-        PeticionDeFamilia(static_cast<TProtocoloBascula>(ProtocoloElegido(cbProtocolo)));
+    const String peticion = PeticionDeFamilia(
+        static_cast<TProtocoloBascula>(ProtocoloElegido(cbProtocolo)), FParser->OpcionesXk3190());
     // Only over the default request: one the operator typed stays.
     if (peticion.empty() || TextoPollingCmd() != u"P\r\n")
         return;

@@ -175,6 +175,7 @@ void TfrmMainBascula::CargarConfigEnPantalla() {
     spnDecimalesTrama->setValue(FConfig->DecimalesTrama() >= -1 ? FConfig->DecimalesTrama() : -1);
     FParser->SetDecimalesTrama(spnDecimalesTrama->value());
     FParser->SetUnidad(FConfig->Unidad());
+    CargarOpcionesXk3190EnPantalla();
 }
 
 void TfrmMainBascula::GuardarConfigDesdePantalla() {
@@ -193,6 +194,7 @@ void TfrmMainBascula::GuardarConfigDesdePantalla() {
     FConfig->SetPollingIntervalMs(EnteroO(edtPollingInterval->text(), 300));
     FConfig->SetSimulacion(chkSimulador->isChecked());
     FConfig->Save();
+    GuardarOpcionesXk3190DesdePantalla();
 }
 
 void TfrmMainBascula::GuardarAntesDeConectar() {

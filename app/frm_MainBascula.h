@@ -35,6 +35,7 @@ class TBasculaConfig;
 class TJuezFamilia;
 class TBasculaParser;
 class TPageControl;
+class TPanelXk3190;
 class TSerialPort;
 class TShape;
 class TIntegracion;
@@ -170,6 +171,7 @@ class TfrmMainBascula : public QWidget {
     QLineEdit* edtPollingCmd{};
     QLineEdit* edtPollingInterval{};
     QCheckBox* chkSimulador{};
+    TPanelXk3190* pnlXk3190{};
     QPushButton* btnGuardarAjustes{};
     QGroupBox* gbInfoSHB35{};
     QPlainTextEdit* memInfoSHB35{};
@@ -314,6 +316,15 @@ class TfrmMainBascula : public QWidget {
     // A named protocol with polling on: the family's request becomes the polling
     // command, the first time, unless the settings file holds one.
     void OfrecerPeticionDeFamilia();
+    // The XK3190 protocols' settings: read with the other settings and given to the
+    // parser, saved with them, and given to the parser as the operator changes them
+    // (a polling request made for the old address follows the new one).
+    void CargarOpcionesXk3190EnPantalla();
+    void GuardarOpcionesXk3190DesdePantalla();
+    void OpcionesXk3190Cambiadas();
+    // The automatic test named the XK3190 continuous protocol: the "=" order is left
+    // to the stream, which the test cannot tell. Whether it changed.
+    bool OrdenXk3190SegunFlujo();
     void btnEjecutarDiagnosticoClick();
     void btnTestDiagnosticoClick();
     void btnAutoBaudClick();

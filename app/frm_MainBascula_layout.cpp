@@ -17,6 +17,7 @@
 
 #include "AvisoVisor.h"
 #include "Controles.h"
+#include "PanelXk3190.h"
 #include "SelectorProtocolo.h"
 #include "TerminalDiferido.h"
 #include "frm_MainBascula.h"
@@ -456,6 +457,8 @@ void ConstruirVentana(TfrmMainBascula& f) {
 
     f.chkSimulador = Casilla(aj, "chkSimulador", {16, 170, 320, 17},
                              T("Activar simulador de peso (para pruebas sin báscula)"));
+    f.pnlXk3190 = new TPanelXk3190(aj);
+    f.pnlXk3190->setGeometry(345, 165, 420, 30);
     f.btnGuardarAjustes =
         Boton(aj, "btnGuardarAjustes", {770, 165, 150, 30}, T("Guardar Configuración"), kNegrita);
     f.gbInfoSHB35 = Grupo(aj, "gbInfoSHB35", {12, 200, 908, 90},
@@ -522,6 +525,9 @@ void ConstruirVentana(TfrmMainBascula& f) {
     });
     QObject::connect(f.spnDecimalesTrama, &QSpinBox::valueChanged, &f,
                      [&f](int v) { f.FParser->SetDecimalesTrama(v); });
+    QObject::connect(f.cbProtocolo, &QComboBox::currentIndexChanged, f.pnlXk3190,
+                     [&f] { f.pnlXk3190->SegunProtocolo(ProtocoloElegido(f.cbProtocolo)); });
+    f.pnlXk3190->OnCambio = [&f] { f.OpcionesXk3190Cambiadas(); };
     const auto tic = [&f](QTimer* t, void (F::*h)()) {
         QObject::connect(t, &QTimer::timeout, &f, [&f, h] { (f.*h)(); });
     };

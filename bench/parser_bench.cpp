@@ -64,8 +64,22 @@ enum TFamilia : int {
     kDigiStar,
     kShimadzu,
     kMobba,
+    kXkDoce,    // XK3190: <STX>, sign, six digits, decimals, XOR, <ETX>
+    kXkIgual,   // XK3190: "=" frames, least significant first, no line end
+    kXkW,       // XK3190-A12: WG012.450kg.. CR LF
+    kXkComando, // XK3190 command answers at address 1
     kFamilias
 };
+
+// The XK3190's checksum: the XOR of the bytes, as two hex characters.
+String XorXk(const String& t) {
+    unsigned x = 0;
+    for (char16_t c : t)
+        x ^= c;
+    char b[4];
+    std::snprintf(b, sizeof b, "%02X", x & 0xFF);
+    return FromAscii(b);
+}
 
 // Toledo's checksum: the seven low bits of everything up to the <CR> plus it are zero.
 char16_t SumaToledo(const String& t) {
@@ -156,6 +170,23 @@ String Familia(int familia, int i, double w) {
     case kMobba:
         std::snprintf(b, sizeof b, "\x02%09d\x03", static_cast<int>(w * 1000 + 0.5));
         break;
+    case kXkDoce:
+    case kXkComando: {
+        std::snprintf(b, sizeof b, "%s+%06d3", familia == kXkComando ? "AB" : "",
+                      static_cast<int>(w * 1000 + 0.5));
+        const String d = FromAscii(b);
+        return u"\x02" + d + XorXk(d) + u"\x03";
+    }
+    case kXkIgual: {
+        std::snprintf(b, sizeof b, "%07.3f", w);
+        std::string r(b);
+        return u"=" + FromAscii(std::string(r.rbegin(), r.rend())) + u"0";
+    }
+    case kXkW: {
+        std::snprintf(b, sizeof b, "WG%07.3fkg", w);
+        const String d = FromAscii(b);
+        return d + XorXk(d) + u"\r\n";
+    }
     default:
         std::snprintf(b, sizeof b, "%12.3f kg %s\r\n", w, estable ? " " : "?");
         break;
@@ -373,7 +404,11 @@ void Argumentos(benchmark::internal::Benchmark* b) {
                                          {P::pbLaumas, kLaumas},
                                          {P::pbDigiStar, kDigiStar},
                                          {P::pbShinkoShimadzu, kShimadzu},
-                                         {P::pbMobba, kMobba}};
+                                         {P::pbMobba, kMobba},
+                                         {P::pbXk3190Continuo, kXkDoce},
+                                         {P::pbXk3190Continuo, kXkIgual},
+                                         {P::pbXk3190Continuo, kXkW},
+                                         {P::pbXk3190Comandos, kXkComando}};
     for (const auto& [protocolo, familia] : propios)
         b->Args({static_cast<int>(protocolo), 0, 0, familia});
 }

@@ -1,5 +1,7 @@
 // The automatic reading: frames cut by the framing of the family that sends them,
 // each read by the first family whose signature it bears, the rest by words.
+#include <cstdint>
+
 #include "BuscarControl.h"
 #include "Cabeceras.h"
 #include "Fabricantes.h"
@@ -12,6 +14,7 @@
 #include "Sma.h"
 #include "StxEstados.h"
 #include "Toledo.h"
+#include "Xk3190.h"
 #include "uBasculaParser.h"
 
 namespace {
@@ -32,6 +35,13 @@ constexpr bool EsMarca(char16_t c) {
 
 constexpr bool EsFinDeLinea(char16_t c) {
     return c == kCR || c == kLF;
+}
+
+// What opens a frame that is no plain line: <STX>, an NCI answer's <LF>, the XK3190's
+// "=". One test for letters, where most lines open.
+constexpr std::uint64_t kAbrenOtraTrama = (1ULL << kSTX) | (1ULL << kLF) | (1ULL << u'=');
+constexpr bool AbreOtraTrama(char16_t c) {
+    return c < 64 && ((kAbrenOtraTrama >> c) & 1) != 0;
 }
 
 // The next framing character.
@@ -80,14 +90,17 @@ constexpr std::u16string_view Tramo(std::u16string_view t, std::size_t i, std::s
 // whatever comes before it: <CR><LF> (neither an NCI answer nor a Toledo tail ends so,
 // and most frames do) or <LF>, each with one more <CR> or <LF> after it if there is
 // one. npos for a <CR> that may end something else, or whose next byte is not here.
-inline std::size_t FinDeLineaSimple(std::u16string_view t, std::size_t e) {
+// A line of Largo characters opening with "ST" (at Inicio; nullptr: not at hand) that
+// ends at <LF> may be the first window of the A23P's large-display record: npos too.
+inline std::size_t FinDeLineaSimple(std::u16string_view t, std::size_t e, std::size_t Largo,
+                                    const char16_t* Inicio) {
     const std::size_t n = t.size();
     if (t[e] == kCR) {
         if (e + 1 == n || t[e + 1] != kLF)
             return npos;
         return e + 2;
     }
-    if (t[e] != kLF)
+    if (t[e] != kLF || (Largo == 8 && (!Inicio || (Inicio[0] == u'S' && Inicio[1] == u'T'))))
         return npos;
     return e + 1 < n && EsFinDeLinea(t[e + 1]) ? e + 2 : e + 1;
 }
@@ -139,7 +152,10 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
             FBuffer.append(Datos);
             return;
         }
-        const std::size_t sig = e == npos ? npos : FinDeLineaSimple(Datos, e);
+        const std::size_t sig =
+            e == npos ? npos
+                      : FinDeLineaSimple(Datos, e, FBuffer.size() + e,
+                                         FBuffer.size() >= 2 ? FBuffer.data() : nullptr);
         if (sig == npos) {
             FTrabajo.assign(FBuffer).append(Datos);
             FBuffer.clear();
@@ -158,7 +174,7 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
     const std::size_t n = t.size();
     bool lineaEnEspera = false;
     while (pos < n) {
-        if (t[pos] != kSTX && t[pos] != kLF) {
+        if (!AbreOtraTrama(t[pos])) {
             // A plain line, as most frames are: it waits for its end, or it ends the
             // usual way and is read; other ends are for the cutting below.
             const std::size_t e = BuscarMarca(t, pos);
@@ -166,7 +182,8 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                 lineaEnEspera = true;
                 break;
             }
-            const std::size_t sig = e == npos ? npos : FinDeLineaSimple(t, e);
+            const std::size_t sig =
+                e == npos ? npos : FinDeLineaSimple(t, e, e - pos, t.data() + pos);
             if (sig != npos) {
                 if (!leerLinea(Tramo(t, pos, e), t, e, sig))
                     return;
@@ -232,6 +249,11 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                         FCola = Tramo(t, e + 1, k);
                         sig = k + 1;
                     }
+                } else if (t[e] == kETX && PuedeSerStxXk3190(Tramo(t, pos, e))) {
+                    // An XK3190 frame: read by its layout, or refused when its XOR fails.
+                    m.Xk3190 = true;
+                    leer = !FallaSumaXk3190Trama(Tramo(t, pos, e));
+                    FTramasRechazadas += leer ? 0 : 1;
                 } else if (sig < n && (t[sig] == kLF || (t[e] == kCR && t[sig] == kETX))) {
                     ++sig;
                 }
@@ -276,6 +298,24 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                 fin = sig = pos + 1;
                 leer = false;
             }
+        } else if (c == u'=') {
+            // The XK3190 "=" streams: no line end, the next frame's "=" ends each.
+            const TCorteIgual k =
+                CortarIgual(t, pos, FProtocolo == TProtocoloBascula::pbXk3190Comandos);
+            switch (k.Que) {
+            case TCorteIgual::TQue::Esperar:
+                esperar = true;
+                break;
+            case TCorteIgual::TQue::Trama:
+            case TCorteIgual::TQue::Saltar:
+                m.Igual = true;
+                leer = k.Que == TCorteIgual::TQue::Trama;
+                fin = sig = k.Fin;
+                break;
+            case TCorteIgual::TQue::Linea:
+                linea = true;
+                break;
+            }
         } else {
             linea = true;
         }
@@ -285,6 +325,12 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
             if (e == npos) {
                 esperar = n - pos <= kMax;
                 fin = sig = n;
+                // Too long for a line: the tail of a "=" frame begun before the line
+                // was opened, then the "=" stream itself.
+                if (const std::size_t q = esperar ? npos : BuscarIgual(t, pos + 1); q != npos) {
+                    fin = sig = q;
+                    leer = false;
+                }
             } else {
                 fin = e;
                 sig = e + 1;
@@ -292,9 +338,23 @@ void TBasculaParser::CortarAuto(std::u16string_view Datos) {
                 switch (t[e]) {
                 case kCR:
                 case kLF:
-                    if (const std::size_t s = FinDeLineaSimple(t, e); s != npos) {
+                    if (const std::size_t s = FinDeLineaSimple(t, e, e - pos, t.data() + pos);
+                        s != npos) {
                         sig = s;
                         break;
+                    }
+                    if (t[e] == kLF && e - pos == 8 && t[pos] == u'S' && t[pos + 1] == u'T') {
+                        const TCorteIgual k = CortarPantallaA23P(t, pos);
+                        if (k.Que == TCorteIgual::TQue::Esperar) {
+                            esperar = true;
+                            break;
+                        }
+                        if (k.Que == TCorteIgual::TQue::Trama) {
+                            m.Fin = TFinTrama::Otro;
+                            m.PantallaA23P = true;
+                            fin = sig = k.Fin;
+                            break;
+                        }
                     }
                     if (t[e] == kCR && EsLineaEstadoNci(t.substr(pos, e - pos))) {
                         // An NCI status line whose answer began on a line end.
@@ -370,17 +430,35 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
         }
         if (M.Fin == TFinTrama::CR && LeerToledo(T, L))
             return;
+        // The XK3190 frames: the decimals digit and the checksum are no digits of the
+        // weight; bare digits without the indicator's point read nothing here.
+        if ((M.Xk3190 || (M.Fin == TFinTrama::CR && T.size() == 7)) &&
+            (LeerXk3190Continuo(T, M.Fin, -1, L) || LeerXk3190Comando(T, M.Fin, 0, L)))
+            return;
         if (!LeerTramaStx(T, M.Fin, L) && !LeerAutoStx(T, M.Fin, FCola, L))
             LeerGenerico(T, L);
         return;
     }
-    if (M.Fin == TFinTrama::ETX) {
-        if (!LeerTramaStx(T, M.Fin, L))
-            LeerGenerico(T, L);
-        return;
+    if (M.Fin >= TFinTrama::ETX) { // not a line: one compare on the lines' path
+        if (M.Fin == TFinTrama::ETX) {
+            if (!LeerTramaStx(T, M.Fin, L))
+                LeerGenerico(T, L);
+            return;
+        }
+        if (M.Igual) {
+            // Until the stream shows its order its digits read two ways: the operator
+            // is told, as for any frame that cannot be read with confidence.
+            if (FIgualAuto.Leer(T, L) && FIgualAuto.Orden() == 0 &&
+                L.Clase == TLecturaTrama::TClase::Nada)
+                L.Dudosa = true;
+            return;
+        }
+        if (M.PantallaA23P)
+            return;
     }
 
-    // A line laid out like one of the last read is read from its digits.
+    // A line laid out like one of the last read is read from its digits (no kept
+    // layout is an XK3190 "W" frame: those are read below, never by words).
     TFormaTrama::TPalabras p;
     if (FFormaAuto[0].Releer(T, L.Peso, p) || FFormaAuto[1].Releer(T, L.Peso, p)) {
         L.Clase = TLecturaTrama::TClase::Peso;
@@ -390,6 +468,17 @@ void TBasculaParser::LeerAuto(std::u16string_view T, const TMarco& M, TLecturaTr
         L.Neto = p.Neto;
         L.Unidad = p.Unidad;
         return;
+    }
+    // The XK3190 "W" frame: the checksum after "kg" is no digit of the weight. One
+    // whose XOR fails is refused, as the cutting refuses the <STX> frames.
+    if (T.size() == 13) {
+        if (FallaSumaXk3190Linea(T)) {
+            ++FTramasRechazadas;
+            --FTramas;
+            return;
+        }
+        if (LeerXk3190Continuo(T, M.Fin, -1, L))
+            return;
     }
     if (!LeerAutoLinea(T, M.Fin, L) && !LeerCabeceras(T, L) && !LeerSics(T, L) &&
         !LeerRadwag(T, L) && !LeerSbi(T, L) && !LeerSma(T, L))

@@ -16,7 +16,7 @@
 bool TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLecturaTrama& L) const {
     constexpr char16_t kSTX = 2;
     const bool stx = T[0] == kSTX;
-    const bool linea = !stx && !M.Nci;
+    const bool linea = !stx && !M.Nci && !M.PantallaA23P;
     switch (FProtocolo) {
     case TProtocoloBascula::pbToledoContinuo:
         // Flintec's frames are laid out alike, their bits mean otherwise.
@@ -40,6 +40,21 @@ bool TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLectur
         return ((stx || M.Fin == TFinTrama::ETX) && !M.Nci &&
                 !(stx && M.Fin == TFinTrama::CR && EsToledo(T)) && LeerTramaStx(T, M.Fin, L)) ||
                (linea && M.Fin != TFinTrama::ETX && LeerLineaCodigos(T, L));
+    case TProtocoloBascula::pbXk3190Continuo:
+        if (M.PantallaA23P)
+            return true; // placed, no weight
+        if (M.Igual)
+            return FOpcionesXk3190.Orden == TOrdenIgual::SegunFlujo
+                       ? FIgualAuto.Leer(T, L)
+                       : LeerIgual(T, FOpcionesXk3190.Orden, FOpcionesXk3190.A22, L);
+        return !M.Nci && (!stx || M.Xk3190 || (M.Fin == TFinTrama::CR && T.size() == 7)) &&
+               LeerXk3190Continuo(T, M.Fin, FOpcionesXk3190.Decimales, L);
+    case TProtocoloBascula::pbXk3190Comandos:
+        // The A22 answers a read with the reversed "=" frame.
+        if (M.Igual)
+            return FOpcionesXk3190.A22 && LeerIgual(T, TOrdenIgual::Invertido, true, L);
+        return M.Xk3190 &&
+               LeerXk3190Comando(T, M.Fin, LetraDireccion(FOpcionesXk3190.Direccion), L);
     default:
         return LeerFabricante(FProtocolo, T, M.Fin, FCola, FDecimalesTrama, L);
     }
@@ -52,7 +67,9 @@ const TFamilia* FamiliaDe(TProtocoloBascula P) {
     return nullptr;
 }
 
-const char16_t* PeticionDeFamilia(TProtocoloBascula P) {
+String PeticionDeFamilia(TProtocoloBascula P, const TOpcionesXk3190& Xk) {
+    if (P == TProtocoloBascula::pbXk3190Comandos)
+        return PeticionXk3190(Xk);
     const TFamilia* f = FamiliaDe(P);
     return f ? f->Peticion : u"";
 }

@@ -27,6 +27,11 @@ inline constexpr TFamilia kFamilias[] = {
     {TProtocoloBascula::pbSma, u"SMA (Scale Manufacturers Association)", u"\nW\r"},
     {TProtocoloBascula::pbStxCodigos,
      u"STX con c\u00F3digos (Rinstrum, Rice Lake, Cardinal, Avery, Gram)", u""},
+    {TProtocoloBascula::pbXk3190Continuo,
+     u"XK3190 continuo (Yaohua, Keli, Nikcell, Pro, Kala, Trumax)", u""},
+    // Its request names the indicator's address: PeticionDeFamilia builds it.
+    {TProtocoloBascula::pbXk3190Comandos,
+     u"XK3190 por comandos con direcci\u00F3n (Yaohua, Keli, Pro, Kala)", u""},
     // The indicated weight of the terminal at address 01.
     {TProtocoloBascula::pbFlintecDireccion, u"Flintec / Baykon con direcci\u00F3n (FT-10)",
      u"01I\r\n"},
@@ -55,4 +60,5 @@ inline constexpr std::array<TProtocoloBascula, std::size(kFamilias)> kProtocolos
 const TFamilia* FamiliaDe(TProtocoloBascula P);
 // The request that makes a scale of the family send its weight, or an empty text when
 // the family has no single one (it streams, or each maker asks differently).
-const char16_t* PeticionDeFamilia(TProtocoloBascula P);
+// The XK3190 command mode asks by the address and model in Xk.
+String PeticionDeFamilia(TProtocoloBascula P, const TOpcionesXk3190& Xk = {});

@@ -11,6 +11,10 @@ TJuezFamilia::TJuezFamilia() {
         FLectores[i].OnEstado = [this, i](TBasculaParser*, TEstadoPeso, const String&) {
             ++FLecturas[i];
         };
+        // The XK3190 "=" streams in the order they show: the verdict never picks one.
+        TOpcionesXk3190 xk;
+        xk.Orden = TOrdenIgual::SegunFlujo;
+        FLectores[i].SetOpcionesXk3190(xk);
     }
     Reiniciar();
 }

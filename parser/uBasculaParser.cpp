@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "BuscarControl.h"
 #include "Zelmora.h"
@@ -66,6 +67,7 @@ void TBasculaParser::Reset() {
     FEstable = false;
     FHistorialCount = 0;
     FPrevio = 0;
+    FIgualAuto.Olvidar();
     FEstado = TEstadoPeso::Peso;
     FEnMovimiento = false;
     FVigiaFormato.Olvidar();
@@ -81,7 +83,10 @@ void TBasculaParser::ConvertirAHex(std::u16string_view S, String& Hex) {
 }
 
 bool TBasculaParser::EsDato(const String& S) const {
-    return &S == &FBuffer || &S == &FTrama || &S == &FHex || &S == &FUnidad || &S == &FTrabajo;
+    // Any text inside the parser: one range test instead of one per member.
+    const auto p = reinterpret_cast<std::uintptr_t>(&S);
+    const auto yo = reinterpret_cast<std::uintptr_t>(this);
+    return p - yo < sizeof(TBasculaParser);
 }
 
 void TBasculaParser::FeedData(const String& Data) {
@@ -187,6 +192,12 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama) {
 void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marco) {
     if (EsEnBlanco(Trama))
         return;
+    // Laid out as an XK3190 "W" line whose checksum fails (the cutting refuses the
+    // <STX> frames, the automatic reading the lines it does not read by their layout).
+    if (EsProtocoloXk3190(FProtocolo) && FallaSumaXk3190Linea(Trama)) {
+        ++FTramasRechazadas;
+        return;
+    }
 
     ++FTramas;
     TLecturaTrama l;

@@ -11,6 +11,7 @@
 #include "LecturaTrama.h"
 #include "TramaStx.h"
 #include "VigiaFormato.h"
+#include "Xk3190.h"
 #include "clock.h"
 #include "text.h"
 
@@ -30,6 +31,8 @@ enum class TProtocoloBascula : std::uint8_t {
     pbNci,
     pbSma,
     pbStxCodigos,
+    pbXk3190Continuo,
+    pbXk3190Comandos,
     // Makers' own formats, each read by its own file (Fabricantes.h).
     pbFlintecDireccion = 16,
     pbCondec,
@@ -45,8 +48,12 @@ enum class TProtocoloBascula : std::uint8_t {
 
 // Whether P names one family's protocol.
 constexpr bool EsProtocoloDeFamilia(TProtocoloBascula P) {
-    return (P >= TProtocoloBascula::pbToledoContinuo && P <= TProtocoloBascula::pbStxCodigos) ||
+    return (P >= TProtocoloBascula::pbToledoContinuo && P <= TProtocoloBascula::pbXk3190Comandos) ||
            (P >= TProtocoloBascula::pbFlintecDireccion && P <= TProtocoloBascula::pbPrix);
+}
+
+constexpr bool EsProtocoloXk3190(TProtocoloBascula P) {
+    return P == TProtocoloBascula::pbXk3190Continuo || P == TProtocoloBascula::pbXk3190Comandos;
 }
 
 class TBasculaParser;
@@ -106,6 +113,10 @@ class TBasculaParser {
     // hex turns it off.
     bool ConHex() const { return FConHex; }
     void SetConHex(bool v) { FConHex = v; }
+    // What the XK3190 protocols cannot read from the frames: the order of the "="
+    // streams, the A22's sign and requests, the address, the point of bare digits.
+    const TOpcionesXk3190& OpcionesXk3190() const { return FOpcionesXk3190; }
+    void SetOpcionesXk3190(const TOpcionesXk3190& v) { FOpcionesXk3190 = v; }
 
     void Reset();
     void FeedData(const String& Data);
@@ -163,6 +174,9 @@ class TBasculaParser {
         bool TrasFinDeLinea = false; // it began right after a line end
         bool Nci = false;            // an NCI answer: its two lines below
         bool Toledo = false;         // laid out as a Toledo frame (EsToledo holds)
+        bool Igual = false;          // one of the back-to-back "=" frames
+        bool PantallaA23P = false;   // the A23P's record for its large display
+        bool Xk3190 = false;         // <STX> to <ETX> laid out as an XK3190 frame, XOR checked
         std::u16string_view PesoNci, EstadoNci;
     };
 
@@ -185,6 +199,9 @@ class TBasculaParser {
     bool ParsearGenerico(std::u16string_view Trama, double& Peso, bool& Estable,
                          std::u16string_view& Unidad, bool& Neto);
     TFormaTrama FFormaGenerica;
+    TOpcionesXk3190 FOpcionesXk3190;
+    // The order of a "=" stream, as the stream shows it: learnt while frames are read.
+    mutable TDecisionIgual FIgualAuto;
     // Two layouts: indicators alternate a stable and a moving header.
     TFormaTrama FFormaAuto[2];
     String FTrabajo;      // the buffer and the new text, while a record spans both

@@ -125,7 +125,7 @@ class TstArranque : public QObject {
         TEntorno e;
         e.EscribirIni(
             "[Comunicacion]\r\nBaudRate=14400\r\nDataBits=5\r\nParity=7\r\nStopBits=-1\r\n"
-            "FlowControl=3\r\n[Bascula]\r\nProtocolo=14\r\nPollingIntervalMs=abc\r\n");
+            "FlowControl=3\r\n[Bascula]\r\nProtocolo=99\r\nPollingIntervalMs=abc\r\n");
         auto f = e.Crear();
         QCOMPARE(f->cbBaudRate->currentText(), QStringLiteral("9600"));
         QCOMPARE(f->cbDataBits->currentText(), QStringLiteral("8 bits"));
@@ -134,7 +134,7 @@ class TstArranque : public QObject {
         QCOMPARE(f->cbControlFlujo->currentIndex(), -1);
         QCOMPARE(f->cbProtocolo->currentIndex(), -1);
         // The parser gets the stored value as it is.
-        QCOMPARE(static_cast<int>(f->FParser->Protocolo()), 14);
+        QCOMPARE(static_cast<int>(f->FParser->Protocolo()), 99);
         f->close();
         const QByteArray ini = e.LeerIni();
         QCOMPARE(ValorIni(ini, "BaudRate"), QStringLiteral("9600"));

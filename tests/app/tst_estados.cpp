@@ -63,7 +63,7 @@ const QColor kAtenuado = QColor::fromRgb(0x4A5560);
 // Frames of a format the automatic reading cannot place (a checksum glued to the unit),
 // enough of them for the window to say so.
 const QString kDudosas = QStringLiteral(
-    "WG004.139kg3D\r\nWG004.140kg3A\r\nWG004.141kg3B\r\nWG004.139kg3D\r\nWG004.139kg3D");
+    "GW004.139kg3D\r\nGW004.140kg3A\r\nGW004.141kg3B\r\nGW004.139kg3D\r\nGW004.139kg3D");
 const QString kAvisoFormato =
     QString::fromUtf8("[INFO] Tramas recibidas que no se pueden leer con seguridad: elija el "
                       "protocolo de su indicador o pulse TEST COMUNICACIÓN");

@@ -82,6 +82,16 @@ class TstE2eFamilias : public QObject {
                                   << 13 << "7.500"
                                   << "kg"
                                   << "" << QByteArray("load 2.5");
+        QTest::newRow("xk3190") << (QStringList{"--format", "xk3190", "--weight", "12.5"} + lento)
+                                << 14 << "12.500"
+                                << "kg"
+                                << "" << QByteArray("load 3");
+        // The "=" stream's order is left to the stream, which shows it as it goes.
+        QTest::newRow("xk3190 igual")
+            << (QStringList{"--format", "xk3190-inv", "--weight", "12.345"} + lento) << 14
+            << "12.345"
+            << "kg"
+            << "" << QByteArray("load 2");
         // Makers' formats; those whose frames never say "moving" get no new load.
         const auto fila = [&](const char* nombre, const char* formato, int protocolo,
                               bool movimiento) {
@@ -127,6 +137,9 @@ class TstE2eFamilias : public QObject {
         QTest::newRow("sbi pieces")
             << QStringList{"--format", "sbi", "--pieces", "--weight", "25"} << 10 << ""
             << "" << T("NO ES PESO") << QByteArray();
+        QTest::newRow("xk3190 w overload")
+            << QStringList{"--format", "xk3190-w", "--overload"} << 14 << ""
+            << "" << T("\u25B2 SOBRECARGA") << QByteArray();
     }
     void familia_por_la_ventana() {
         QFETCH(QStringList, argumentos);
@@ -151,6 +164,12 @@ class TstE2eFamilias : public QObject {
         QCOMPARE(b.E.Dialogos->Textos(QStringLiteral("Pregunta")).size(), 1);
         QCOMPARE(ProtocoloElegido(f.cbProtocolo), protocolo);
         QCOMPARE(static_cast<int>(f.FParser->Protocolo()), protocolo);
+        if (protocolo == static_cast<int>(TProtocoloBascula::pbXk3190Continuo)) {
+            // The test cannot tell the "=" order: the stream is left to show it.
+            QCOMPARE(f.FParser->OpcionesXk3190().Orden, TOrdenIgual::SegunFlujo);
+            QVERIFY2(log.contains(T("   -> Orden de las tramas «=»: según el flujo.")),
+                     qPrintable(log));
+        }
 
         if (!estado.isEmpty()) {
             QTRY_VERIFY2_WITH_TIMEOUT(f.lblStatusEstabilidad->text() == estado,

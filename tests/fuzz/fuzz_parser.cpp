@@ -2,7 +2,7 @@
 // operator actions in between, and checks what must hold after every call. Under the
 // automatic reading and under each family's protocol the buffer may hold a record
 // still waiting for its end (a Toledo frame for its checksum, an NCI answer for its
-// status line), never more than 64 characters; a state event never says "weight";
+// status line, a "=" frame for the next one's "="), never more than 64 characters; a state event never says "weight";
 // only a reading that cuts by the families' framing checks Toledo checksums and
 // refuses frames, and only a family's protocol finds frames of its family.
 #include <algorithm>

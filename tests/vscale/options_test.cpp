@@ -146,6 +146,32 @@ TEST(OptionsValues, FamilyFormatsAndTheirStates) {
     }
 }
 
+// The XK3190 command mode's address and the A22's ways, on the formats that have them.
+TEST(OptionsValues, Xk3190AddressAndA22) {
+    const struct {
+        std::vector<const char*> args;
+        vscale::FrameFormat format;
+        int address;
+        bool a22;
+    } cases[] = {
+        {{"--format", "xk3190-cmd", "--address", "26"}, vscale::FrameFormat::Xk3190Comandos, 26,
+         false},
+        {{"--format", "xk3190-cmd", "--a22"}, vscale::FrameFormat::Xk3190Comandos, 1, true},
+        {{"--format", "xk3190-inv", "--a22"}, vscale::FrameFormat::Xk3190Inverso, 1, true},
+        {{"--format", "xk3190-normal"}, vscale::FrameFormat::Xk3190Normal, 1, false},
+        {{"--format", "xk3190"}, vscale::FrameFormat::Xk3190, 1, false},
+        {{"--format", "xk3190-w", "--overload"}, vscale::FrameFormat::Xk3190W, 1, false},
+    };
+    for (const auto& c : cases) {
+        Options o;
+        std::string error;
+        ASSERT_TRUE(Parse(c.args, o, error)) << error;
+        EXPECT_EQ(o.format, c.format);
+        EXPECT_EQ(o.address, c.address);
+        EXPECT_EQ(o.a22, c.a22);
+    }
+}
+
 TEST(OptionsValues, DecimalsOverrideTheUnitsDefault) {
     Options o;
     std::string error;
@@ -194,6 +220,11 @@ const BadCase kBad[] = {
     {{"--format", "cas22", "--error"}, "--error"},
     {{"--overload"}, "--overload"},
     {{"--format", "nci", "--pieces"}, "--pieces"},
+    {{"--address", "2"}, "--address"},
+    {{"--format", "xk3190-cmd", "--address", "0"}, "--address"},
+    {{"--format", "xk3190-cmd", "--address", "27"}, "--address"},
+    {{"--format", "xk3190-normal", "--a22"}, "--a22"},
+    {{"--format", "xk3190", "--overload"}, "--overload"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Args, OptionsRefused, testing::ValuesIn(kBad));

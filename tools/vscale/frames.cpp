@@ -7,11 +7,12 @@
 #include <utility>
 
 #include "frames_makers.h"
+#include "frames_xk3190.h"
 
 namespace vscale {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, FrameFormat>, 26> kNames{{
+constexpr std::array<std::pair<std::string_view, FrameFormat>, 31> kNames{{
     {"generic", FrameFormat::Generic},
     {"and", FrameFormat::AnD},
     {"sics", FrameFormat::Sics},
@@ -38,6 +39,11 @@ constexpr std::array<std::pair<std::string_view, FrameFormat>, 26> kNames{{
     {"digistar", FrameFormat::DigiStar},
     {"shimadzu", FrameFormat::Shimadzu},
     {"mobba", FrameFormat::Mobba},
+    {"xk3190", FrameFormat::Xk3190},
+    {"xk3190-inv", FrameFormat::Xk3190Inverso},
+    {"xk3190-normal", FrameFormat::Xk3190Normal},
+    {"xk3190-w", FrameFormat::Xk3190W},
+    {"xk3190-cmd", FrameFormat::Xk3190Comandos},
 }};
 
 // Fixed-point text; a value that rounds to zero never shows as "-0.000".
@@ -378,6 +384,15 @@ std::string FormatFrame(FrameFormat f, const Reading& r, std::string_view eol) {
         break;
     case FrameFormat::Cardinal:
         return Cardinal(r);
+    case FrameFormat::Xk3190:
+        return Xk3190Frame(r);
+    case FrameFormat::Xk3190Inverso:
+    case FrameFormat::Xk3190Normal:
+        return Xk3190EqualsFrame(r, f == FrameFormat::Xk3190Inverso, r.a22);
+    case FrameFormat::Xk3190W:
+        return Xk3190WFrame(r);
+    case FrameFormat::Xk3190Comandos:
+        return Xk3190WeightAnswer(r, 'B', 1, r.a22);
     default:
         return MakerFrame(f, r); // each with its own framing
     }
@@ -392,7 +407,8 @@ bool FormatHas(FrameFormat f, Condition c) {
     case Condition::Overload:
         return MakerHas(f, c) || f == FrameFormat::Sics || f == FrameFormat::Toledo || f == FrameFormat::Cas22 ||
                f == FrameFormat::Dini485 || f == FrameFormat::Sbi || f == FrameFormat::Nci ||
-               f == FrameFormat::Sma || f == FrameFormat::Rlws || f == FrameFormat::Cardinal;
+               f == FrameFormat::Sma || f == FrameFormat::Rlws || f == FrameFormat::Cardinal ||
+               f == FrameFormat::Xk3190W;
     case Condition::Error:
         return MakerHas(f, c) || f == FrameFormat::Sbi || f == FrameFormat::Nci || f == FrameFormat::Sma ||
                f == FrameFormat::Rlws;

@@ -35,6 +35,12 @@ enum class FrameFormat {
     DigiStar,        // STX, 6 positions, CR; motion replaces the last digit by "-"
     Shimadzu,        // S   12.500kg  (stability prefix, sign, 8 characters, unit)
     Mobba,           // STX, 9 digits without a point, ETX: stable weights above zero only
+    // XK3190 / XK3118 indicators
+    Xk3190,         // STX, sign, 6 digits, decimals, XOR, ETX; no line end
+    Xk3190Inverso,  // =543.2100  least significant first, sign last; no line end
+    Xk3190Normal,   // =0012.345  sign first, reading order; no line end
+    Xk3190W,        // WG004.139kg3D CR LF
+    Xk3190Comandos, // answers <STX> address command XOR <ETX> requests
 };
 
 // What the display is showing besides a weight.
@@ -51,6 +57,7 @@ struct Reading {
     Condition condition = Condition::Normal;
     bool pieces = false;   // a count on display, not a weight
     bool checksum = false; // Toledo: the indicator is set to send its checksum
+    bool a22 = false;      // XK3190: the A22's sign byte 1 and its requests
 
     double Shown() const { return tareActive ? gross - tare : gross; }
 };

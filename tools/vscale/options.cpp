@@ -123,6 +123,10 @@ bool Apply(const std::string& name, const std::string& value, Options& o, std::s
         if (!ToUnsigned(value, 0xFFFFFFFFull, u))
             return bad();
         o.seed = static_cast<std::uint32_t>(u);
+    } else if (name == "address") {
+        if (!ToUnsigned(value, 26, u) || u == 0)
+            return bad();
+        o.address = static_cast<int>(u);
     } else if (name == "link") {
         if (value.empty())
             return bad();
@@ -185,6 +189,10 @@ bool ParseOptions(int argc, const char* const argv[], Options& out, std::string&
             out.condition = arg == "--overload" ? Condition::Overload : Condition::Error;
             continue;
         }
+        if (arg == "--a22") {
+            out.a22 = true;
+            continue;
+        }
         if (arg == "--pieces") {
             out.pieces = true;
             continue;
@@ -211,6 +219,15 @@ bool ParseOptions(int argc, const char* const argv[], Options& out, std::string&
     const std::string format(FrameFormatName(out.format));
     if (out.checksum && out.format != FrameFormat::Toledo) {
         error = "--checksum needs --format toledo";
+        return false;
+    }
+    if (out.address != 1 && out.format != FrameFormat::Xk3190Comandos) {
+        error = "--address needs --format xk3190-cmd";
+        return false;
+    }
+    if (out.a22 && out.format != FrameFormat::Xk3190Comandos &&
+        out.format != FrameFormat::Xk3190Inverso) {
+        error = "--a22 needs --format xk3190-cmd or xk3190-inv";
         return false;
     }
     if (!FormatHas(out.format, out.condition)) {
@@ -259,13 +276,25 @@ con Pesalink o con cualquier programa de puerto serie.
                       digistar  Digi-Star: STX, seis posiciones, CR ("-" final: movimiento)
                       shimadzu  Shimadzu con prefijo de estabilidad: S   12.500kg
                       mobba     Marques MOBBA: STX, nueve cifras sin punto, ETX (solo estable)
+                      xk3190    XK3190 (Yaohua, Keli, Nikcell...): STX, signo, seis cifras,
+                                decimales, XOR, ETX, sin fin de línea
+                      xk3190-inv     XK3190 «=»: cifras de la menos significativa a la
+                                más, signo al final (=543.2100), sin fin de línea
+                      xk3190-normal  XK3190 «=» en orden de lectura (=0012.345)
+                      xk3190-w  XK3190-A12: WG004.139kg3D, CR LF
+                      xk3190-cmd     XK3190 por comandos: solo responde a STX, dirección,
+                                orden (A, B bruto, C tara, D neto), XOR, ETX
                     Por defecto generic. Todos salvo generic, and, sics, ohaus, zelmora*,
                     cas22, dini485, sbi y rlws llevan su propio fin de trama y no atienden
                     --eol.
   --checksum        con toledo: añade tras el CR el byte de comprobación.
+  --address N       con xk3190-cmd: dirección del visor, 1 a 26 (A a Z). Por defecto 1.
+  --a22             con xk3190-inv o xk3190-cmd: como el Yaohua A22, signo «1» para
+                    negativo; por comandos atiende 0 (cero), T (tara) y R (leer), con
+                    nibbles + 30h, y responde con la trama «=».
   --overload        el visor muestra sobrecarga en lugar del peso (sics, toledo, cas22,
                     dini485, sbi, nci, sma, rlws, cardinal, flintec, ft13, condec, btek,
-                    pavone, laumas, shimadzu).
+                    pavone, laumas, shimadzu, xk3190-w).
   --error           el visor muestra un error (sbi, nci, sma, rlws, flintec, condec, btek,
                     pavone).
   --pieces          el visor cuenta piezas en lugar de pesar (sbi).
@@ -318,7 +347,11 @@ program.
                     (the five Zelmora modes), and one per indicator family: toledo (Toledo
                     continuous), cas22 (CAS 22 bytes), dini485 (Dini Argeo with its RS-485
                     code), sbi (Sartorius SBI), nci (answers W, S and Z only, in any mode),
-                    sma (SMA), rlws (Rice Lake RLWS), cardinal (Cardinal); and one per
+                    sma (SMA), rlws (Rice Lake RLWS), cardinal (Cardinal), xk3190 (XK3190
+                    12-byte STX frame), xk3190-inv and xk3190-normal (the "=" streams,
+                    least significant first or in reading order), xk3190-w (A12 "W"
+                    frame), xk3190-cmd (command mode: answers STX, address, command, XOR,
+                    ETX only); and one per
                     maker: flintec (FT-10, address 01), ft13 (Flintec FT-13), condec
                     (Transcell), btek (Bilanciai/B-Tek extended), pavone, laumas, digistar,
                     shimadzu (with its stability prefix), mobba (Marques: stable weights
@@ -326,9 +359,13 @@ program.
                     cas22, dini485, sbi and rlws bring their own frame end; --eol does not
                     apply to them.
   --checksum        with toledo: a checksum byte after the CR.
+  --address N       with xk3190-cmd: the indicator's address, 1 to 26 (A to Z). Default 1.
+  --a22             with xk3190-inv or xk3190-cmd: like the Yaohua A22, sign byte "1" for
+                    negative; in command mode answers 0 (zero), T (tare) and R (read),
+                    nibbles + 30h, with the "=" frame.
   --overload        the display shows overload instead of a weight (sics, toledo, cas22,
                     dini485, sbi, nci, sma, rlws, cardinal, flintec, ft13, condec, btek,
-                    pavone, laumas, shimadzu).
+                    pavone, laumas, shimadzu, xk3190-w).
   --error           the display shows an error (sbi, nci, sma, rlws, flintec, condec, btek,
                     pavone).
   --pieces          the display counts pieces instead of weighing (sbi).

@@ -34,6 +34,8 @@ struct Options {
     bool noStdin = false;
     bool ignoreTare = false; // a scale whose protocol has no tare command
     bool checksum = false;   // Toledo: a checksum after each frame
+    int address = 1;         // XK3190 command mode: the indicator's address, 1 to 26
+    bool a22 = false;        // XK3190: the A22's sign byte and requests
     Condition condition = Condition::Normal;
     bool pieces = false;
     bool log = false;

@@ -38,6 +38,7 @@ void ScaleLoop::CheckPeer() {
         port_.DropQueued();
         out_.clear();
         splitter_ = CommandSplitter();
+        xkRequests_ = Xk3190Requests();
         Log("port closed by the other program");
         return;
     }
@@ -76,6 +77,7 @@ Reading ScaleLoop::Shown() const {
     r.condition = o_.condition;
     r.pieces = o_.pieces;
     r.checksum = o_.checksum;
+    r.a22 = o_.a22;
     return r;
 }
 
@@ -122,6 +124,9 @@ void ScaleLoop::ReadPort() {
         return;
     }
     Log("RX " + Escaped(bytes));
+    if (o_.format == FrameFormat::Xk3190Comandos)
+        for (const std::string& request : xkRequests_.Feed(bytes))
+            AnswerXk3190(request);
     for (const std::string& command : splitter_.Feed(bytes)) {
         if (o_.format == FrameFormat::Nci) {
             AnswerNci(command);
@@ -161,6 +166,28 @@ void ScaleLoop::AnswerNci(const std::string& command) {
     } else if (command != "CR") {
         Send(NciUnknownAnswer());
     }
+}
+
+// An XK3190 in command mode answers only requests addressed to it whose checksum
+// holds; the A22 also zeroes and tares on request.
+void ScaleLoop::AnswerXk3190(const std::string& request) {
+    const Xk3190Reply r = Xk3190Answer(request, o_.address, o_.a22);
+    switch (r.verb) {
+    case Xk3190Verb::Zero:
+        model_.Zero();
+        break;
+    case Xk3190Verb::Tare:
+        if (!o_.ignoreTare)
+            model_.Tare();
+        break;
+    case Xk3190Verb::Send:
+        Send(Xk3190WeightAnswer(Shown(), request[2], o_.address, o_.a22));
+        return;
+    case Xk3190Verb::None:
+        break;
+    }
+    if (!r.answer.empty())
+        Send(r.answer);
 }
 
 void ScaleLoop::HandleOperatorLine(const std::string& line, bool& quit) {
@@ -234,7 +261,8 @@ int ScaleLoop::Run(int signalFd) {
         model_.Advance(std::chrono::duration<double>(now - lastAdvance_).count());
         lastAdvance_ = now;
         CheckPeer();
-        if (o_.mode == SendMode::Continuous && o_.format != FrameFormat::Nci && now >= nextFrame) {
+        if (o_.mode == SendMode::Continuous && o_.format != FrameFormat::Nci &&
+            o_.format != FrameFormat::Xk3190Comandos && now >= nextFrame) {
             SendFrame(false);
             nextFrame += period;
             if (nextFrame < now) // the machine stalled: do not send a burst to catch up

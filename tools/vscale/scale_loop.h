@@ -3,6 +3,7 @@
 #pragma once
 
 #include "commands.h"
+#include "frames_xk3190.h"
 #include "options.h"
 #include "pty.h"
 #include "weight_model.h"
@@ -31,6 +32,7 @@ class ScaleLoop {
     void SendFrame(bool byOperator);
     void Send(const std::string& bytes);
     void AnswerNci(const std::string& command);
+    void AnswerXk3190(const std::string& request);
     void Flush();
     void Log(const std::string& text) const;
 
@@ -38,6 +40,7 @@ class ScaleLoop {
     VirtualPort& port_;
     WeightModel& model_;
     CommandSplitter splitter_;
+    Xk3190Requests xkRequests_;
     bool peer_ = false;
     bool stdinOpen_;
     std::string stdinLine_;

@@ -70,9 +70,11 @@ inline TRegistro Leer(const String& bytes, TBasculaParser& p) {
 }
 
 // The same bytes in pieces of one character: the framing waits for what it needs.
-inline void CompararPorPiezas(const Fila& f, const TRegistro& entero, Pr protocolo) {
+inline void CompararPorPiezas(const Fila& f, const TRegistro& entero, Pr protocolo,
+                              const TOpcionesXk3190& xk = {}) {
     TBasculaParser p;
     p.SetProtocolo(protocolo);
+    p.SetOpcionesXk3190(xk);
     TRegistro r;
     p.SetUnidad(u"xx");
     p.OnPeso = [&](TBasculaParser*, double neto, double bruto, double tara, bool estable,
@@ -90,11 +92,13 @@ inline void CompararPorPiezas(const Fila& f, const TRegistro& entero, Pr protoco
     }
 }
 
-inline void Comprobar(const Fila& f, Pr protocolo = Pr::pbAuto) {
+// xk: what the XK3190 protocols are told about the indicator.
+inline void Comprobar(const Fila& f, Pr protocolo = Pr::pbAuto, const TOpcionesXk3190& xk = {}) {
     TBasculaParser p;
     p.SetProtocolo(protocolo);
+    p.SetOpcionesXk3190(xk);
     const TRegistro r = Leer(f.bytes, p);
-    CompararPorPiezas(f, r, protocolo);
+    CompararPorPiezas(f, r, protocolo, xk);
     const std::string nombre = U8(f.bytes) + " #" + std::to_string(static_cast<int>(protocolo));
     switch (f.que) {
     case TQue::Nada:

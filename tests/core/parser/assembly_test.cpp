@@ -7,13 +7,13 @@
 
 namespace {
 
-// Protocol 9 names no decoder, so every non-blank frame becomes a reading: the
+// Protocol 99 names no decoder, so every non-blank frame becomes a reading: the
 // readings then show exactly which frames were cut.
 class Corte : public ::testing::Test {
   protected:
     TBasculaParser p;
     TGrabadora g{p};
-    void SetUp() override { p.SetProtocolo(static_cast<TProtocoloBascula>(14)); }
+    void SetUp() override { p.SetProtocolo(static_cast<TProtocoloBascula>(99)); }
 };
 
 String Repetir(char16_t c, std::size_t n) {
@@ -90,7 +90,7 @@ TEST_F(Corte, LineEndsCutFramesAndPairsCountOnce) {
     };
     for (const auto& c : casos) {
         TBasculaParser q;
-        q.SetProtocolo(static_cast<TProtocoloBascula>(14));
+        q.SetProtocolo(static_cast<TProtocoloBascula>(99));
         TGrabadora h(q);
         q.FeedData(c.datos);
         EXPECT_EQ(h.Tramas(), c.tramas) << U8(c.datos);
@@ -159,7 +159,7 @@ TEST_F(Corte, SameFramesWhereverThePiecesAreCut) {
     }
     for (std::uint32_t maxPieza : {1u, 3u, 17u, 64u, 200u}) {
         TBasculaParser q;
-        q.SetProtocolo(static_cast<TProtocoloBascula>(14));
+        q.SetProtocolo(static_cast<TProtocoloBascula>(99));
         TGrabadora h(q);
         TCortador ref;
         String unido;
@@ -225,7 +225,7 @@ TEST_F(Corte, OddCharactersPassThroughUntouched) {
 }
 
 TEST_F(Corte, UnknownProtocolReportsZeroNotStableUnitKept) {
-    for (int valor : {14, 200, 255}) {
+    for (int valor : {99, 200, 255}) {
         TBasculaParser q;
         TGrabadora h(q);
         q.SetProtocolo(static_cast<TProtocoloBascula>(valor));

@@ -47,12 +47,15 @@ void Comprobar(const Fila& f) {
     p.OnEstado = [&](TBasculaParser*, TEstadoPeso e, const String&) { estados.push_back(e); };
     p.FeedData(f.bytes);
     const std::string nombre = std::string(f.regla) + ": " + U8(f.bytes);
-    EXPECT_TRUE(estados.empty()) << nombre;
     if (!f.lee) {
+        // Nothing read; a stream of such frames only tells the operator so.
+        for (TEstadoPeso e : estados)
+            EXPECT_EQ(e, TEstadoPeso::FormatoNoReconocido) << nombre;
         EXPECT_TRUE(g.lecturas.empty()) << nombre << " read " << g.lecturas[0].bruto;
         EXPECT_EQ(p.HistorialCount(), 0) << nombre;
         return;
     }
+    EXPECT_TRUE(estados.empty()) << nombre;
     ASSERT_EQ(g.lecturas.size(), 1u) << nombre;
     EXPECT_DOUBLE_EQ(g.lecturas[0].bruto, f.peso) << nombre;
     EXPECT_EQ(g.lecturas[0].unidad, f.unidad) << nombre;
@@ -63,9 +66,9 @@ void Comprobar(const Fila& f) {
 
 TEST(Confianza, CadaReglaConSuTrampa) {
     const String igualInverso = Repetida(u"=000.3000");
-    const String signoDetras = Repetida(u"=00.1000-");
     // Frames of the traps that a family now claims (B-Tek's extended string, Flintec's
-    // answers, Pavone, Shinko and Shimadzu, Digi-Star's lock) are read by that family,
+    // answers, Pavone, Shinko and Shimadzu, Digi-Star's lock, the XK3190 frames) are
+    // read by that family,
     // as its own table shows; these rows are the frames no family claims.
     const Fila filas[] = {
         // A run of digits longer than any display: fields run together.
@@ -81,19 +84,16 @@ TEST(Confianza, CadaReglaConSuTrampa) {
         Lee("several numbers", u"     176.30 g ? 00:00:15\r\n", 176.3, u"g"), // a time after it
 
         // Letters glued to the number on both sides.
-        Nada("glued both sides", u"WG004.139kg3D\r\n"),
-        Nada("glued both sides", u"WN-01.250kg20\r\n"),
+        Nada("glued both sides", u"GW004.139kg3D\r\n"),
         Lee("glued both sides", u"+0012,345KG\r\n", 12.345, u"kg"),
         Lee("glued both sides", u" g+001234 lb\r\n", 1234, u"lb"),
 
         // Letters glued behind it must be its unit.
-        Nada("glued letters", u"\x02+00123421D\x03"),
-        Nada("glued letters", u"   12.34GG \r\n"), Nada("code between digits", u"01GA234\r\n"),
+                Nada("glued letters", u"   12.34GG \r\n"), Nada("code between digits", u"01GA234\r\n"),
         Nada("code between digits", u"$01t75\r"), Lee("glued letters", u"10.5lb\r\n", 10.5, u"lb"),
 
         // A sign right after the digits: a trailing sign, a mark in place of the last
         // digit, a second number.
-        Nada("sign after the digits", signoDetras.c_str()),
         Nada("sign after the digits", u"\x02  153-\r"),
         Nada("sign after the digits", u"\x02 15-0\r"), Nada("sign after the digits", u"12-3\r\n"),
         Lee("sign after the digits", u"\x02- 142.5\r", -142.5, u"xx"),
@@ -116,7 +116,7 @@ TEST(Confianza, CadaReglaConSuTrampa) {
                                  u"001250\r\n\x03"),
         Nada("implied decimals", u"\x02"
                                  u"01250\x03"),
-        Nada("implied decimals", u"\x02-000500119\x03"), Nada("implied decimals", u"001250\r\n"),
+        Nada("implied decimals", u"001250\r\n"),
         Lee("implied decimals", u"0012.50\r\n", 12.5, u"xx"),
         Lee("implied decimals", u"+0012345 kg\r\n", 12345, u"kg"),
         Lee("implied decimals", u"  1250\r\n", 1250, u"xx"),
@@ -206,15 +206,15 @@ TEST(VigiaFormato, ElLectorAvisaYUnaLecturaTermina) {
     };
     ASSERT_TRUE(Leer(p, g, u"   3.000 kg"));
     for (int i = 0; i < TVigiaFormato::kTramas - 1; ++i)
-        EXPECT_FALSE(Leer(p, g, u"WG004.139kg3D"));
+        EXPECT_FALSE(Leer(p, g, u"GW004.139kg3D"));
     EXPECT_TRUE(estados.empty());
     // A command answer that carries no weight is placed: it neither counts nor ends.
     EXPECT_FALSE(Leer(p, g, u"S I"));
     EXPECT_TRUE(estados.empty());
-    EXPECT_FALSE(Leer(p, g, u"WG004.139kg3D"));
+    EXPECT_FALSE(Leer(p, g, u"GW004.139kg3D"));
     ASSERT_EQ(estados.size(), 1u);
     EXPECT_EQ(estados[0], TEstadoPeso::FormatoNoReconocido);
-    EXPECT_EQ(tramas[0], u"WG004.139kg3D");
+    EXPECT_EQ(tramas[0], u"GW004.139kg3D");
     EXPECT_EQ(p.Estado(), TEstadoPeso::FormatoNoReconocido);
     EXPECT_EQ(p.UltimoPesoBruto(), 3);
     EXPECT_FALSE(Leer(p, g, u"$101250"));
@@ -228,7 +228,7 @@ TEST(VigiaFormato, ElLectorAvisaYUnaLecturaTermina) {
 
     ASSERT_TRUE(Leer(p, g, u"   3.500 kg"));
     EXPECT_EQ(p.Estado(), TEstadoPeso::Peso);
-    EXPECT_FALSE(Leer(p, g, u"WG004.139kg3D"));
+    EXPECT_FALSE(Leer(p, g, u"GW004.139kg3D"));
     EXPECT_EQ(estados.size(), 4u); // a new run starts from nothing
 
     // Reset, as on connecting, forgets the run.
@@ -250,7 +250,7 @@ TEST(VigiaFormato, SoloEnLaLecturaAutomatica) {
         std::size_t estados = 0;
         p.OnEstado = [&](TBasculaParser*, TEstadoPeso, const String&) { ++estados; };
         for (int i = 0; i < 10; ++i)
-            p.FeedData(u"WG004.139kg3D\r\n");
+            p.FeedData(u"GW004.139kg3D\r\n");
         EXPECT_EQ(estados, 0u) << static_cast<int>(pr);
         EXPECT_EQ(p.Estado(), TEstadoPeso::Peso) << static_cast<int>(pr);
     }

@@ -31,6 +31,10 @@ const Caso kCasos[] = {
     {"nci", u"\n  12.34lb\r\n00\r\x03\n02\r\x03", true, Pr::pbNci, 2, 2},
     {"sma", u"\n 1G       5.025lb \r\n 1GM      7.650kg \r", true, Pr::pbSma, 2, 2},
     {"stx", u"\x02   12.34LG \r\n\r+001234  lb g  \x03", true, Pr::pbStxCodigos, 2, 2},
+    {"xk3190", u"\x02+00123421D\x03\x02-000500119\x03", true, Pr::pbXk3190Continuo, 2, 2},
+    {"xk3190_w", u"WG004.139kg3D\r\n         OL23\r\n", true, Pr::pbXk3190Continuo, 2, 2},
+    // Every "=" frame is the family's, whether or not its order is known yet.
+    {"xk3190_igual", u"=000.3000=000.3000=543.2100=", true, Pr::pbXk3190Continuo, 3, 3},
     // A line opened amid the stream, and a stray line: the family still wins, and the
     // count says how sure.
     {"sics_con_ruido", u"0 g\r\nS S     100.00 g\r\nhola\r\nS S     100.00 g\r\n", true,
