@@ -4,6 +4,7 @@
 
 #include "Controles.h"
 #include "Integracion.h"
+#include "ListaHistorial.h"
 #include "PaginaIntegracion.h"
 #include "VigiaEnlace.h"
 #include "frm_MainBascula.h"
@@ -18,6 +19,14 @@ void TfrmMainBascula::CrearIntegracion() {
     v.Capturar = [this] { btnCapturarClick(); };
     v.Rechazo = [this] { return RechazoOrdenExterna(); };
     v.Linea = [this](const QString& Texto) { AgregarLinea(memTerminal, Texto); };
+    v.Historial = [this] {
+        const TModeloHistorial& m = *lvHistorial->Modelo();
+        QList<TCaptura> r;
+        r.reserve(m.rowCount());
+        for (int i = 0; i < m.rowCount(); ++i)
+            r << m.Captura(i);
+        return r;
+    };
     FIntegracion = std::make_unique<TIntegracion>(FConfig->ConfigFilePath(), std::move(v));
 
     TPaginaIntegracion::TVentana p;

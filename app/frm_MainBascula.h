@@ -28,7 +28,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTableWidget;
 class QTimer;
 class TBasculaConfig;
 class TJuezFamilia;
@@ -45,6 +44,7 @@ class TSerialDevice;
 enum class TEnlace;
 struct TLectura;
 class TTerminalDiferido;
+class TListaHistorial;
 
 // What the window takes from outside, given at construction. Every member has a
 // working default, so the program passes a default-constructed value; tests set
@@ -144,7 +144,7 @@ class TfrmMainBascula : public QWidget {
     QLabel* lblTotalCapturas{};
     QPushButton* btnExportarCSV{};
     QPushButton* btnLimpiarHistorial{};
-    QTableWidget* lvHistorial{};
+    TListaHistorial* lvHistorial{};
     // Settings page
     QGroupBox* gbPuertoSerie{};
     QLabel* lblDataBits{};
@@ -352,6 +352,8 @@ class TfrmMainBascula : public QWidget {
     // until the operator picks or connects another.
     String FPuertoGuardadoAusente;
     bool FAvisoGuardarAlConectar = false;
+    // The history's bound has been said since the list was last emptied.
+    bool FAvisoHistorialMax = false;
     // Polling into a line that takes nothing holds back instead of blocking the
     // window on every tick.
     TRetencionSondeo FRetencionSondeo;

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QTableWidget>
+#include "ListaHistorial.h"
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>

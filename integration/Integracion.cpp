@@ -21,6 +21,7 @@ TAjustesApi AjustesApi(const TAjustesIntegracion& A) {
     r.Token = A.ApiToken;
     r.Origenes = Origenes(A.ApiOrigins);
     r.TodasInterfaces = A.ApiAllInterfaces;
+    r.MaxCapturas = A.HistorialMax;
     return r;
 }
 
@@ -57,7 +58,7 @@ bool MismoMqtt(const TAjustesIntegracion& a, const TAjustesIntegracion& b) {
 TIntegracion::TIntegracion(std::filesystem::path ConfigFile, TVentana Ventana, QObject* Padre)
     : QObject(Padre), FConfigFile(std::move(ConfigFile)), FVentana(std::move(Ventana)) {
     TServidorApi::TEnlace enlace;
-    enlace.Capturas = [this] { return FCapturas; };
+    enlace.Capturas = [this] { return FVentana.Historial ? FVentana.Historial() : QList<TCaptura>(); };
     enlace.Ejecutar = [this](TOrdenApi Orden) {
         if (FVentana.Rechazo)
             if (QString motivo = FVentana.Rechazo(); !motivo.isEmpty())
@@ -183,7 +184,6 @@ void TIntegracion::Lectura(const TLectura& L) {
 }
 
 void TIntegracion::Captura(const TCaptura& C) {
-    FCapturas.append(C);
     QString error;
     if (FRegistro.Agregar(C.Momento.date(), C.Celdas, error)) {
         if (FRegistroFallando) {
@@ -204,7 +204,6 @@ void TIntegracion::Captura(const TCaptura& C) {
 }
 
 void TIntegracion::HistorialVaciado() {
-    FCapturas.clear();
     FApi->HistorialVaciado();
 }
 

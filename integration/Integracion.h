@@ -22,11 +22,13 @@ class TPublicadorMqtt;
 class TIntegracion : public QObject {
   public:
     // What the window lends: its handlers for F2..F5, why it would refuse a
-    // command now ("" when it would not), and its terminal.
+    // command now ("" when it would not), its terminal, and its history (read
+    // when the API starts; the window's list is the one copy kept meanwhile).
     struct TVentana {
         std::function<void()> Cero, Tara, BorrarTara, Capturar;
         std::function<QString()> Rechazo;
         std::function<void(const QString&)> Linea;
+        std::function<QList<TCaptura>()> Historial;
     };
 
     // ConfigFile: the settings file; the MQTT spool lives beside it.
@@ -68,7 +70,6 @@ class TIntegracion : public QObject {
     QString FEstadoRegistro;
     bool FRegistroFallando = false;
     TLectura FUltima;
-    QList<TCaptura> FCapturas;
     std::unique_ptr<TServidorApi> FApi;
     std::unique_ptr<TPublicadorMqtt> FMqtt;
 };

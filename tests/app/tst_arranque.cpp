@@ -7,7 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTableWidget>
+#include "ListaHistorial.h"
 #include <QTimer>
 
 #include "AppTest.h"

@@ -8,7 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTableWidget>
+#include "ListaHistorial.h"
 #include <QTextBlock>
 #include <csignal>
 #ifndef _WIN32
@@ -37,11 +37,15 @@ void Pulsar(TfrmMainBascula& f, QAbstractButton* b) {
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
-QStringList Fila(const QTableWidget* lv, int fila) {
+QStringList Fila(const TListaHistorial* lv, int fila) {
     QStringList r;
     for (int c = 0; c < lv->columnCount(); ++c)
-        r << (lv->item(fila, c) ? lv->item(fila, c)->text() : QStringLiteral("<null>"));
+        r << (fila < lv->rowCount() ? lv->Texto(fila, c) : QStringLiteral("<null>"));
     return r;
+}
+
+QModelIndex Celda(const TListaHistorial* lv, int fila, int columna) {
+    return lv->model()->index(fila, columna);
 }
 
 QByteArray Leer(const QString& ruta) {
@@ -99,9 +103,11 @@ class TstHistorial : public QObject {
                  QStringLiteral("[CAPTURA] Guardado: 0.000 kg (Neto)"));
         QVERIFY(e.Dialogos->Cajas.empty());
         // Cells keep their column's alignment; nothing is selected.
-        QVERIFY(f->lvHistorial->item(0, 3)->textAlignment() & Qt::AlignRight);
-        QVERIFY(f->lvHistorial->item(0, 7)->textAlignment() & Qt::AlignLeft);
-        QVERIFY(f->lvHistorial->selectedItems().isEmpty());
+        QVERIFY(Celda(f->lvHistorial, 0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                Qt::AlignRight);
+        QVERIFY(Celda(f->lvHistorial, 0, 7).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                Qt::AlignLeft);
+        QVERIFY(!f->lvHistorial->selectionModel()->hasSelection());
     }
 
     // A reading with tare and a unit other than kg, in the decimals of the settings.
@@ -204,10 +210,10 @@ class TstHistorial : public QObject {
         for (int i = 0; i < 60; ++i)
             f->btnCapturarClick();
         QApplication::processEvents();
-        const QRect fila = f->lvHistorial->visualItemRect(f->lvHistorial->item(59, 0));
+        const QRect fila = f->lvHistorial->visualRect(Celda(f->lvHistorial, 59, 0));
         QVERIFY(f->lvHistorial->viewport()->rect().intersects(fila));
         QVERIFY(!f->lvHistorial->viewport()->rect().intersects(
-            f->lvHistorial->visualItemRect(f->lvHistorial->item(0, 0))));
+            f->lvHistorial->visualRect(Celda(f->lvHistorial, 0, 0))));
     }
 
     void copiar_data() {
