@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 TRitmoPintado::TRitmoPintado(QWidget* Ventana, int PeriodoMs, int DemoraMs, TPonerTexto PonerTexto)
     : FVentana(Ventana), FPeriodoMs(PeriodoMs), FDemoraMs(DemoraMs),
@@ -35,8 +36,11 @@ bool TRitmoPintado::Aplazar(const QEvent* Evento) {
     }
     // Kept texts go with any repaint, not only the one that was waiting for them.
     PonerTextos();
-    FInmediato = false;
-    FUltimo.start();
+    // A repaint let through out of turn (a LED's blink, the user's input) does not
+    // start a period: a slow scale's next batch, due about then, would wait behind
+    // it for a timer of its own.
+    if (!std::exchange(FInmediato, false) || !FUltimo.isValid())
+        FUltimo.start();
     FRespaldo.stop();
     return false;
 }
