@@ -200,6 +200,81 @@ class TstHistorial : public QObject {
         QCOMPARE(f->lblTotalCapturas->text(), QStringLiteral("Total capturas: 1"));
     }
 
+    // The list keeps the newest HistorialMax rows; the oldest leave it, numbers go on,
+    // and the bound is said once. The export holds what the list holds; the capture
+    // log keeps every capture.
+    void limiteHistorial_data() {
+        QTest::addColumn<QByteArray>("maximo");
+        QTest::addColumn<int>("capturas");
+        QTest::addColumn<QStringList>("numeros");
+        QTest::addColumn<int>("avisos");
+        QTest::newRow("por debajo") << QByteArray("3") << 3 << QStringList{"1", "2", "3"} << 0;
+        QTest::newRow("una de más") << QByteArray("3") << 4 << QStringList{"2", "3", "4"} << 1;
+        QTest::newRow("muchas de más")
+            << QByteArray("3") << 10 << QStringList{"8", "9", "10"} << 1;
+        QTest::newRow("de una fila") << QByteArray("1") << 3 << QStringList{"3"} << 1;
+        QTest::newRow("cero vale una") << QByteArray("0") << 2 << QStringList{"2"} << 1;
+        QTest::newRow("sin la clave")
+            << QByteArray() << 12 << [] {
+                   QStringList r;
+                   for (int i = 1; i <= 12; ++i)
+                       r << QString::number(i);
+                   return r;
+               }() << 0;
+    }
+    void limiteHistorial() {
+        QFETCH(QByteArray, maximo);
+        QFETCH(int, capturas);
+        QFETCH(QStringList, numeros);
+        QFETCH(int, avisos);
+        TEntorno e;
+        const QString registro = e.Dir.filePath(QStringLiteral("registro"));
+        QVERIFY(QDir().mkpath(registro));
+        QByteArray ini = "[Integracion]\r\nCaptureLogFolder=" + registro.toUtf8() + "\r\n";
+        if (!maximo.isEmpty())
+            ini += "HistorialMax=" + maximo + "\r\n";
+        e.EscribirIni(ini);
+        auto f = e.Crear();
+        LecturaConTara(*f);
+        for (int i = 0; i < capturas; ++i)
+            f->btnCapturarClick();
+        QStringList enLista;
+        for (int i = 0; i < f->lvHistorial->rowCount(); ++i)
+            enLista << f->lvHistorial->Texto(i, 0);
+        QCOMPARE(enLista, numeros);
+        QCOMPARE(f->lblTotalCapturas->text(),
+                 QStringLiteral("Total capturas: %1").arg(numeros.size()));
+        const auto lineas = [&] {
+            int n = 0;
+            for (QTextBlock b = f->memTerminal->document()->begin(); b.isValid(); b = b.next())
+                n += b.text().startsWith(QString::fromUtf8("[CAPTURA] El historial guarda las "
+                                                           "últimas "));
+            return n;
+        };
+        QCOMPARE(lineas(), avisos);
+
+        const QString ruta = e.Dir.filePath(QStringLiteral("pesadas.csv"));
+        e.Dialogos->RespuestaGuardar = ruta;
+        f->btnExportarCSVClick();
+        QByteArray esperado = kBom + kCabecera;
+        for (int i = 0; i < f->lvHistorial->rowCount(); ++i)
+            esperado += Fila(f->lvHistorial, i).join(u';').toUtf8() + "\r\n";
+        QCOMPARE(Leer(ruta), esperado);
+
+        const QStringList dias = QDir(registro).entryList(QDir::Files);
+        QCOMPARE(dias.size(), 1);
+        QCOMPARE(Leer(QDir(registro).filePath(dias[0])).count("\r\n"), capturas + 1);
+
+        // Emptied, the list starts over from 1 and says its bound again when it fills.
+        e.Dialogos->RespuestaPregunta = true;
+        f->btnLimpiarHistorialClick();
+        for (int i = 0; i < capturas; ++i)
+            f->btnCapturarClick();
+        QCOMPARE(f->lvHistorial->Texto(f->lvHistorial->rowCount() - 1, 0),
+                 QString::number(capturas));
+        QCOMPARE(lineas(), 2 * avisos);
+    }
+
     // The newest row is brought into view, however long the list.
     void ultimaFilaVisible() {
         TEntorno e;
