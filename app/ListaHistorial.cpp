@@ -55,7 +55,8 @@ int TModeloHistorial::SiguienteNumero() const {
 void TModeloHistorial::Agregar(const TCaptura& C) {
     TFila f;
     f.Datos = C;
-    f.Datos.Celdas.clear();
+    // Not clear(): a shared list cleared keeps a buffer of its old capacity.
+    f.Datos.Celdas = QStringList();
     // A row's unit is almost always the one before: one text for all of them.
     if (f.Datos.Unidad == FUnidad)
         f.Datos.Unidad = FUnidad;
