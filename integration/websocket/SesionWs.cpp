@@ -37,6 +37,7 @@ void TSesionWs::Iniciar() {
     FWs.text(true);
     // Called inside Beast's read, so the drop waits for it to return.
     FWs.control_callback([this](websocket::frame_type, beast::string_view Datos) {
+        Actividad();
         if (!Gastar(Datos.size() + CosteControl))
             asio::post(FWs.get_executor(), [self = shared_from_this()] { self->Abortar(); });
     });
@@ -55,6 +56,7 @@ void TSesionWs::Iniciar() {
 
 void TSesionWs::Leer() {
     FWs.async_read(FEntrada, [self = shared_from_this()](beast::error_code Ec, std::size_t N) {
+        self->Actividad();
         if (Ec || self->FTerminada) {
             self->Terminar(Ec == websocket::error::closed ? TFinWs::Cerrada : TFinWs::Cortada);
             return;
@@ -101,6 +103,7 @@ void TSesionWs::Escribir() {
     FWs.async_write(asio::buffer(*FCola.front()),
                     [self = shared_from_this()](beast::error_code Ec, std::size_t) {
                         self->FEscribiendo = false;
+                        self->Actividad();
                         if (Ec || self->FTerminada) {
                             self->FCola.clear();
                             self->FPendiente = 0;
@@ -114,10 +117,10 @@ void TSesionWs::Escribir() {
                     });
 }
 
-void TSesionWs::Vigilar(TReloj::time_point Ahora, TReloj::duration Periodo) {
+bool TSesionWs::Vigilar(TReloj::time_point Ahora, TReloj::duration Periodo) {
     if (FTerminada || FWs.is_open()) {
         FNoAbiertaDesde.reset();
-        return;
+        return false;
     }
     // Beast is answering a handshake, closing, or discarding what a client sends
     // after a protocol error: that has a deadline of our own.
@@ -125,6 +128,12 @@ void TSesionWs::Vigilar(TReloj::time_point Ahora, TReloj::duration Periodo) {
         FNoAbiertaDesde = Ahora;
     else if (Ahora - *FNoAbiertaDesde + Periodo >= FLimites.Cierre)
         Abortar();
+    return !FTerminada;
+}
+
+void TSesionWs::Actividad() {
+    if (FEnlace.Actividad && !FTerminada)
+        FEnlace.Actividad();
 }
 
 void TSesionWs::Abortar() {
