@@ -36,11 +36,13 @@ bool TRitmoPintado::Aplazar(const QEvent* Evento) {
     }
     // Kept texts go with any repaint, not only the one that was waiting for them.
     PonerTextos();
-    // A repaint let through out of turn (a LED's blink, the user's input) does not
-    // start a period: a slow scale's next batch, due about then, would wait behind
+    // A repaint of a change that came by itself, with no batch (the LED going off)
+    // starts no period: a slow scale's next batch, due about then, would wait behind
     // it for a timer of its own.
-    if (!std::exchange(FInmediato, false) || !FUltimo.isValid())
+    if (!(std::exchange(FInmediato, false) && std::exchange(FSinPeriodo, false)) ||
+        !FUltimo.isValid())
         FUltimo.start();
+    FSinPeriodo = false;
     FRespaldo.stop();
     return false;
 }
@@ -53,7 +55,9 @@ void TRitmoPintado::Entrada(const QEvent* Evento) {
     PintarYa();
 }
 
-void TRitmoPintado::PintarYa() {
+void TRitmoPintado::PintarYa(bool EmpiezaPeriodo) {
+    // Without a period only if nothing asked since the last repaint starts one.
+    FSinPeriodo = !EmpiezaPeriodo && (!FInmediato || FSinPeriodo);
     FInmediato = true;
     if (FRespaldo.isActive())
         Pintar();

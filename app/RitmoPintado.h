@@ -35,8 +35,10 @@ class TRitmoPintado {
     // before it is delivered; other events are ignored.
     void Entrada(const QEvent* Evento);
     // A change that is only seen if painted as it happens (a LED's blink): the
-    // waiting repaint, or the next one, goes now.
-    void PintarYa();
+    // waiting repaint, or the next one, goes now. EmpiezaPeriodo false: the change
+    // came alone, not with received data, and the repaint that shows it leaves the
+    // pace as it was.
+    void PintarYa(bool EmpiezaPeriodo = true);
 
     // A label's text that only matters once it is painted (a counter, the last
     // frame of a stream). Setting a text costs more than painting it (a relayout
@@ -63,5 +65,6 @@ class TRitmoPintado {
     QElapsedTimer FUltimo;   // since the last repaint let through
     QTimer FRespaldo;        // running exactly while a repaint or a text waits
     bool FInmediato = false; // input came: the next repaint does not wait
+    bool FSinPeriodo = false; // and it starts no period
     std::vector<std::pair<QLabel*, QString>> FTextos; // kept for the next repaint
 };

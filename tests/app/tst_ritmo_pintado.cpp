@@ -111,6 +111,37 @@ class TstRitmoPintado : public QObject {
             QCOMPARE(v.Pintado, QColor(Qt::blue));
     }
 
+    // A change painted at once that came alone (a LED going off) leaves the pace as
+    // it was: a change right after it, the period being over, is painted at once too
+    // rather than waiting for a timer. One that came with data starts a period.
+    void aDestiempoSinPeriodo_data() {
+        QTest::addColumn<bool>("empiezaPeriodo");
+        QTest::addColumn<bool>("siguienteAlMomento");
+        QTest::newRow("con datos: empieza un periodo") << true << false;
+        QTest::newRow("solo: no lo empieza") << false << true;
+    }
+    void aDestiempoSinPeriodo() {
+        QFETCH(bool, empiezaPeriodo);
+        QFETCH(bool, siguienteAlMomento);
+        TVentana v(500, 60000);
+        Mostrar(v);
+        Cambiar(v, Qt::red); // paced: a period starts
+        QTest::qWait(520);
+        const int antes = v.Pintados;
+        v.Ritmo.PintarYa(empiezaPeriodo);
+        Cambiar(v, Qt::green);
+        QCOMPARE(v.Pintados, antes + 1);
+        QElapsedTimer t;
+        t.start();
+        Cambiar(v, Qt::blue);
+        if (siguienteAlMomento) {
+            QCOMPARE(v.Pintados, antes + 2);
+            QCOMPARE(v.Pintado, QColor(Qt::blue));
+        } else if (t.elapsed() < 500) { // a machine this slow proves nothing here
+            QCOMPARE(v.Pintados, antes + 1);
+        }
+    }
+
     // The first beat after the period paints what changed meanwhile, long before
     // the timer would.
     void elLatidoPintaLoPendiente() {
