@@ -63,6 +63,15 @@ void TRitmoPintado::PintarYa(bool EmpiezaPeriodo) {
         Pintar();
 }
 
+void TRitmoPintado::Llegada() {
+    // Within a delay of a period counts as a period: the gap between two frames of
+    // a slow scale jitters around it.
+    const bool lenta = !FLlegada.isValid() || FLlegada.elapsed() >= FPeriodoMs - FDemoraMs;
+    FLlegada.start();
+    if (lenta)
+        PintarYa();
+}
+
 void TRitmoPintado::Latido() {
     if (FRespaldo.isActive() && FUltimo.elapsed() >= FPeriodoMs)
         Pintar();

@@ -31,6 +31,11 @@ class TRitmoPintado {
     bool Aplazar(const QEvent* Evento);
     // Something arrived: a waiting repaint whose period has run out is done now.
     void Latido();
+    // Data arrived (before it is shown). What comes more slowly than the pace, a
+    // scale sending ten frames a second, is painted as it comes: its frames are
+    // about a period apart, and making each wait a little for its turn would only
+    // cost a timer's wake-up of its own.
+    void Llegada();
     // For an event filter that sees the user's input (keys, mouse, wheel, touch)
     // before it is delivered; other events are ignored.
     void Entrada(const QEvent* Evento);
@@ -63,6 +68,7 @@ class TRitmoPintado {
     int FDemoraMs;
     TPonerTexto FPonerTexto;
     QElapsedTimer FUltimo;   // since the last repaint let through
+    QElapsedTimer FLlegada;  // since data last arrived
     QTimer FRespaldo;        // running exactly while a repaint or a text waits
     bool FInmediato = false; // input came: the next repaint does not wait
     bool FSinPeriodo = false; // and it starts no period

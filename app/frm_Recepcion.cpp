@@ -47,6 +47,7 @@ QString TextoEstado(TEstadoPeso Estado) {
 } // namespace
 
 void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
+    FRitmoPintado.Llegada();
     PonerLedRx(QColor::fromRgb(0x5EC522));
     tmrLedRxOff->stop();
     tmrLedRxOff->start();

@@ -142,6 +142,35 @@ class TstRitmoPintado : public QObject {
         }
     }
 
+    // Data that comes about a period apart (a slow scale) is painted as it comes,
+    // even a little before the period is over; data that comes faster waits its turn.
+    void llegadaLenta_data() {
+        QTest::addColumn<int>("separacionMs");
+        QTest::addColumn<bool>("alMomento");
+        QTest::newRow("un periodo, algo antes") << 420 << true;
+        QTest::newRow("en un flujo") << 20 << false;
+    }
+    void llegadaLenta() {
+        QFETCH(int, separacionMs);
+        QFETCH(bool, alMomento);
+        TVentana v(500, 100);
+        Mostrar(v);
+        v.Ritmo.Llegada();
+        Cambiar(v, Qt::red);
+        QElapsedTimer t;
+        t.start();
+        const int antes = v.Pintados;
+        QTest::qWait(separacionMs);
+        v.Ritmo.Llegada();
+        Cambiar(v, Qt::green);
+        if (alMomento) {
+            QCOMPARE(v.Pintados, antes + 1);
+            QCOMPARE(v.Pintado, QColor(Qt::green));
+        } else if (t.elapsed() < 400) { // a machine this slow proves nothing here
+            QCOMPARE(v.Pintados, antes);
+        }
+    }
+
     // The first beat after the period paints what changed meanwhile, long before
     // the timer would.
     void elLatidoPintaLoPendiente() {
