@@ -26,48 +26,49 @@ void TShape::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-bool TEtiquetaRecortada::PintaComoQLabel(const QString& Texto) const {
-    // A style sheet on the label, a parent or the application makes its style this.
-    if (textFormat() != Qt::PlainText || wordWrap() || alignment() != (Qt::AlignLeft | Qt::AlignTop) ||
-        margin() != 0 || frameWidth() != 0 || indent() > 0 || buddy() != nullptr ||
-        (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) ||
-        style()->inherits("QStyleSheetStyle"))
-        return true;
-    // Right-to-left script anywhere may reorder what sits before a line break, since
-    // the text is one paragraph; all of it begins at U+0590.
-    for (const QChar c : Texto)
-        if (c.unicode() >= 0x0590)
-            return true;
-    return false;
+QString TEtiquetaRecortada::EnUnaLinea(const QString& Texto, qsizetype Max) {
+    static const QString kSeparador = QString::fromUtf8(" \u00B6 ");
+    QString r;
+    r.reserve(Max < 0 ? Texto.size() : qMin(Texto.size(), Max));
+    for (qsizetype i = 0; i < Texto.size() && (Max < 0 || r.size() < Max); ++i) {
+        const QChar c = Texto[i];
+        if (c != u'\r' && c != u'\n') {
+            r += c;
+            continue;
+        }
+        while (i + 1 < Texto.size() && (Texto[i + 1] == u'\r' || Texto[i + 1] == u'\n'))
+            ++i;
+        r += kSeparador;
+    }
+    if (Max >= 0 && r.size() > Max)
+        r.truncate(Max);
+    return r;
+}
+
+QSize TEtiquetaRecortada::sizeHint() const {
+    // Measured as a QLabel measures its one line of plain text.
+    const QMargins m = contentsMargins();
+    const QSize texto =
+        fontMetrics()
+            .boundingRect(0, 0, 2000, 2000, Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs,
+                          EnUnaLinea(text()))
+            .size();
+    return QSize(texto.width() + m.left() + m.right() + 2 * margin(),
+                 texto.height() + m.top() + m.bottom() + 2 * margin());
 }
 
 void TEtiquetaRecortada::paintEvent(QPaintEvent* e) {
-    const QString texto = text();
-    // Lines are at least a font height apart, or less where the font's leading is
-    // negative; a pixel less for rounding, and one line more for one that only
-    // begins inside the area.
-    const QRect cr = contentsRect();
-    const QFontMetricsF fm(font());
-    const qreal paso = qMax<qreal>(1, qMin(fm.height(), fm.lineSpacing()) - 1);
-    const int lineas = static_cast<int>(qMax(0, e->rect().bottom() + 1 - cr.top()) / paso) + 2;
-    qsizetype corte = -1;
-    for (int i = 0; i < lineas; ++i) {
-        corte = texto.indexOf(u'\n', corte + 1);
-        if (corte < 0)
-            break;
-    }
-    if (corte < 0 || PintaComoQLabel(texto)) {
-        QLabel::paintEvent(e);
-        return;
-    }
+    // No character is narrower than a pixel that counts: what lies past the painted
+    // area's right edge is never laid out (left-aligned, the only way it is used).
+    const QRect cr = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const bool izquierda = !(alignment() & (Qt::AlignRight | Qt::AlignHCenter));
+    const qsizetype caben = izquierda ? qMax(0, e->rect().right() + 1 - cr.left()) + 1 : -1;
     QPainter p(this);
     drawFrame(&p);
     QStyleOption opt;
     opt.initFrom(this);
-    // A QLabel expands tabs, although alignment() does not say so.
-    style()->drawItemText(&p, cr,
-                          Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextForceLeftToRight,
-                          opt.palette, isEnabled(), texto.left(corte), foregroundRole());
+    style()->drawItemText(&p, cr, int(alignment()) | Qt::TextSingleLine | Qt::TextExpandTabs,
+                          opt.palette, isEnabled(), EnUnaLinea(text(), caben), foregroundRole());
 }
 
 TPageControl::TPageControl(QWidget* Parent) : QWidget(Parent), FTabs(new QTabBar(this)) {

@@ -27,21 +27,22 @@ private:
     QColor FBrush = Qt::white;
 };
 
-// A plain-text label that lays out only the lines reaching the area being painted.
-// A label grown to a text of many lines in a slot of one or two (a batch of many
-// frames in the last-frame line) would otherwise shape every hidden line at each
-// paint. It paints exactly as a QLabel does; any setting or text where lines below
-// could change those above (right-to-left script, other alignments, word wrap,
-// frames, style sheets) is painted by QLabel itself.
+// The last-frame label: its text on one line, each run of line ends (between two
+// frames of a batch, or inside one frame, as NCI's weight and status lines) shown as
+// " ¶ ", so a frame of two lines never squeezes into a slot of one. Only as much of
+// the text as reaches the area being painted is laid out: a batch of many frames
+// would otherwise be shaped whole at each paint. Its size hint is that one line's.
 class TEtiquetaRecortada : public QLabel {
 public:
     using QLabel::QLabel;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Texto as it shows: each run of CR and LF as one separator; at most Max
+    // characters of it when Max is not negative.
+    static QString EnUnaLinea(const QString& Texto, qsizetype Max = -1);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
-
-private:
-    bool PintaComoQLabel(const QString& Texto) const;
 };
 
 // Tabs on top, pages below with a 4 px frame on the sides and bottom; the page's

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include "AvisoVisor.h"
 #include "EsperaRespuesta.h"
 #include "TerminalDiferido.h"
 #include "TextoVisible.h"
@@ -29,22 +30,48 @@ QString TramaSimulada(bool Estable, double Peso) {
            QStringLiteral("kg\r\n");
 }
 
+// Marks the parser's events while it runs as the operator's own, not the scale's.
+struct TOrdenLocal {
+    bool& Marca;
+    explicit TOrdenLocal(bool& M) : Marca(M) { Marca = true; }
+    ~TOrdenLocal() { Marca = false; }
+    TOrdenLocal(const TOrdenLocal&) = delete;
+    TOrdenLocal& operator=(const TOrdenLocal&) = delete;
+};
+
 } // namespace
 
 void TfrmMainBascula::btnCeroClick() {
-    FParser->PonerCero();
+    {
+        const TOrdenLocal orden(FOrdenLocal);
+        FParser->PonerCero();
+    }
     if (FSerial->Connected())
         FSerial->SendString(u"Z\r\n");
 }
 
 void TfrmMainBascula::btnTaraClick() {
-    FParser->HacerTara();
+    {
+        const TOrdenLocal orden(FOrdenLocal);
+        FParser->HacerTara();
+    }
     if (FSerial->Connected())
         FSerial->SendString(u"T\r\n");
 }
 
 void TfrmMainBascula::btnBorrarTaraClick() {
-    FParser->BorrarTara();
+    {
+        const TOrdenLocal orden(FOrdenLocal);
+        FParser->BorrarTara();
+    }
+    // The window's tare is gone, the scale's stays on display: the key seems to do
+    // nothing unless the operator is told where that tare lives.
+    if (FParser->TaraEnBascula()) {
+        const QString texto =
+            QString::fromUtf8("La báscula mantiene su tara: bórrala en la báscula.");
+        FAviso->Mostrar(texto);
+        AgregarLinea(memTerminal, QStringLiteral("[INFO] ") + texto);
+    }
 }
 
 void TfrmMainBascula::btnEnviarComandoClick() {
@@ -114,5 +141,7 @@ void TfrmMainBascula::btnGuardarAjustesClick() {
     // so the success message never follows a failed save.
     GuardarConfigDesdePantalla();
     GuardarIntegracion();
+    FAvisoGuardarAlConectar = false;
+    Avisar(QStringLiteral("ajustes"), QString());
     Dialogos().Mensaje(QString::fromUtf8("Configuración guardada correctamente."));
 }

@@ -91,8 +91,12 @@ void TfrmMainBascula::btnConectarClick() {
 
     FParser->SetProtocolo(static_cast<TProtocoloBascula>(cbProtocolo->currentIndex()));
     FParser->Reset();
+    OlvidarLectura();
 
-    if (!FSerial->Open())
+    // A save that failed is told once the port is open (or could not be), not before.
+    const bool abierto = FSerial->Open();
+    MostrarCajaPendiente();
+    if (!abierto)
         return;
     ActualizarLineasModem();
     if (chkPolling->isChecked())

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QThread>
 
@@ -167,6 +168,7 @@ void TfrmMainBascula::EjecutarTestComunicacion() {
     // 4: requests
     linea(T("[4/4] Enviando comandos de petición de peso a la báscula..."));
     const TPeticion* respondida = nullptr;
+    bool sinPeso = false; // some request got an answer that carried no reading
     for (const TPeticion& p : kPeticionesTest) {
         antes = FSerial->TotalBytesReceived();
         // Only the answer to this request is judged.
@@ -177,6 +179,14 @@ void TfrmMainBascula::EjecutarTestComunicacion() {
         const std::int64_t recibidos = FSerial->TotalBytesReceived() - antes;
         if (recibidos > 0) {
             EscucharFormato(500, 1); // the rest of the answer
+            const std::int64_t todos = FSerial->TotalBytesReceived() - antes;
+            // The scale's word for a request it does not know ("?") is no weight.
+            if (FJuez->SinLectura()) {
+                sinPeso = true;
+                linea(T("   [-] Respuesta sin peso a: %1 (%2 bytes)")
+                          .arg(T(p.Descripcion), QString::number(todos)));
+                continue;
+            }
             FJuzgando = false;
             respondida = &p;
             linea(T("   [+] ¡RESPUESTA RECIBIDA con comando: %1! (%2 bytes)")
@@ -191,12 +201,26 @@ void TfrmMainBascula::EjecutarTestComunicacion() {
         linea(T("¡BÁSCULA DETECTADA EN MODO BAJO DEMANDA!"));
         linea(T("Se ha configurado automáticamente el comando de sondeo."));
         SetTextoPollingCmd(respondida->Cmd);
-        chkPolling->setChecked(true);
-        IniciarSondeo(); // a negative period throws to the top-level handler
+        chkPolling->setChecked(true); // a family's protocol may offer its own request
+        IniciarSondeo();              // a negative period throws to the top-level handler
         NombrarFormato(true);
+        // Whoever put another request in the box, the log says which one polls.
+        if (TextoPollingCmd() != respondida->Cmd)
+            linea(T("   -> Comando de sondeo: %1").arg(edtPollingCmd->text()));
         return;
     }
     FJuzgando = false;
+
+    if (sinPeso) {
+        // Bytes came, so the wiring and the speed are right: the requests are the fault.
+        linea(kDobleRaya);
+        linea(T("DIAGNÓSTICO FINAL: LA BÁSCULA RESPONDE, PERO SIN PESO"));
+        linea(kDobleRaya);
+        linea(T("La báscula contesta a las peticiones, pero no con un peso: no conoce ninguna."));
+        linea(T("   -> Elige su protocolo en \"Protocolo / Parser:\" o escribe en \"Comando "
+                "petición:\" la petición de peso que indica su manual."));
+        return;
+    }
 
     linea(kDobleRaya);
     linea(T("DIAGNÓSTICO FINAL: NO SE HAN RECIBIDO BYTES"));

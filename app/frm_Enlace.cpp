@@ -55,9 +55,11 @@ void TfrmMainBascula::AjustarEstacion() {
     // Out of sight in the tray, closing a message box must not end the program.
     QApplication::setQuitOnLastWindowClosed(!a.MinimizarBandeja);
     QString error;
-    if (!TArranqueSistema(QCoreApplication::applicationFilePath())
-             .Aplicar(a.IniciarConSistema, error))
+    const bool arranque = TArranqueSistema(QCoreApplication::applicationFilePath())
+                              .Aplicar(a.IniciarConSistema, error);
+    if (!arranque)
         AgregarLinea(memTerminal, QStringLiteral("[ERROR] ") + error);
+    Avisar(QStringLiteral("arranque"), arranque ? QString() : error);
 }
 
 void TfrmMainBascula::SerialLinkLost(TSerialPort*, const String& Msg) {
@@ -127,6 +129,7 @@ void TfrmMainBascula::Reabrir(TSerialDevice Device) {
     }
     FParser->SetProtocolo(static_cast<TProtocoloBascula>(cbProtocolo->currentIndex()));
     FParser->Reset();
+    OlvidarLectura();
     bool abierto = false;
     {
         FReabriendo = true;

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "EsperaRespuesta.h"
+#include "Familia.h"
 #include "JuezFamilia.h"
 #include "frm_MainBascula.h"
 #include "uConfigBascula.h"
@@ -38,13 +39,21 @@ void TfrmMainBascula::NombrarFormato(bool Sondeo) {
         return;
     }
     if (!v.Reconocida) {
+        // The automatic reading may not read them either: then they are read by nothing.
+        if (FParser->Protocolo() == TProtocoloBascula::pbAuto &&
+            FParser->Estado() == TEstadoPeso::FormatoNoReconocido) {
+            linea(T("   [-] Ninguna familia conocida: 0 de %1 tramas, y no se pueden leer con "
+                    "seguridad. Elija el protocolo de su indicador.")
+                      .arg(v.Tramas));
+            return;
+        }
         linea(T("   [-] Ninguna familia conocida: 0 de %1 tramas. Se leen con \"%2\".")
                   .arg(v.Tramas)
                   .arg(cbProtocolo->itemText(0)));
         return;
     }
     const int indice = static_cast<int>(v.Protocolo);
-    const QString nombre = cbProtocolo->itemText(indice);
+    const QString nombre = QString::fromStdU16String(FamiliaDe(v.Protocolo)->Nombre);
     linea(
         T("   [+] Coinciden con \"%1\": %2 de %3 tramas.").arg(nombre).arg(v.Leidas).arg(v.Tramas));
     if (cbProtocolo->currentIndex() == indice) {
@@ -68,10 +77,8 @@ void TfrmMainBascula::NombrarFormato(bool Sondeo) {
     // Polling set by the test's request: the family's own request fits it better (an
     // NCI scale answers "?" to anything but W).
     const String peticion = PeticionDeFamilia(v.Protocolo);
-    if (Sondeo && !peticion.empty() && peticion != sondeo) {
-        SetTextoPollingCmd(peticion);
-        linea(T("   -> Comando de sondeo: %1").arg(edtPollingCmd->text()));
-    }
+    if (Sondeo && !peticion.empty() && peticion != sondeo)
+        SetTextoPollingCmd(peticion); // the test says so in the log
 }
 
 void TfrmMainBascula::OfrecerPeticionDeFamilia() {

@@ -7,11 +7,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+#include "AvisoVisor.h"
 #include "FormatoCsv.h"
 #include "FormatoHora.h"
 #include "GuardarArchivo.h"
 #include "Integracion.h"
 #include "ListaHistorial.h"
+#include "VigiaEnlace.h"
 #include "frm_MainBascula.h"
 #include "uBasculaParser.h"
 #include "uConfigBascula.h"
@@ -27,6 +29,18 @@ QString Q(const String& s) {
 } // namespace
 
 QString TfrmMainBascula::MotivoSinCapturar() const {
+    // Since connecting the parser holds zeros nobody weighed.
+    if (FSinLectura)
+        return QString::fromUtf8("aún no se ha recibido ningún peso.");
+    switch (FVigia->Estado()) {
+    case TEnlace::SinDatos:
+        return QString::fromUtf8("la báscula no envía datos.");
+    case TEnlace::Perdida:
+        return QString::fromUtf8("se perdió la conexión con la báscula.");
+    case TEnlace::Conectado:
+    case TEnlace::Desconectado:
+        break;
+    }
     switch (FParser->Estado()) {
     case TEstadoPeso::Sobrecarga:
         return QString::fromUtf8("la báscula indica sobrecarga.");
@@ -36,18 +50,18 @@ QString TfrmMainBascula::MotivoSinCapturar() const {
         return QString::fromUtf8("la báscula indica un error.");
     case TEstadoPeso::NoEsPeso:
         return QString::fromUtf8("la báscula no muestra un peso.");
+    case TEstadoPeso::FormatoNoReconocido:
+        return QString::fromUtf8("las tramas recibidas no se pueden leer con seguridad.");
     case TEstadoPeso::Peso:
         break;
     }
-    // A reading the history has not judged stable yet is captured as "Inestable"; one
-    // the scale itself says is moving is not captured.
-    if (FParser->EnMovimiento())
-        return QString::fromUtf8("la báscula indica que el peso está en movimiento.");
     return {};
 }
 
 void TfrmMainBascula::btnCapturarClick() {
     if (const QString motivo = MotivoSinCapturar(); !motivo.isEmpty()) {
+        QApplication::beep();
+        FAviso->Mostrar(QStringLiteral("No capturado: ") + motivo);
         AgregarLinea(memTerminal, QStringLiteral("[CAPTURA] No capturado: ") + motivo);
         return;
     }

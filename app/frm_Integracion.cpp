@@ -18,6 +18,13 @@ void TfrmMainBascula::CrearIntegracion() {
     v.BorrarTara = [this] { btnBorrarTaraClick(); };
     v.Capturar = [this] { btnCapturarClick(); };
     v.Rechazo = [this] { return RechazoOrdenExterna(); };
+    v.RechazoCaptura = [this] {
+        // A sentence of its own in the API's answer.
+        QString motivo = MotivoSinCapturar();
+        if (!motivo.isEmpty())
+            motivo[0] = motivo[0].toUpper();
+        return motivo;
+    };
     v.Linea = [this](const QString& Texto) { AgregarLinea(memTerminal, Texto); };
     v.Historial = [this] {
         const TModeloHistorial& m = *lvHistorial->Modelo();
@@ -27,6 +34,7 @@ void TfrmMainBascula::CrearIntegracion() {
             r << m.Captura(i);
         return r;
     };
+    v.Aviso = [this](const QString& Clave, const QString& Texto) { Avisar(Clave, Texto); };
     FIntegracion = std::make_unique<TIntegracion>(FConfig->ConfigFilePath(), std::move(v));
 
     TPaginaIntegracion::TVentana p;

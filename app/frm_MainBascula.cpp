@@ -15,6 +15,7 @@
 #include <random>
 
 #include "AperturaDiferida.h"
+#include "AvisoVisor.h"
 #include "Bandeja.h"
 #include "Controles.h"
 #include "FormatoPeso.h"
@@ -67,6 +68,11 @@ TfrmMainBascula::~TfrmMainBascula() { FormDestroy(); }
 void TfrmMainBascula::FormCreate() {
     // Key preview: F2..F5 reach FormKeyDown before the focused control.
     qApp->installEventFilter(this);
+    FIniciando = true;
+    struct TFin {
+        bool& B;
+        ~TFin() { B = false; }
+    } fin{FIniciando};
 
     FConfig = FOpciones.ConfigFile.empty()
                   ? std::make_unique<TBasculaConfig>()
@@ -114,11 +120,12 @@ void TfrmMainBascula::FormCreate() {
             return;
         }
         // Start-up is not inside the event loop, so its top-level handler cannot
-        // catch here; show the error the same way and go on starting.
+        // catch here; the error waits for the window to be shown, and starting goes on.
         try {
             btnConectarClick();
         } catch (const std::exception& e) {
-            Dialogos().Error(QString::fromUtf8(e.what()));
+            AgregarLinea(memTerminal, QStringLiteral("[ERROR] ") + QString::fromUtf8(e.what()));
+            FCajaPendiente = QString::fromUtf8(e.what());
         }
     }
 }
@@ -187,11 +194,33 @@ void TfrmMainBascula::GuardarAntesDeConectar() {
     try {
         GuardarConfigDesdePantalla();
         FAvisoGuardarAlConectar = false;
+        Avisar(QStringLiteral("ajustes"), QString());
     } catch (const std::exception& e) {
         if (!FAvisoGuardarAlConectar)
-            Dialogos().Error(QString::fromUtf8(e.what()));
+            GuardadoFallido(QString::fromUtf8(e.what()));
         FAvisoGuardarAlConectar = true;
     }
+}
+
+void TfrmMainBascula::GuardadoFallido(const QString& Texto) {
+    AgregarLinea(memTerminal, QStringLiteral("[ERROR] ") + Texto);
+    Avisar(QStringLiteral("ajustes"), Texto);
+    FCajaPendiente = Texto;
+    // A box now would hold up the port's opening: it waits for the event loop,
+    // and for a window in sight.
+    if (!FIniciando && isVisible())
+        QTimer::singleShot(0, this, [this] { MostrarCajaPendiente(); });
+}
+
+void TfrmMainBascula::MostrarCajaPendiente() {
+    if (FCajaPendiente.isEmpty() || FIniciando || !isVisible())
+        return;
+    const QString texto = std::exchange(FCajaPendiente, QString());
+    Dialogos().Error(texto);
+}
+
+void TfrmMainBascula::Avisar(const QString& Clave, const QString& Texto) {
+    FAviso->Poner(Clave, Texto);
 }
 
 void TfrmMainBascula::FormKeyDown(int& Key, Qt::KeyboardModifiers) {
@@ -284,6 +313,9 @@ void TfrmMainBascula::FormDestroy() {
 
 void TfrmMainBascula::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    // What start-up could not say in a box, said once the window is there.
+    if (!FCajaPendiente.isEmpty())
+        QTimer::singleShot(0, this, [this] { MostrarCajaPendiente(); });
     if (FCentrada)
         return;
     FCentrada = true;
@@ -332,6 +364,7 @@ void TfrmMainBascula::PonerTexto(QLabel* Etiqueta, const QString& Texto) {
     // their sizes are kept; a batch is at most 4096 characters.
     if (Texto.size() > 4096) {
         AjustarEtiqueta(Etiqueta);
+        MantenerAlBorde(Etiqueta, Etiqueta->sizeHint().width());
         return;
     }
     TMedidas& m = FMedidas[Etiqueta];
@@ -364,6 +397,31 @@ void TfrmMainBascula::PonerTexto(QLabel* Etiqueta, const QString& Texto) {
         it = m.Hints.insert(clave, Etiqueta->sizeHint());
     }
     AjustarEtiqueta(Etiqueta, *it);
+    MantenerAlBorde(Etiqueta, it->width());
+}
+
+void TfrmMainBascula::MantenerAlBorde(QLabel* Etiqueta, int Ancho) {
+    struct TJunto {
+        QLabel* Etiqueta;
+        TShape* Circulo;
+        int X, CirculoX, AnchoDiseno; // the designed places
+    };
+    const TJunto juntos[] = {{lblEstadoConexion, shpEstadoConexion, 735, 700, 102},
+                             {lblBytesRx, shpLedRx, 848, 825, 61}};
+    // Room kept from the edge.
+    constexpr int kMargen = 8;
+    for (const TJunto& j : juntos) {
+        if (Etiqueta != j.Etiqueta)
+            continue;
+        // Only as wide as its text: a box left wide by a longer one would reach the edge.
+        const int ancho = qMax(j.AnchoDiseno, Ancho);
+        const int x = qMin(j.X, Etiqueta->parentWidget()->width() - kMargen - ancho);
+        if (x == Etiqueta->x() && ancho == Etiqueta->width())
+            return;
+        Etiqueta->setGeometry(x, Etiqueta->y(), ancho, Etiqueta->height());
+        j.Circulo->move(x - (j.X - j.CirculoX), j.Circulo->y());
+        return;
+    }
 }
 
 QString TfrmMainBascula::FormatearPeso(double Valor) const {

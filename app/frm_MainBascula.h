@@ -40,6 +40,7 @@ class TPaginaIntegracion;
 class TVigiaEnlace;
 class TAperturaDiferida;
 class TBandeja;
+class TAvisoVisor;
 class TSerialDevice;
 enum class TEnlace;
 struct TLectura;
@@ -102,6 +103,8 @@ class TfrmMainBascula : public QWidget {
     QLabel* lblBruto{};
     QLabel* lblTara{};
     QLabel* lblUltimaTrama{};
+    // The notices line under the digits (AvisoVisor.h).
+    QLabel* lblAviso{};
     // Action bar
     QWidget* pnlBotonesAccion{};
     QPushButton* btnCero{};
@@ -190,6 +193,7 @@ class TfrmMainBascula : public QWidget {
     bool FPeticionOfrecida = false;
     TAperturaDiferida* FApertura{};
     TBandeja* FBandeja{};
+    TAvisoVisor* FAviso{};
     double FSimulacionPeso = 0;
     std::int32_t FSimulacionOscilacion = 0;
 
@@ -234,6 +238,9 @@ class TfrmMainBascula : public QWidget {
         bool operator==(const TPesoPorMostrar&) const = default;
     };
     void MostrarPeso(const TPesoPorMostrar& Peso);
+    // The parser's last weights were reset (connecting): the display, the API and
+    // MQTT say there is no reading until the next one comes.
+    void OlvidarLectura();
     // Hands a reading or a state to the integration.
     void InformarLectura(const TPesoPorMostrar& Peso, const String& TramaOriginal);
     // The parser renders hex only while a terminal line would show it.
@@ -254,8 +261,11 @@ class TfrmMainBascula : public QWidget {
     void tmrSimuladorTimer();
     void btnGuardarAjustesClick();
 
-    // Capture history. A capture is refused, with a terminal line, while the scale
-    // shows no weight or says its weight is moving; this says why ("" when it is not).
+    // Capture history. Only a current reading is captured (a moving one as
+    // "Inestable"): none is while nothing was read since connecting, while the line is
+    // silent or lost, or while the scale shows no weight. This says why ("" when it
+    // is current); a refused capture beeps and says it under the digits and in the
+    // terminal.
     QString MotivoSinCapturar() const;
     void btnCapturarClick();
     void btnCopiarClick();
@@ -306,6 +316,14 @@ class TfrmMainBascula : public QWidget {
     void btnAutoBaudClick();
     void btnEscanearBluetoothClick();
 
+    // Keeps a notice in sight under the digits until given again empty (AvisoVisor.h).
+    void Avisar(const QString& Clave, const QString& Texto);
+    // A settings file that could not be saved where nobody may be there to answer
+    // a box (start-up, an unattended path): said in the terminal and under the
+    // digits at once, and in a box once the window is shown, after the port opened.
+    void GuardadoFallido(const QString& Texto);
+    void MostrarCajaPendiente();
+
     // Shared helpers of the handlers above.
     // Appends one line (CR LF, CR or LF inside it break it into several).
     static void AgregarLinea(QPlainTextEdit* Memo, const QString& Linea);
@@ -313,6 +331,10 @@ class TfrmMainBascula : public QWidget {
     static int LineasMemo(const QPlainTextEdit* Memo);
     // Sets a label's text when it differs, widening it to fit; lblUnidad keeps its right edge.
     void PonerTexto(QLabel* Etiqueta, const QString& Texto);
+    // The header's state and the byte counter sit near the window's right edge: a text
+    // too long for their place (a long port name, a big count) moves them and their
+    // circle left rather than past it. Ancho: the text's width.
+    void MantenerAlBorde(QLabel* Etiqueta, int Ancho);
     // A weight with the settings' decimals and the locale's decimal separator.
     QString FormatearPeso(double Valor) const;
     // Sets the polling period from edtPollingInterval (300 when not a number) and
@@ -354,6 +376,8 @@ class TfrmMainBascula : public QWidget {
     bool FAvisoGuardarAlConectar = false;
     // The history's bound has been said since the list was last emptied.
     bool FAvisoHistorialMax = false;
+    bool FIniciando = false;  // inside FormCreate: nobody can answer a box yet
+    QString FCajaPendiente;   // the box held back until the window is shown
     // Polling into a line that takes nothing holds back instead of blocking the
     // window on every tick.
     TRetencionSondeo FRetencionSondeo;
@@ -371,7 +395,13 @@ class TfrmMainBascula : public QWidget {
     // While a received batch is fed, only its last reading reaches the labels: a
     // batch of a streaming scale holds several frames, and the eye sees the last.
     bool FEnLote = false;
+    // The terminal said why frames read nothing: once for each run of such frames.
+    bool FAvisoFormato = false;
     std::optional<TPesoPorMostrar> FPesoPorMostrar;
+    // Nothing has been read since the parser's weights were reset on connecting.
+    bool FSinLectura = false;
+    // The parser's events come from the operator's zero or tare, not from a frame.
+    bool FOrdenLocal = false;
     // What the weight labels were last given, so that a steady scale's readings, batch
     // after batch, cost no formatting; forgotten when other code writes those labels.
     struct TPesoMostrado {

@@ -10,10 +10,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTimer>
 
+#include "AvisoVisor.h"
 #include "Controles.h"
 #include "ListaHistorial.h"
+#include "Familia.h"
 #include "TerminalDiferido.h"
 #include "frm_MainBascula.h"
 
@@ -152,7 +155,10 @@ QPlainTextEdit* MemoPlano(QWidget* padre, const char* nombre, QRect g, const QFo
                    base.color(QPalette::Button));
     m->setFrameShape(QFrame::NoFrame);
     m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A guide laid out flat: every line of it in the box with the fonts at hand, and a
+    // bar to reach the last ones where a font is larger.
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m->document()->setDocumentMargin(0);
     m->setPlainText(lineas.join(u'\n'));
     return m;
 }
@@ -270,6 +276,11 @@ void ConstruirVentana(TfrmMainBascula& f) {
         Etiqueta<TEtiquetaRecortada>(sv, "lblUltimaTrama", {400, 10, 400, 17},
                  T("ÚLTIMA TRAMA: (Esperando datos de la báscula...)"), Fuente(Familia::Ui, 12),
                  Rgb(0x808080));
+    // Under the digits, above the strip: shown only while it has something to say
+    // (AvisoVisor.h).
+    f.lblAviso = Etiqueta(vs, "lblAviso", {24, 126, 300, 17}, {},
+                          Fuente(Familia::Ui, 12, Peso::Negrita), Rgb(0xFFA500));
+    f.FAviso = new TAvisoVisor(f.lblAviso, &f);
 
     // Action bar.
     QWidget* ba = f.pnlBotonesAccion;
@@ -410,22 +421,17 @@ void ConstruirVentana(TfrmMainBascula& f) {
     f.lblPollingCmd = Etiqueta(pb, "lblPollingCmd", {16, 85, 105, 15}, T("Comando petición:"));
     f.lblPollingInterval =
         Etiqueta(pb, "lblPollingInterval", {230, 85, 120, 15}, T("Intervalo sondeo (ms):"));
-    f.cbProtocolo = Selector(pb, "cbProtocolo", {16, 46, 420, 23},
-                             {T("Auto-detectar (Generico con estabilidad)"),
-                              T("Continuo estándar CR/LF (Gram, Baxtran, Marques, Dibal)"),
-                              T("Zelmora Modo 0 (Continuo = xx.xx)"),
-                              T("Zelmora Modo 1 (Filtro prefijo =)"),
-                              T("Zelmora Modo 2 (STX #2 + 5 dígitos)"),
-                              T("Zelmora Modo 3 (Extracción dígitos)"),
-                              T("Zelmora Modo 4 (Trama 10 caracteres)"),
-                              T("Toledo continuo (STX)"),
-                              T("Cabeceras ST/US con comas (A&D, CAS, Dini Argeo, KERN)"),
-                              T("MT-SICS (Mettler Toledo, Ohaus)"),
-                              T("Sartorius SBI"),
-                              T("NCI (respuestas a W, S y Z)"),
-                              T("SMA (Scale Manufacturers Association)"),
-                              T("STX con códigos (Rinstrum, Rice Lake, Cardinal, Avery, Gram)")},
-                             0);
+    // The families' labels come from their table.
+    QStringList protocolos{T("Auto-detectar (Generico con estabilidad)"),
+                           T("Continuo estándar CR/LF (Gram, Baxtran, Marques, Dibal)"),
+                           T("Zelmora Modo 0 (Continuo = xx.xx)"),
+                           T("Zelmora Modo 1 (Filtro prefijo =)"),
+                           T("Zelmora Modo 2 (STX #2 + 5 dígitos)"),
+                           T("Zelmora Modo 3 (Extracción dígitos)"),
+                           T("Zelmora Modo 4 (Trama 10 caracteres)")};
+    for (const TFamilia& familia : kFamilias)
+        protocolos << QString::fromStdU16String(familia.Nombre);
+    f.cbProtocolo = Selector(pb, "cbProtocolo", {16, 46, 420, 23}, protocolos, 0);
     f.chkPolling =
         Casilla(pb, "chkPolling", {16, 122, 200, 17}, T("Petición bajo demanda (Polling)"));
     f.edtPollingCmd = Edicion(pb, "edtPollingCmd", {125, 81, 85, 23}, T("P"));

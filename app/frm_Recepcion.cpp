@@ -29,6 +29,9 @@ constexpr QRgb kColorAlarma = 0xFF5A36;
 constexpr QRgb kColorNoEsPeso = 0xFFA500;
 constexpr QRgb kColorAtenuado = 0x4A5560;
 
+// What the digits, gross and tare show in place of a number.
+const QString kSinNumero = QStringLiteral("---");
+
 QString TextoEstado(TEstadoPeso Estado) {
     switch (Estado) {
     case TEstadoPeso::Sobrecarga:
@@ -37,6 +40,8 @@ QString TextoEstado(TEstadoPeso Estado) {
         return QString::fromUtf8("\u25BC BAJO CERO");
     case TEstadoPeso::Error:
         return QString::fromUtf8("\u2716 ERROR B\u00C1SCULA");
+    case TEstadoPeso::FormatoNoReconocido:
+        return QStringLiteral("FORMATO NO RECONOCIDO");
     case TEstadoPeso::NoEsPeso:
     case TEstadoPeso::Peso:
         break;
@@ -114,8 +119,14 @@ void TfrmMainBascula::ParserRawData(TBasculaParser*, const String& RawStr, const
 
 void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBruto, double Tara,
                                  bool Estable, const String& Unidad, const String& TramaOriginal) {
+    FAvisoFormato = FAvisoFormato && FParser->Estado() == TEstadoPeso::FormatoNoReconocido;
     // An operator's tare or zero while the scale shows no weight keeps that state shown.
+    // Zero or tare before anything was read since connecting act on the parser and the
+    // scale, but make no reading to show or serve: the parser holds only zeros.
+    if (FSinLectura && FOrdenLocal)
+        return;
     const TPesoPorMostrar peso{PesoNeto, PesoBruto, Tara, Estable, Unidad, FParser->Estado()};
+    FSinLectura = false;
     if (FEnLote)
         FPesoPorMostrar = peso;
     else
@@ -125,9 +136,18 @@ void TfrmMainBascula::ParserPeso(TBasculaParser*, double PesoNeto, double PesoBr
 
 void TfrmMainBascula::ParserEstado(TBasculaParser*, TEstadoPeso Estado,
                                    const String& TramaOriginal) {
+    const bool formato = Estado == TEstadoPeso::FormatoNoReconocido;
+    // With the received lines, and bounded as they are: a flood of unknown frames
+    // says it once a run, and never grows the terminal past its thousand lines.
+    if (formato && !FAvisoFormato)
+        FTerminalRx->Agregar(QString::fromUtf8("[INFO] Tramas recibidas que no se pueden leer "
+                                               "con seguridad: elija el protocolo de su "
+                                               "indicador o pulse TEST COMUNICACIÓN"));
+    FAvisoFormato = formato;
     const TPesoPorMostrar peso{FParser->UltimoPesoNeto(), FParser->UltimoPesoBruto(),
                                FParser->UltimaTara(),     false,
                                FParser->Unidad(),         Estado};
+    FSinLectura = false;
     if (FEnLote)
         FPesoPorMostrar = peso;
     else
@@ -159,6 +179,9 @@ void TfrmMainBascula::InformarLectura(const TPesoPorMostrar& Peso, const String&
     case TEstadoPeso::NoEsPeso:
         l.Estado = TEstadoLectura::NoEsPeso;
         break;
+    case TEstadoPeso::FormatoNoReconocido:
+        l.Estado = TEstadoLectura::FormatoNoReconocido;
+        break;
     }
     l.Trama = Q(Trim(TramaOriginal));
     l.Hora = QDateTime::currentDateTimeUtc();
@@ -174,17 +197,22 @@ void TfrmMainBascula::MostrarPeso(const TPesoPorMostrar& Peso) {
         return FFormatos.Formato(v, mostrado.Decimales, mostrado.Separador);
     };
     const QString unidad = Q(Peso.Unidad);
-    PonerTexto(lblPesoDigital, formato(Peso.Neto));
+    // A state is no weight: no number is shown for it, not even the last one.
+    const bool numeros = Peso.Estado == TEstadoPeso::Peso;
+    const QString neto = numeros ? formato(Peso.Neto) : kSinNumero;
+    PonerTexto(lblPesoDigital, neto);
     PonerTexto(lblUnidad, unidad);
-    FBandeja->Peso(formato(Peso.Neto) + u' ' + unidad);
-    PonerTexto(lblBruto, QStringLiteral("BRUTO: ") + formato(Peso.Bruto) + u' ' + unidad);
-    PonerTexto(lblTara, QStringLiteral("TARA: ") + formato(Peso.Tara) + u' ' + unidad);
+    FBandeja->Peso(neto + u' ' + unidad);
+    PonerTexto(lblBruto, QStringLiteral("BRUTO: ") + (numeros ? formato(Peso.Bruto) : kSinNumero) +
+                             u' ' + unidad);
+    PonerTexto(lblTara, QStringLiteral("TARA: ") + (numeros ? formato(Peso.Tara) : kSinNumero) +
+                            u' ' + unidad);
     if (Peso.Estado != TEstadoPeso::Peso) {
-        // The digits still hold the last weight, dimmed: it is no longer the scale's.
         PonerTexto(lblStatusEstabilidad, TextoEstado(Peso.Estado));
-        ColorTexto(
-            lblStatusEstabilidad,
-            QColor::fromRgb(Peso.Estado == TEstadoPeso::NoEsPeso ? kColorNoEsPeso : kColorAlarma));
+        // Neither a count nor an unknown format is the scale's alarm.
+        const bool alarma =
+            Peso.Estado != TEstadoPeso::NoEsPeso && Peso.Estado != TEstadoPeso::FormatoNoReconocido;
+        ColorTexto(lblStatusEstabilidad, QColor::fromRgb(alarma ? kColorAlarma : kColorNoEsPeso));
         ColorTexto(lblPesoDigital, QColor::fromRgb(kColorAtenuado));
     } else if (Peso.Estable) {
         PonerTexto(lblStatusEstabilidad, QString::fromUtf8("\u25CF ESTABLE"));
@@ -196,4 +224,19 @@ void TfrmMainBascula::MostrarPeso(const TPesoPorMostrar& Peso) {
         ColorTexto(lblPesoDigital, QColor::fromRgb(0x15CCFA));
     }
     FPesoMostrado = mostrado;
+}
+
+void TfrmMainBascula::OlvidarLectura() {
+    FSinLectura = true;
+    FPesoPorMostrar.reset();
+    FPesoMostrado.reset();
+    const QString unidad = Q(FParser->Unidad());
+    PonerTexto(lblPesoDigital, kSinNumero);
+    ColorTexto(lblPesoDigital, QColor::fromRgb(kColorAtenuado));
+    PonerTexto(lblBruto, QStringLiteral("BRUTO: ") + kSinNumero + u' ' + unidad);
+    PonerTexto(lblTara, QStringLiteral("TARA: ") + kSinNumero + u' ' + unidad);
+    PonerTexto(lblStatusEstabilidad, QStringLiteral("---"));
+    ColorTexto(lblStatusEstabilidad, QColor::fromRgb(0x808080));
+    FBandeja->Peso(kSinNumero + u' ' + unidad);
+    FIntegracion->SinLectura();
 }

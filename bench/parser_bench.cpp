@@ -53,6 +53,7 @@ enum TFamilia : int {
     kStx,
     kLibre, // free-form frames no family claims: read by words
     kCabeceras,
+    kLibreEnteras, // free-form frames whose layout changes every frame: each read in full
     kFamilias
 };
 
@@ -94,6 +95,9 @@ String Familia(int familia, int i, double w) {
         break;
     case kCabeceras:
         std::snprintf(b, sizeof b, "%s,GS,+%8.3fkg\r\n", estable ? "ST" : "US", w);
+        break;
+    case kLibreEnteras:
+        std::snprintf(b, sizeof b, "%*.3f kg %s\r\n", 8 + i % 5, w, estable ? " " : "?");
         break;
     default:
         std::snprintf(b, sizeof b, "%12.3f kg %s\r\n", w, estable ? " " : "?");

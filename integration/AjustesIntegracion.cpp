@@ -36,18 +36,31 @@ void LeerNumero(const TIniFile& Ini, std::u16string_view Clave, double& Valor) {
 
 } // namespace
 
-void CargarAjustesIntegracion(const std::filesystem::path& Archivo, TAjustesIntegracion& A) {
+void CargarAjustesIntegracion(const std::filesystem::path& Archivo, TAjustesIntegracion& A,
+                              TSecretosLeidos* Secretos) {
     const std::vector<std::uint8_t> bytes = LeerArchivoConfig(Archivo);
     if (bytes.empty())
         return;
     const TIniFile ini(bytes);
+    const auto secreto = [&](std::u16string_view Clave, QString& Valor) {
+        QString guardado;
+        LeerTexto(ini, Clave, guardado);
+        if (guardado.isEmpty())
+            return;
+        QString error;
+        Valor = LeerSecreto(Archivo, Q(String(Clave)), guardado, &error);
+        if (Secretos) {
+            Secretos->EnClaro = Secretos->EnClaro || SecretoEnClaro(guardado);
+            if (Secretos->Error.isEmpty())
+                Secretos->Error = error;
+        }
+    };
     ini.ReadBool(Seccion, u"AutoCapture", A.AutoCapture);
     LeerNumero(ini, u"AutoCaptureMin", A.AutoCaptureMin);
     LeerTexto(ini, u"CaptureLogFolder", A.CaptureLogFolder);
     ini.ReadBool(Seccion, u"ApiEnabled", A.ApiEnabled);
     ini.ReadInteger(Seccion, u"ApiPort", A.ApiPort);
-    if (QString guardado; (LeerTexto(ini, u"ApiToken", guardado), !guardado.isEmpty()))
-        A.ApiToken = LeerSecreto(Archivo, QStringLiteral("ApiToken"), guardado);
+    secreto(u"ApiToken", A.ApiToken);
     LeerTexto(ini, u"ApiOrigins", A.ApiOrigins);
     ini.ReadBool(Seccion, u"ApiAllInterfaces", A.ApiAllInterfaces);
     ini.ReadBool(Seccion, u"MqttEnabled", A.MqttEnabled);
@@ -55,14 +68,12 @@ void CargarAjustesIntegracion(const std::filesystem::path& Archivo, TAjustesInte
     ini.ReadInteger(Seccion, u"MqttPort", A.MqttPort);
     LeerTexto(ini, u"MqttTopic", A.MqttTopic);
     LeerTexto(ini, u"MqttUser", A.MqttUser);
-    if (QString guardado; (LeerTexto(ini, u"MqttPassword", guardado), !guardado.isEmpty()))
-        A.MqttPassword = LeerSecreto(Archivo, QStringLiteral("MqttPassword"), guardado);
+    secreto(u"MqttPassword", A.MqttPassword);
     ini.ReadBool(Seccion, u"MqttTls", A.MqttTls);
     LeerTexto(ini, u"MqttCaFile", A.MqttCaFile);
     LeerTexto(ini, u"MqttCertFile", A.MqttCertFile);
     LeerTexto(ini, u"MqttKeyFile", A.MqttKeyFile);
-    if (QString guardado; (LeerTexto(ini, u"MqttKeyPassword", guardado), !guardado.isEmpty()))
-        A.MqttKeyPassword = LeerSecreto(Archivo, QStringLiteral("MqttKeyPassword"), guardado);
+    secreto(u"MqttKeyPassword", A.MqttKeyPassword);
     ini.ReadBool(Seccion, u"VigilarEnlace", A.VigilarEnlace);
     ini.ReadInteger(Seccion, u"SinDatosSegundos", A.SinDatosSegundos);
     A.SinDatosSegundos = std::max(0, A.SinDatosSegundos);

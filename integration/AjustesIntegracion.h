@@ -44,10 +44,18 @@ struct TAjustesIntegracion {
     bool operator==(const TAjustesIntegracion&) const = default;
 };
 
+// How the secrets were found: one typed into the file in the clear, and why one
+// could not be read from the protected store ("" when all could).
+struct TSecretosLeidos {
+    bool EnClaro = false;
+    QString Error;
+};
+
 // Keys found in the file take its values, the rest keep theirs; the token, the
 // password and the key's passphrase come from where they are kept protected. A
 // missing or unreadable file changes nothing.
-void CargarAjustesIntegracion(const std::filesystem::path& Archivo, TAjustesIntegracion& A);
+void CargarAjustesIntegracion(const std::filesystem::path& Archivo, TAjustesIntegracion& A,
+                              TSecretosLeidos* Secretos = nullptr);
 
 // Writes the section's keys, keeping every other line; the secrets never go
 // into the file in the clear. Throws EConfigWriteError like the other

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,13 +23,15 @@ class TPublicadorMqtt;
 class TIntegracion : public QObject {
   public:
     // What the window lends: its handlers for F2..F5, why it would refuse a
-    // command now ("" when it would not), its terminal, and its history (read
-    // when the API starts; the window's list is the one copy kept meanwhile).
+    // command now, and F5 in particular ("" when it would not), its terminal, a
+    // notice kept in sight under a key until it is given again empty, and its
+    // history (read when the API starts; the window's list is the one copy kept).
     struct TVentana {
         std::function<void()> Cero, Tara, BorrarTara, Capturar;
-        std::function<QString()> Rechazo;
+        std::function<QString()> Rechazo, RechazoCaptura;
         std::function<void(const QString&)> Linea;
         std::function<QList<TCaptura>()> Historial;
+        std::function<void(const QString& Clave, const QString& Texto)> Aviso;
     };
 
     // ConfigFile: the settings file; the MQTT spool lives beside it.
@@ -45,7 +48,14 @@ class TIntegracion : public QObject {
 
     // A displayed reading; its Conectado, Puerto and Enlace are filled in from Conexion.
     void Lectura(const TLectura& L);
-    void Captura(const TCaptura& C);
+    // The parser's last weights were reset (connecting): no reading until the next one.
+    void SinLectura();
+    // A row added to the history: to the log, the API and MQTT. False when it is
+    // not on the disk everywhere it should be (Motivo says why); it is kept and
+    // written as soon as the disk takes it.
+    bool Captura(const TCaptura& C, QString* Motivo = nullptr);
+    // Captures the log holds in memory, waiting for the folder to take them.
+    int RegistroEnEspera() const { return FRegistro.EnEspera(); }
     void HistorialVaciado();
     // The link's state: connected (or silent) means the port is open.
     void Conexion(TEnlace Enlace, const QString& Puerto);
@@ -61,6 +71,10 @@ class TIntegracion : public QObject {
   private:
     void Aplicar(const TAjustesIntegracion& Anterior);
     void AvisarEstado();
+    void ReintentarRegistro();
+    void RegistroFallo(const QString& Error);
+    void Avisar(const QString& Clave, const QString& Texto);
+    void Linea(const QString& Texto);
 
     std::filesystem::path FConfigFile;
     TVentana FVentana;
@@ -69,7 +83,12 @@ class TIntegracion : public QObject {
     TRegistroCapturas FRegistro;
     QString FEstadoRegistro;
     bool FRegistroFallando = false;
+    bool FRegistroDescartando = false; // captures past the bound are not kept
+    QTimer FReintentoRegistro; // while the log holds rows in memory
+    quint64 FCapturasHechas = 0;
+    QString FFaltaEnDisco; // why the last capture is not on the disk, "" when it is
     TLectura FUltima;
+    bool FPesoEnBroker = false; // MQTT has been given a reading since the start
     std::unique_ptr<TServidorApi> FApi;
     std::unique_ptr<TPublicadorMqtt> FMqtt;
 };

@@ -73,6 +73,8 @@ QString NombreEstado(TEstadoLectura Estado) {
         return QStringLiteral("error");
     case TEstadoLectura::NoEsPeso:
         return QStringLiteral("no_es_peso");
+    case TEstadoLectura::FormatoNoReconocido:
+        return QStringLiteral("formato_no_reconocido");
     case TEstadoLectura::Normal:
         break;
     }
@@ -89,6 +91,8 @@ QString MotivoSinCaptura(const TLectura& L) {
         return QString::fromUtf8("La báscula indica un error.");
     case TEstadoLectura::NoEsPeso:
         return QString::fromUtf8("La báscula no muestra un peso.");
+    case TEstadoLectura::FormatoNoReconocido:
+        return QString::fromUtf8("Las tramas recibidas no se pueden leer con seguridad.");
     case TEstadoLectura::Normal:
         break;
     }
@@ -109,7 +113,10 @@ QJsonObject CapturaJson(const TCaptura& C) {
     o[u"bruto"] = Redondeado(C.Bruto, C.Decimales);
     o[u"unidad"] = C.Unidad;
     o[u"estable"] = C.Estable;
-    o[u"estado"] = C.Estable ? QStringLiteral("Estable") : QStringLiteral("Inestable");
+    const QString estabilidad = C.Estable ? QStringLiteral("Estable") : QStringLiteral("Inestable");
+    o[u"estabilidad"] = estabilidad;
+    // The key's old name, kept for one release: "estado" of a reading is its display state.
+    o[u"estado"] = estabilidad;
     return o;
 }
 

@@ -11,7 +11,16 @@
 
 // What the scale's display holds: a weight, or a state that is none (overload, under
 // zero, an error, a count or a tare shown).
-enum class TEstadoLectura : quint8 { Normal, Sobrecarga, BajoCero, Error, NoEsPeso };
+// FormatoNoReconocido: frames keep coming that the automatic reading cannot read with
+// confidence, so the display holds no weight of the scale's either.
+enum class TEstadoLectura : quint8 {
+    Normal,
+    Sobrecarga,
+    BajoCero,
+    Error,
+    NoEsPeso,
+    FormatoNoReconocido,
+};
 
 // How the scale's link stands, as other programs read it ("conexion").
 enum class TEnlace { Desconectado, Conectado, SinDatos, Perdida };
@@ -41,9 +50,9 @@ struct TLectura {
 
 // neto, bruto, tara (numbers, or null before any reading and while the scale shows
 // no weight), unidad, estable, estado ("normal", "sobrecarga", "bajo_cero", "error",
-// "no_es_peso"), trama, hora (ISO 8601 with the UTC offset, null before any
-// reading), conectado, puerto, conexion (TextoEnlace), edad_ms (how old the reading
-// is at Ahora, null before any).
+// "no_es_peso", "formato_no_reconocido"), trama, hora (ISO 8601 with the UTC offset, null before
+// any reading), conectado, puerto, conexion (TextoEnlace), edad_ms (how old the reading is at
+// Ahora, null before any).
 QJsonObject LecturaJson(const TLectura& L,
                         const QDateTime& Ahora = QDateTime::currentDateTimeUtc());
 
@@ -59,5 +68,6 @@ QString MotivoSinCaptura(const TLectura& L);
 double EscalaDecimales(int Decimales);
 
 // numero, fecha ("yyyy-MM-dd"), hora ("HH:mm:ss"), neto, tara, bruto (numbers),
-// unidad, estable (bool), estado ("Estable" or "Inestable").
+// unidad, estable (bool), estabilidad ("Estable" or "Inestable"), and estado, the same
+// under its old name.
 QJsonObject CapturaJson(const TCaptura& C);

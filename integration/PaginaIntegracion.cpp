@@ -202,11 +202,14 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
     auto* re = new QGridLayout(gbEstacion);
     re->setContentsMargins(8, 4, 8, 6);
     re->setVerticalSpacing(3);
+    // Captions side by side read as columns only with clear room between them.
+    re->setHorizontalSpacing(24);
     pagina->addWidget(gbEstacion);
     QWidget* ge = gbEstacion;
     chkVigilarEnlace = Crear<QCheckBox>(ge, "chkVigilarEnlace",
                                         QString::fromUtf8("Avisar si se pierde la báscula"));
-    chkReconectar = Crear<QCheckBox>(ge, "chkReconectar", QStringLiteral("Reconectar sola"));
+    chkReconectar =
+        Crear<QCheckBox>(ge, "chkReconectar", QString::fromUtf8("Reconectar automáticamente"));
     edtSinDatos = Crear<QLineEdit>(ge, "edtSinDatos");
     edtSinDatos->setValidator(new QIntValidator(0, 86400, edtSinDatos));
     edtSinDatos->setMaximumWidth(60);
@@ -217,8 +220,10 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
     chkMinimizarBandeja = Crear<QCheckBox>(ge, "chkMinimizarBandeja",
                                            QStringLiteral("Al cerrar, minimizar a la bandeja"));
     auto* sinDatos = new QHBoxLayout;
-    sinDatos->addWidget(Rotulo(ge, QStringLiteral("SIN DATOS tras (s, 0 = no):")));
+    sinDatos->setSpacing(6);
+    sinDatos->addWidget(Rotulo(ge, QStringLiteral("SIN DATOS tras")));
     sinDatos->addWidget(edtSinDatos);
+    sinDatos->addWidget(Rotulo(ge, QStringLiteral("segundos (0 = nunca)")));
     sinDatos->addStretch(1);
     re->addWidget(chkVigilarEnlace, 0, 0);
     re->addWidget(chkReconectar, 0, 1);

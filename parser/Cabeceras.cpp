@@ -140,6 +140,7 @@ bool LeerCabeceras(std::u16string_view Trama, TLecturaTrama& L) {
         L.PonerEstado(TEstadoPeso::NoEsPeso);
         return true;
     case TPrimera::Dudosa:
+        L.Dudosa = true; // two manuals, two meanings
         return true;
     default:
         break;

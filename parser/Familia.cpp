@@ -41,15 +41,14 @@ bool TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLectur
     }
 }
 
+const TFamilia* FamiliaDe(TProtocoloBascula P) {
+    for (const TFamilia& f : kFamilias)
+        if (f.Protocolo == P)
+            return &f;
+    return nullptr;
+}
+
 const char16_t* PeticionDeFamilia(TProtocoloBascula P) {
-    switch (P) {
-    case TProtocoloBascula::pbMtSics:
-        return u"SI\r\n"; // the weight now, stable or not
-    case TProtocoloBascula::pbNci:
-        return u"W\r";
-    case TProtocoloBascula::pbSma:
-        return u"\nW\r"; // SMA commands open with LF, as its answers do
-    default:
-        return u"";
-    }
+    const TFamilia* f = FamiliaDe(P);
+    return f ? f->Peticion : u"";
 }

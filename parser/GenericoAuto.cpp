@@ -1,5 +1,6 @@
 #include "GenericoAuto.h"
 
+#include <array>
 #include <cstdint>
 
 #include "Campos.h"
@@ -15,7 +16,8 @@ enum : std::uint16_t {
     kBajoCero = 1 << 4,
     kError = 1 << 5,
     kNoEsPeso = 1 << 6,
-    kImpreso = 1 << 7, // a line of a printout that is not the load: totals, counters
+    kImpreso = 1 << 7,  // a line of a printout that is not the load: totals, counters
+    kConocida = 1 << 8, // a word placed, that says nothing more
 };
 
 struct TPalabra {
@@ -54,6 +56,17 @@ constexpr TPalabra kPalabras[] = {
     {u"TARE", kNoEsPeso},
     {u"PT", kNoEsPeso},
     {u"TOTAL", kImpreso},
+    // Headers and legends that name the weight without saying more of it.
+    {u"S", kConocida},
+    {u"G", kConocida},
+    {u"GS", kConocida},
+    {u"GROSS", kConocida},
+    {u"BRUTO", kConocida},
+    {u"NETO", kNeto},
+    {u"W", kConocida},
+    {u"WT", kConocida},
+    {u"PESO", kConocida},
+    {u"TARA", kNoEsPeso},
 };
 
 constexpr char16_t Mayuscula(char16_t c) {
@@ -85,6 +98,9 @@ struct TLector {
     std::u16string_view unidadAntes;   // the last unit word before the number
     std::u16string_view unidadDespues; // the first one after it
     bool despues = false;              // a word after the number was read
+    // A run of letters no word or unit names, or letters between digits (a code, a
+    // checksum): it may be the unit, so no unit can be trusted.
+    bool desconocida = false;
 
     // Reads the run of letters at i and returns where it ends.
     std::size_t Palabra(std::size_t i, bool Despues) {
@@ -92,6 +108,8 @@ struct TLector {
         while (f < t.size() && EsLetraAZ(t[f]))
             ++f;
         const std::u16string_view run = t.substr(i, f - i);
+        if (i > 0 && EsCifra(t[i - 1]) && f < t.size() && EsCifra(t[f]))
+            desconocida = true; // "kg3D", "01GA234": letters inside a run of digits
         const bool primera = Despues && !despues;
         despues = despues || Despues;
         std::u16string_view u;
@@ -111,6 +129,11 @@ struct TLector {
                     unidadAntes = u;
             } else if (unidadDespues.empty()) {
                 unidadDespues = u;
+            } else if (u != unidadDespues && !(run.size() == 2 && Mayuscula(run[0]) == u'G' &&
+                                               Mayuscula(run[1]) == u'R')) {
+                // A second unit: a compound one ("lb oz", "oz.t") or two that disagree.
+                // After a unit, GR is the gross legend.
+                desconocida = true;
             }
             return f;
         case TClaseUnidad::NoEsPeso:
@@ -119,15 +142,22 @@ struct TLector {
         case TClaseUnidad::Desconocida:
             break;
         }
-        marcas |= Marca(run);
+        const std::uint16_t marca = Marca(run);
+        marcas |= marca;
+        bool conocida = marca != 0;
         // "No." numbers a printout's lines; "U," marks a moving frame.
         if (f < t.size() && run.size() <= 2) {
             if (t[f] == u'.' && Mayuscula(run[0]) == u'N' && run.size() == 2 &&
-                Mayuscula(run[1]) == u'O')
+                Mayuscula(run[1]) == u'O') {
                 marcas |= kImpreso;
-            if (t[f] == u',' && run.size() == 1 && Mayuscula(run[0]) == u'U')
+                conocida = true;
+            }
+            if (t[f] == u',' && run.size() == 1 && Mayuscula(run[0]) == u'U') {
                 marcas |= kMovimiento;
+                conocida = true;
+            }
         }
+        desconocida = desconocida || !conocida;
         return f;
     }
 
@@ -140,6 +170,40 @@ struct TLector {
             marcas |= kNoEsPeso;
     }
 };
+
+// Symbols that, touching a number, make it a field of some family's frame and not a
+// free-form weight: "$101250" (a status digit glued behind a "$"), "=000.3000" (a
+// digit order the frame does not tell), "&N001250", "@A   70024".
+constexpr bool EsPrefijoDeCampo(char16_t c) {
+    return c == u'$' || c == u'=' || c == u'&' || c == u'@' || c == u'#' || c == u'\\';
+}
+
+// A number that may be part of a time or a date ("00:00:15", "01/02/19").
+constexpr bool EsHoraOFecha(char16_t c) {
+    return c == u':' || c == u'/';
+}
+
+// What each ASCII code is to the reading; every code from 128 up is "other".
+enum : std::uint8_t { kOtro, kCifra, kLetra, kSeparador, kSigno, kMarcador };
+
+constexpr std::array<std::uint8_t, 128> kClases = [] {
+    std::array<std::uint8_t, 128> k{};
+    for (std::size_t c = 0; c < 128; ++c)
+        k[c] = EsCifra(static_cast<char16_t>(c))       ? kCifra
+               : EsLetraAZ(static_cast<char16_t>(c))   ? kLetra
+               : EsSeparador(static_cast<char16_t>(c)) ? kSeparador
+                                                       : kOtro;
+    k['+'] = k['-'] = kSigno;
+    k['?'] = k['^'] = k['%'] = kMarcador; // what TLector::Signo reads
+    return k;
+}();
+
+constexpr std::uint8_t Clase(char16_t c) {
+    return c < 128 ? kClases[c] : std::uint8_t{kOtro};
+}
+
+// No indicator shows more digits than this: a longer run concatenates fields.
+constexpr std::size_t kCifrasMax = 10;
 
 bool EmpiezaConS(std::u16string_view t) {
     std::size_t i = 0;
@@ -160,21 +224,32 @@ void LeerGenerico(std::u16string_view Trama, TLecturaTrama& L) {
     // only when a digit follows and it does not follow a letter or another separator.
     std::size_t i = 0;
     bool negativo = false;
-    while (i < n) {
+    std::size_t signo = n; // where that sign stands
+    for (bool numero = false; !numero && i < n;) {
         const char16_t c = t[i];
-        if (EsCifra(c))
-            break;
-        if (EsLetraAZ(c)) {
+        switch (Clase(c)) {
+        case kCifra:
+            numero = true;
+            continue;
+        case kLetra:
             i = r.Palabra(i, false);
             continue;
-        }
-        if (EsSeparador(c) && i + 1 < n && EsCifra(t[i + 1]) &&
-            (i == 0 || (!EsLetraAZ(t[i - 1]) && !EsSeparador(t[i - 1]))))
+        case kSeparador:
+            numero = i + 1 < n && EsCifra(t[i + 1]) &&
+                     (i == 0 || (!EsLetraAZ(t[i - 1]) && !EsSeparador(t[i - 1])));
+            if (numero)
+                continue;
             break;
-        if (c == u'-' || c == u'+')
+        case kSigno:
             negativo = c == u'-';
-        else
+            signo = i;
+            break;
+        case kMarcador:
             r.Signo(c);
+            break;
+        default:
+            break;
+        }
         ++i;
     }
     bool conNumero = i < n;
@@ -186,9 +261,7 @@ void LeerGenerico(std::u16string_view Trama, TLecturaTrama& L) {
     for (; i < n; ++i) {
         const char16_t c = t[i];
         if (EsCifra(c)) {
-            if (cifras == 18)
-                conNumero = false; // more digits than any display shows
-            else
+            if (cifras < 18)
                 mantisa = mantisa * 10 + static_cast<unsigned>(c - u'0');
             ++cifras;
             if (separador != n)
@@ -204,10 +277,20 @@ void LeerGenerico(std::u16string_view Trama, TLecturaTrama& L) {
         }
     }
     const std::size_t fin = i;
+    // Whether the number can be the weight, by what touches it and by its length.
+    bool confianza = cifras <= kCifrasMax;
 
-    // Right after the number: an exponent is a display's overload filler; any word
-    // stuck to it must be a unit ("12.34GG" is grams and gross to one indicator and
-    // nothing this reader can place).
+    // Right before it, or before its sign: letters glued to it ("WG004.139kg3D" is
+    // glued to letters on both sides), or a symbol of a family's field.
+    const std::size_t pegado = signo + 1 == inicio ? signo : inicio;
+    const bool letraAntes = pegado > 0 && EsLetraAZ(t[pegado - 1]);
+    if (conNumero && pegado > 0 && EsPrefijoDeCampo(t[pegado - 1]))
+        confianza = false;
+
+    // Right after it: an exponent is a display's overload filler; a sign is a trailing
+    // sign, a motion mark in place of the last digit, or a second number ("12-3",
+    // "153-"); any word stuck to it must be a unit ("12.34GG" is grams and gross to
+    // one indicator and nothing this reader can place; "123421D" is a checksum).
     if (conNumero && i + 2 < n && (t[i] == u'E' || t[i] == u'e') &&
         (t[i + 1] == u'+' || t[i + 1] == u'-') && EsCifra(t[i + 2])) {
         if (t[i + 1] == u'+')
@@ -215,18 +298,40 @@ void LeerGenerico(std::u16string_view Trama, TLecturaTrama& L) {
         else
             conNumero = false;
         i += 2;
+    } else if (conNumero && i < n && (t[i] == u'+' || t[i] == u'-')) {
+        confianza = false;
     } else if (conNumero && i < n && EsLetraAZ(t[i])) {
-        const std::uint16_t antes = r.marcas;
         const std::u16string_view unidad = r.unidadDespues;
+        const std::uint16_t noEsPeso = r.marcas & kNoEsPeso;
         i = r.Palabra(i, true);
-        if (r.unidadDespues == unidad && r.marcas == antes)
-            conNumero = false;
+        if (letraAntes || (r.unidadDespues == unidad && (r.marcas & kNoEsPeso) == noEsPeso))
+            confianza = false;
     }
+    // The rest: words and markers. Another number makes the weight uncertain, unless it
+    // is a time or a date after the unit ("176.30 g ? 00:00:15"): a second weight, a
+    // tare, status digits that may say overload, an address.
+    bool otroNumero = false;
     for (; i < n; ++i) {
-        if (EsLetraAZ(t[i]))
+        const char16_t c = t[i];
+        switch (Clase(c)) {
+        case kLetra:
             i = r.Palabra(i, true) - 1;
-        else
-            r.Signo(t[i]);
+            break;
+        case kCifra: {
+            std::size_t f = i;
+            while (f < n && EsCifra(t[f]))
+                ++f;
+            const bool hora = EsHoraOFecha(t[i - 1]) || (f < n && EsHoraOFecha(t[f]));
+            otroNumero = otroNumero || !hora || r.unidadDespues.empty();
+            i = f - 1;
+            break;
+        }
+        case kMarcador:
+            r.Signo(c);
+            break;
+        default:
+            break;
+        }
     }
 
     if (r.marcas & kError)
@@ -237,18 +342,28 @@ void LeerGenerico(std::u16string_view Trama, TLecturaTrama& L) {
         L.PonerEstado(TEstadoPeso::BajoCero);
     else if (r.marcas & kNoEsPeso)
         L.PonerEstado(TEstadoPeso::NoEsPeso);
-    if (L.Clase != TLecturaTrama::TClase::Nada || (r.marcas & kImpreso) || !conNumero ||
-        cifras == 0)
+    if (L.Clase != TLecturaTrama::TClase::Nada || (r.marcas & kImpreso))
         return;
+    const std::u16string_view unidad = r.unidadDespues.empty() ? r.unidadAntes : r.unidadDespues;
+    // Digits padded with zeros and no point, with no unit: a field whose decimals the
+    // indicator's setup places ("001250" may be 12.50), not a display's weight.
+    const bool implicitos = separador == n && cifras > 1 && t[inicio] == u'0' && unidad.empty();
+    if (!conNumero || cifras == 0 || !confianza || otroNumero || r.desconocida || implicitos) {
+        // A number or a code no rule places: the format is not one this reader knows.
+        L.Dudosa = cifras > 0 || r.desconocida;
+        return;
+    }
 
     L.Clase = TLecturaTrama::TClase::Peso;
     L.Peso = ValorDecimal(mantisa, decimales, negativo);
-    L.Unidad = r.unidadDespues.empty() ? r.unidadAntes : r.unidadDespues;
+    L.Unidad = unidad;
     L.Neto = r.marcas & kNeto;
     L.Estabilidad = (r.marcas & kMovimiento)                      ? TEstabilidadTrama::Movimiento
                     : (r.marcas & kEstable) || EmpiezaConS(Trama) ? TEstabilidadTrama::Estable
                                                                   : TEstabilidadTrama::Historial;
-    L.Cifras = true;
+    // Read again from its digits only when no digit's value decides: a whole number
+    // without a unit does (a leading zero).
+    L.Cifras = !(separador == n && unidad.empty());
     L.Inicio = inicio;
     L.Fin = fin;
     L.Separador = separador == n ? fin : separador;

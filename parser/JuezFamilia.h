@@ -10,7 +10,7 @@
 class TJuezFamilia {
   public:
     struct TVeredicto {
-        bool Reconocida = false; // some family read at least one frame
+        bool Reconocida = false; // some family read a weight or a state in its frames
         TProtocoloBascula Protocolo = TProtocoloBascula::pbAuto;
         unsigned long Leidas = 0; // frames laid out as that family's
         unsigned long Tramas = 0; // frames received
@@ -25,6 +25,9 @@ class TJuezFamilia {
     void Recibir(const String& Texto);
     // Frames received since the last Reiniciar.
     unsigned long Tramas() const;
+    // What was received is a family's answers that carry no reading (NCI's "?" to a
+    // request it does not know, SICS's "S I"): the scale spoke, but gave no weight.
+    bool SinLectura() const;
     TVeredicto Veredicto() const;
 
   private:
@@ -33,4 +36,6 @@ class TJuezFamilia {
     // What each had counted at the last Reiniciar: frames cut, and frames of its family.
     std::array<unsigned long, kN> FBase{};
     std::array<unsigned long, kN> FBaseFamilia{};
+    // Weights and states each has read since the last Reiniciar.
+    std::array<unsigned long, kN> FLecturas{};
 };

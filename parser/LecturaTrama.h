@@ -7,8 +7,17 @@
 #include <string_view>
 
 // The scale's own word that its display holds no weight: the number it may send
-// with it is a filler and never reaches the operator as a weight.
-enum class TEstadoPeso : std::uint8_t { Peso, Sobrecarga, BajoCero, Error, NoEsPeso };
+// with it is a filler and never reaches the operator as a weight. FormatoNoReconocido
+// is the reader's, not the scale's: frames keep coming that the automatic reading
+// cannot read with confidence, so what the display shows is not the scale's weight.
+enum class TEstadoPeso : std::uint8_t {
+    Peso,
+    Sobrecarga,
+    BajoCero,
+    Error,
+    NoEsPeso,
+    FormatoNoReconocido,
+};
 
 // How a reading's stability is known: from the frame, or from the recent weights.
 // A frame that says "moving" is never made stable by the history.
@@ -29,6 +38,9 @@ struct TLecturaTrama {
     bool ConTara = false; // the frame carries that tare
     bool Cifras = false;  // Cifras and Negativo: the number's place, below
     bool Negativo = false;
+    // Nothing read, and the frame holds a number or a code that no rule of the
+    // automatic reading places: a format it does not know.
+    bool Dudosa = false;
     double Peso = 0;
     double Tara = 0;
     std::u16string_view Unidad; // a literal; empty keeps the current unit

@@ -248,8 +248,10 @@ bool LeerTramaStx(std::u16string_view t, TFinTrama Fin, TLecturaTrama& L) {
         return Gram(t, L) || Rlws(t, L);
     case TFinTrama::ETX:
         // Marques: nine digits with the decimal point implied by the indicator's setup.
-        if (t.size() == 10 && SoloCifras(t.substr(1)))
+        if (t.size() == 10 && SoloCifras(t.substr(1))) {
+            L.Dudosa = true; // a weight, but not one to read without its setup
             return true;
+        }
         return Rinstrum1(t, L) || Rinstrum2(t, L) || Rinstrum3(t, L) || Brecknell(t, L);
     case TFinTrama::Otro:
         break;

@@ -68,6 +68,7 @@ void TBasculaParser::Reset() {
     FPrevio = 0;
     FEstado = TEstadoPeso::Peso;
     FEnMovimiento = false;
+    FVigiaFormato.Olvidar();
     FUltimaBase = 0;
     FUltimaTara = FTaraManual;
     FTaraTrama = 0;
@@ -201,9 +202,15 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
     case TProtocoloBascula::pbSma:
     case TProtocoloBascula::pbStxCodigos:
         l.Clase = TLecturaTrama::TClase::Nada;
-        if (FProtocolo == TProtocoloBascula::pbAuto)
+        if (FProtocolo == TProtocoloBascula::pbAuto) {
             LeerAuto(Trama, Marco, l);
-        else if (LeerFamilia(Trama, Marco, l))
+            if (l.Clase == TLecturaTrama::TClase::Nada) {
+                if (!l.Dudosa)
+                    FVigiaFormato.Neutra();
+                else if (FVigiaFormato.Dudosa(FTramas, TVigiaFormato::TReloj::now()))
+                    l.PonerEstado(TEstadoPeso::FormatoNoReconocido);
+            }
+        } else if (LeerFamilia(Trama, Marco, l))
             ++FTramasDeLaFamilia;
         if (l.Clase == TLecturaTrama::TClase::Estado) {
             FEstado = l.Estado;
@@ -258,8 +265,10 @@ void TBasculaParser::ProcesarTrama(std::u16string_view Trama, const TMarco& Marc
 // window's.
 void TBasculaParser::Guardar(const TLecturaTrama& L, std::u16string_view) {
     if (L.Neto && !FTaraEnBascula && FVigilaTara > 0 &&
-        (!FNetoAntesDeTara || std::fabs(L.Peso) <= 2 * Paso()))
+        (!FNetoAntesDeTara || std::fabs(L.Peso) <= 2 * Paso())) {
         FTaraEnBascula = true;
+        FTaraBascula = FTaraManual;
+    }
     if (!L.Neto && FVigilaTara == 0)
         FTaraEnBascula = false; // the scale's own tare is gone
     if (FTaraEnBascula || FVigilaTara > 0)
@@ -267,7 +276,7 @@ void TBasculaParser::Guardar(const TLecturaTrama& L, std::u16string_view) {
 
     double historia;
     if (L.Neto && FTaraEnBascula) {
-        FUltimaTara = L.ConTara ? L.Tara : FTaraManual;
+        FUltimaTara = L.ConTara ? L.Tara : FTaraBascula;
         FTaraTrama = 0;
         FUltimoPesoNeto = L.Peso;
         FUltimoPesoBruto = L.Peso + FUltimaTara;
@@ -356,10 +365,17 @@ void TBasculaParser::HacerTara() {
 
 void TBasculaParser::BorrarTara() {
     FTaraManual = 0;
+    FVigilaTara = 0;
+    if (FTaraEnBascula) {
+        // Nothing is sent to the scale, which goes on holding its tare: its net and
+        // that tare are what it weighs.
+        if (OnPeso)
+            OnPeso(this, FUltimoPesoNeto, FUltimoPesoBruto, FUltimaTara, FEstable, FUnidad,
+                   u"TARA BORRADA");
+        return;
+    }
     FUltimoPesoNeto = FUltimaBase;
     FUltimaTara = FTaraTrama;
-    FTaraEnBascula = false;
-    FVigilaTara = 0;
     if (OnPeso)
         OnPeso(this, FUltimoPesoNeto, FUltimoPesoBruto, FUltimaTara, FEstable, FUnidad,
                u"TARA BORRADA");

@@ -10,6 +10,7 @@
 #include "FormaTrama.h"
 #include "LecturaTrama.h"
 #include "TramaStx.h"
+#include "VigiaFormato.h"
 #include "clock.h"
 #include "text.h"
 
@@ -77,6 +78,9 @@ class TBasculaParser {
     // The tare shown with the last reading: the window's, or the scale's own when the
     // scale took the tare and its frames carry it.
     double UltimaTara() const { return FUltimaTara; }
+    // The scale took the window's tare and holds it: clearing the window's tare leaves
+    // the scale's, which only the scale can clear.
+    bool TaraEnBascula() const { return FTaraEnBascula; }
     const String& Unidad() const { return FUnidad; }
     void SetUnidad(const String& v) { FUnidad = v; }
     int Decimales() const { return FDecimales; }
@@ -173,6 +177,7 @@ class TBasculaParser {
     unsigned long FTramasDeLaFamilia = 0;
     TEstadoPeso FEstado = TEstadoPeso::Peso;
     bool FEnMovimiento = false;
+    TVigiaFormato FVigiaFormato; // frames the automatic reading cannot place
     // The window's tare and a scale that tares itself: the weight the window's tare
     // applies to, whether the scale took the window's T (its net frames then already
     // lack that tare), how many readings after a tare the change is watched for, and
@@ -182,6 +187,7 @@ class TBasculaParser {
     double FTaraTrama = 0;
     bool FUltimoNeto = false;
     bool FTaraEnBascula = false;
+    double FTaraBascula = 0; // the window's tare the scale took, while it holds it
     int FVigilaTara = 0;
     bool FNetoAntesDeTara = false;
     bool CalcularEstabilidad(double Peso);

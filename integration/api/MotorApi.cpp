@@ -201,7 +201,7 @@ void TMotorApi::Nueva(tcp::socket S) {
     boost::system::error_code ec;
     const bool lleno = FHttp >= FLimites.MaxClientesHttp;
     if (lleno && FRehusadas >= FLimites.MaxRehusados) {
-        S.close(ec);
+        CortarSocket(S);
         return;
     }
     // Each message is one small write: Nagle would hold it behind the client's
@@ -267,7 +267,7 @@ TDecisionHttp TMotorApi::Atender(TSesionHttp& S, const TPeticionHttp& P) {
         if (FPuente.Orden)
             FPuente.Orden(id, d.Orden);
         else
-            OrdenHecha(id, QStringLiteral("No disponible."));
+            OrdenHecha(id, {QStringLiteral("No disponible.")});
         break;
     }
     case TDestinoApi::WebSocket:
@@ -286,8 +286,9 @@ TDecisionHttp TMotorApi::Atender(TSesionHttp& S, const TPeticionHttp& P) {
     return r;
 }
 
-void TMotorApi::OrdenHecha(quint64 Id, const QString& Motivo) {
-    asio::post(FIo, [this, Id, Motivo] {
+void TMotorApi::OrdenHecha(quint64 Id, const TResultadoOrden& Resultado) {
+    asio::post(FIo, [this, Id, Resultado] {
+        const QString& Motivo = Resultado.Motivo;
         const auto it = FOrdenes.find(Id);
         if (it == FOrdenes.end())
             return; // its client left meanwhile
@@ -300,10 +301,14 @@ void TMotorApi::OrdenHecha(quint64 Id, const QString& Motivo) {
         if (Motivo.isEmpty())
             Aviso(QStringLiteral("orden"),
                   QStringLiteral("Orden %1 desde %2.").arg(o.Nombre, sesion.Cliente()));
+        else if (Resultado.Codigo == 503)
+            Aviso(QStringLiteral("orden"), QStringLiteral("Orden %1 desde %2 hecha, aún sin "
+                                                          "guardar en el disco: %3")
+                                               .arg(o.Nombre, sesion.Cliente(), Motivo));
         else
             Aviso(QStringLiteral("orden"), QStringLiteral("Orden %1 desde %2 no hecha: %3")
                                                .arg(o.Nombre, sesion.Cliente(), Motivo));
-        s->second.Sesion->Responder(RespuestaOrden(o.Base, Motivo));
+        s->second.Sesion->Responder(RespuestaOrden(o.Base, Resultado));
     });
 }
 

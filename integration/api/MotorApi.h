@@ -50,7 +50,7 @@ class TMotorApi {
     void Captura(const TCaptura& C);
     void Conexion(bool Conectado, const QString& Puerto);
     void HistorialVaciado();
-    void OrdenHecha(quint64 Id, const QString& Motivo);
+    void OrdenHecha(quint64 Id, const TResultadoOrden& Resultado);
 
   private:
     struct TEvento {

@@ -73,11 +73,17 @@ bool ClaveWebSocketValida(const QByteArray& Clave) {
     return Clave.size() == 24 && r && r.decoded.size() == 16;
 }
 
-TRespuestaHttp RespuestaOrden(TRespuestaHttp Base, const QString& Motivo) {
-    const TRespuestaHttp r =
-        Motivo.isEmpty()
-            ? RespuestaJson(200, QJsonDocument(QJsonObject{{QStringLiteral("ok"), true}}))
-            : RespuestaError(409, Motivo);
+TRespuestaHttp RespuestaOrden(TRespuestaHttp Base, const TResultadoOrden& Resultado) {
+    TRespuestaHttp r;
+    if (Resultado.Motivo.isEmpty())
+        r = RespuestaJson(200, QJsonDocument(QJsonObject{{QStringLiteral("ok"), true}}));
+    else if (Resultado.Codigo == 503)
+        // Taken all the same: a client that tries again would capture twice.
+        r = RespuestaJson(503,
+                          QJsonDocument(QJsonObject{{QStringLiteral("error"), Resultado.Motivo},
+                                                    {QStringLiteral("capturada"), true}}));
+    else
+        r = RespuestaError(Resultado.Codigo, Resultado.Motivo);
     Base.Codigo = r.Codigo;
     Base.Tipo = r.Tipo;
     Base.Cuerpo = r.Cuerpo;

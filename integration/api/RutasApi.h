@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 enum class TOrdenApi { Cero, Tara, BorrarTara, Capturar };
 
@@ -52,8 +53,17 @@ struct TContextoRuta {
 
 TDestinoApi DestinoApi(const TPeticionHttp& P, const TContextoRuta& C);
 
-// The answer to a command: done (Motivo empty) or not, and why.
-TRespuestaHttp RespuestaOrden(TRespuestaHttp Base, const QString& Motivo);
+// What came of a command: done (Motivo empty), or why not. Codigo is the answer's
+// status when Motivo is given: 409 for a command refused, 503 for a capture taken
+// but not yet on the disk (it is in the history and will be written).
+struct TResultadoOrden {
+    TResultadoOrden(QString M = {}, int C = 409) : Motivo(std::move(M)), Codigo(C) {}
+    QString Motivo;
+    int Codigo;
+};
+
+// The answer to a command: 200 when done, else Codigo with the reason.
+TRespuestaHttp RespuestaOrden(TRespuestaHttp Base, const TResultadoOrden& Resultado);
 
 // Whether a Sec-WebSocket-Key is what the protocol asks: 16 bytes in base64.
 bool ClaveWebSocketValida(const QByteArray& Clave);

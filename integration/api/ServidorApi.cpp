@@ -25,8 +25,9 @@ bool TServidorApi::Iniciar(const TAjustesApi& Ajustes) {
             [this, generacion, Id, Orden] {
                 if (!FMotor || FGeneracion != generacion)
                     return; // asked of an API since stopped: its client is gone
-                const QString motivo =
-                    FEnlace.Ejecutar ? FEnlace.Ejecutar(Orden) : QStringLiteral("No disponible.");
+                const TResultadoOrden motivo =
+                    FEnlace.Ejecutar ? FEnlace.Ejecutar(Orden)
+                                     : TResultadoOrden{QStringLiteral("No disponible.")};
                 // The command may have restarted the API.
                 if (FMotor && FGeneracion == generacion)
                     FMotor->OrdenHecha(Id, motivo);

@@ -22,7 +22,7 @@ class TServidorApi : public QObject {
   public:
     struct TEnlace {
         std::function<QList<TCaptura>()> Capturas;  // the history, in list order
-        std::function<QString(TOrdenApi)> Ejecutar; // "" done, else the Spanish reason
+        std::function<TResultadoOrden(TOrdenApi)> Ejecutar; // done, or the Spanish reason
         std::function<void(const QString&)> Linea;  // one line for the operator's terminal
     };
     explicit TServidorApi(TEnlace Enlace, QObject* Padre = nullptr,

@@ -84,14 +84,15 @@ void TSesionHttp::Leer() {
             self->FEntrada.commit(N);
             if (self->FVencida) {
                 // A client that sent part of a request hears why; an
-                // idle one is simply let go.
+                // idle one is let go as after a last answer, which may still
+                // sit unread in the kernel: it is reset unless it closes too.
                 self->FVencida = false;
                 if (self->FEntrada.size() > 0 || self->FLector.Empezada()) {
                     if (self->FEnlace.Rechazo)
                         self->FEnlace.Rechazo(408, self->FCliente);
                     self->Rehusar(RespuestaError(408, MotivoEstado(408)));
                 } else {
-                    self->Terminar();
+                    self->Cerrar();
                 }
                 return;
             }
@@ -167,8 +168,10 @@ void TSesionHttp::Descartar() {
             if (self->FTerminada)
                 return;
             self->FDescartados += N;
-            if (Ec || self->FDescartados > self->FLimites.MaxDescarteCierre)
+            if (Ec)
                 self->Terminar();
+            else if (self->FDescartados > self->FLimites.MaxDescarteCierre)
+                self->Terminar(true);
             else
                 self->Descartar();
         });
@@ -209,12 +212,12 @@ void TSesionHttp::Vencido() {
             boost::system::error_code ec;
             FSocket.cancel(ec);
         } else {
-            Terminar();
+            Terminar(true);
         }
         break;
     case TEstado::Escribiendo: // it does not take its answer
     case TEstado::Cerrando:
-        Terminar();
+        Terminar(true);
         break;
     case TEstado::Atendiendo:
         break;
@@ -225,13 +228,16 @@ void TSesionHttp::Abortar() {
     Terminar();
 }
 
-void TSesionHttp::Terminar() {
+void TSesionHttp::Terminar(bool Cortar) {
     if (FTerminada)
         return;
     FTerminada = true;
     const auto self = shared_from_this(); // the owner lets go of it below
     FPlazo.cancel();
-    CerrarSocket(FSocket);
+    if (Cortar)
+        CortarSocket(FSocket);
+    else
+        CerrarSocket(FSocket);
     if (FEnlace.Terminada)
         FEnlace.Terminada(*this);
 }

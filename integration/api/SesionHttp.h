@@ -57,7 +57,8 @@ class TSesionHttp : public std::enable_shared_from_this<TSesionHttp> {
     void SinPlazo();
     void Esperar(std::chrono::steady_clock::time_point Hasta);
     void Vencido();
-    void Terminar();
+    // Cortar: a deadline or a limit ends it, and the connection is reset.
+    void Terminar(bool Cortar = false);
 
     boost::asio::ip::tcp::socket FSocket;
     boost::asio::steady_timer FPlazo;

@@ -73,6 +73,9 @@ QString Motivo(int Rc, int Err, int Rechazo) {
         return MotivoSistema(Err);
     case MOSQ_ERR_KEEPALIVE:
         return QStringLiteral("el servidor no responde");
+    case MOSQ_ERR_PROTOCOL:
+    case MOSQ_ERR_MALFORMED_PACKET:
+        return QStringLiteral("el servidor MQTT envía paquetes no válidos");
     case MOSQ_ERR_NOMEM:
         return QStringLiteral("sin memoria");
     case MOSQ_ERR_INVAL:
@@ -90,6 +93,7 @@ struct TNucleoMqtt {
     std::string Host, Usuario, Clave, TemaEstado;
     int Puerto = 1883;
     bool Tls = false;
+    std::chrono::milliseconds Sana{30000};
     TOpcionesTls OpcionesTls;
     TEventosClienteMqtt Eventos;
 
@@ -101,6 +105,7 @@ struct TNucleoMqtt {
     bool Parar = false;
     bool Despedido = false;
     bool Terminado = false;
+    QString Corte; // the current connection is to be dropped, for this reason
 
     // Where reports go; null once the client is gone. A mutex of its own, as the
     // library calls back while it holds its locks.
@@ -115,6 +120,7 @@ struct TNucleoMqtt {
     // Worker only: what the current connection attempt learnt.
     int Rechazo = 0;
     bool Conecto = false;
+    std::chrono::steady_clock::time_point ConectoEn;
     std::unique_ptr<TContextoTls> ContextoTls; // of the current handle, while it lives
     QString ErrorTls;                          // the TLS settings could not be used
 
@@ -158,6 +164,7 @@ struct TNucleoMqtt {
                 return;
             }
             n->Conecto = true;
+            n->ConectoEn = std::chrono::steady_clock::now();
             const int gen = n->Gen;
             n->Avisar([gen](const TEventosClienteMqtt& E) { E.Conectado(gen); });
         });
@@ -191,6 +198,7 @@ struct TNucleoMqtt {
                 }
                 Mosq = m;
                 gen = ++Gen;
+                Corte.clear();
             }
             Rechazo = 0;
             Conecto = false;
@@ -206,6 +214,8 @@ struct TNucleoMqtt {
                     if (rc != MOSQ_ERR_SUCCESS || Rechazo)
                         break;
                     std::lock_guard l(M);
+                    if (!Corte.isEmpty())
+                        break;
                     if (Parar) {
                         // Let the goodbye go out, but do not hang on a dead link.
                         const auto ahora = std::chrono::steady_clock::now();
@@ -225,7 +235,8 @@ struct TNucleoMqtt {
             std::unique_lock l(M);
             if (Parar)
                 break;
-            QString motivo = Motivo(rc, err, Rechazo);
+            const bool cortada = !Corte.isEmpty();
+            QString motivo = cortada ? Corte : Motivo(rc, err, Rechazo);
             // A refused handshake may show as a lost connection: what TLS learnt says more.
             const QString tls = ContextoTls ? ContextoTls->Motivo(Conecto) : ErrorTls;
             if (!tls.isEmpty() && !Conecto)
@@ -233,7 +244,9 @@ struct TNucleoMqtt {
             ContextoTls.reset();
             ErrorTls.clear();
             Avisar([gen, motivo](const TEventosClienteMqtt& E) { E.Caida(gen, motivo); });
-            if (Conecto)
+            // Only a connection that held shows the broker works; one it fails at
+            // once, or that we dropped, keeps the wait growing.
+            if (Conecto && !cortada && std::chrono::steady_clock::now() - ConectoEn >= Sana)
                 espera = 1;
             Cv.wait_for(l, std::chrono::seconds(espera), [this] { return Parar; });
             espera = std::min(espera * 2, EsperaMaxima);
@@ -245,7 +258,8 @@ struct TNucleoMqtt {
 };
 
 TClienteMqtt::TClienteMqtt(const TAjustesMqtt& A, const QString& TemaEstado, QObject* Contexto,
-                           TEventosClienteMqtt Eventos, std::shared_ptr<TNucleoMqtt> Anterior)
+                           TEventosClienteMqtt Eventos, std::shared_ptr<TNucleoMqtt> Anterior,
+                           std::chrono::milliseconds Sana)
     : FNucleo(std::make_shared<TNucleoMqtt>()), FVigente(std::make_shared<bool>(true)) {
     std::call_once(IniciarLibreria, [] { mosquitto_lib_init(); });
     FNucleo->Host = A.Host.toStdString();
@@ -253,6 +267,7 @@ TClienteMqtt::TClienteMqtt(const TAjustesMqtt& A, const QString& TemaEstado, QOb
     FNucleo->Usuario = A.Usuario.toStdString();
     FNucleo->Clave = A.Clave.toStdString();
     FNucleo->Tls = A.Tls;
+    FNucleo->Sana = Sana;
     FNucleo->OpcionesTls = {A.Host, A.CaFile, A.CertFile, A.KeyFile, A.ClaveKey};
     FNucleo->TemaEstado = TemaEstado.toStdString();
     FNucleo->Eventos = std::move(Eventos);
@@ -284,6 +299,12 @@ bool TClienteMqtt::Publicar(int Gen, const QString& Tema, const QByteArray& Carg
     return mosquitto_publish(FNucleo->Mosq, Mid, Tema.toUtf8().constData(),
                              static_cast<int>(Carga.size()), Carga.constData(), Qos,
                              Retener) == MOSQ_ERR_SUCCESS;
+}
+
+void TClienteMqtt::Cortar(int Gen, const QString& Motivo) {
+    std::lock_guard l(FNucleo->M);
+    if (FNucleo->Mosq && FNucleo->Gen == Gen)
+        FNucleo->Corte = Motivo;
 }
 
 void TClienteMqtt::Despedir(const QString& Tema, const QByteArray& Carga) {

@@ -2,7 +2,9 @@
 // a worker thread that connects (name lookup included), reconnects with back-off
 // and reports to the GUI thread. Each connection uses a fresh libmosquitto handle,
 // so unacknowledged captures are resent from the spool only, never also by the
-// library.
+// library. The wait between attempts doubles, and starts again from a second only
+// after a connection that held: a broker that takes the connection and then fails
+// it at once is not tried every second.
 #pragma once
 
 #include <QByteArray>
@@ -28,9 +30,11 @@ class TClienteMqtt {
   public:
     // Starts connecting at once; the last will is "desconectado" on TemaEstado.
     // Anterior: the worker of a client just stopped, which the new worker lets
-    // finish its goodbye first (for a second at most).
+    // finish its goodbye first (for a second at most). Sana: how long a connection
+    // must have held for the wait between attempts to start again from a second.
     TClienteMqtt(const TAjustesMqtt& A, const QString& TemaEstado, QObject* Contexto,
-                 TEventosClienteMqtt Eventos, std::shared_ptr<TNucleoMqtt> Anterior = nullptr);
+                 TEventosClienteMqtt Eventos, std::shared_ptr<TNucleoMqtt> Anterior = nullptr,
+                 std::chrono::milliseconds Sana = std::chrono::seconds(30));
     // Stops the reports and says goodbye (if not done yet) without waiting: the
     // worker finishes on its own.
     ~TClienteMqtt();
@@ -43,6 +47,9 @@ class TClienteMqtt {
     // Publishes on connection Gen; false when that connection is gone.
     bool Publicar(int Gen, const QString& Tema, const QByteArray& Carga, int Qos, bool Retener,
                   int* Mid);
+    // Drops connection Gen as failed, for this reason, and connects again after the
+    // wait, which that connection does not reset.
+    void Cortar(int Gen, const QString& Motivo);
     // Publishes the last words (retained, QoS 0) and disconnects cleanly: no will.
     void Despedir(const QString& Tema, const QByteArray& Carga);
 

@@ -2,6 +2,7 @@
 
 #include "ArchivoDisco.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -27,12 +28,14 @@ bool TEspoolCapturas::Cargar(QString& Error) {
     FFile.close();
     FPendientes.clear();
     FConfirmadas = 0;
-    QFile f(Nombre(FArchivo));
-    if (!f.exists())
-        return true;
-    if (!f.open(QIODevice::ReadOnly)) {
+    QFile f;
+    bool existe = false;
+    QString motivo;
+    if (!AbrirParaLeer(f, Nombre(FArchivo), existe, motivo)) {
+        if (!existe)
+            return true;
         Error = QStringLiteral("No se puede leer la cola de capturas %1: %2")
-                    .arg(Nombre(FArchivo), f.errorString());
+                    .arg(Nombre(FArchivo), motivo);
         return false;
     }
     while (!f.atEnd()) {
@@ -42,7 +45,7 @@ bool TEspoolCapturas::Cargar(QString& Error) {
             const QString id = o.value(u"confirmada").toString();
             std::erase_if(FPendientes, [&](const TCapturaPendiente& p) { return p.Id == id; });
         } else if (o.value(u"id").isString()) {
-            FPendientes.push_back({o.value(u"id").toString(), linea, -1});
+            FPendientes.push_back({o.value(u"id").toString(), linea, -1, true});
         }
     }
     f.close();
@@ -50,8 +53,25 @@ bool TEspoolCapturas::Cargar(QString& Error) {
 }
 
 bool TEspoolCapturas::Agregar(const QString& Id, const QByteArray& Carga, QString& Error) {
-    FPendientes.push_back({Id, Carga, -1});
-    return Escribir(Carga, Error);
+    FPendientes.push_back({Id, Carga, -1, false});
+    return Reintentar(Error);
+}
+
+bool TEspoolCapturas::Reintentar(QString& Error) {
+    // In the order taken, so that a restart sends them in that order.
+    for (TCapturaPendiente& p : FPendientes) {
+        if (p.EnDisco)
+            continue;
+        if (!Escribir(p.Carga, Error))
+            return false;
+        p.EnDisco = true;
+    }
+    return true;
+}
+
+int TEspoolCapturas::SoloEnMemoria() const {
+    return static_cast<int>(std::count_if(FPendientes.begin(), FPendientes.end(),
+                                          [](const TCapturaPendiente& p) { return !p.EnDisco; }));
 }
 
 bool TEspoolCapturas::Confirmar(QString Id, QString& Error) {
@@ -81,9 +101,10 @@ bool TEspoolCapturas::Confirmar(QString Id, QString& Error) {
 bool TEspoolCapturas::Abrir(QString& Error) {
     if (FFile.isOpen())
         return true;
-    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    QString motivo;
+    if (!AbrirParaAnadir(FFile, Nombre(FArchivo), motivo)) {
         Error = QStringLiteral("No se puede escribir la cola de capturas %1: %2")
-                    .arg(Nombre(FArchivo), FFile.errorString());
+                    .arg(Nombre(FArchivo), motivo);
         return false;
     }
     return true;
@@ -93,10 +114,13 @@ bool TEspoolCapturas::Escribir(const QByteArray& Linea, QString& Error) {
     if (!Abrir(Error))
         return false;
     // Like the capture log: on the disk before the capture counts as kept.
-    if (FFile.write(Linea + '\n') != Linea.size() + 1 || !FFile.flush() ||
-        !SincronizarDisco(FFile)) {
+    const qint64 antes = FFile.size();
+    QString motivo;
+    if (!EscribirEnDisco(FFile, Linea + '\n', motivo)) {
         Error = QStringLiteral("No se puede escribir la cola de capturas %1: %2")
-                    .arg(Nombre(FArchivo), FFile.errorString());
+                    .arg(Nombre(FArchivo), motivo);
+        // Half a line would be dropped on loading, and would glue the next one to it.
+        FFile.resize(antes);
         FFile.close();
         return false;
     }
@@ -106,14 +130,25 @@ bool TEspoolCapturas::Escribir(const QByteArray& Linea, QString& Error) {
 bool TEspoolCapturas::Reescribir(QString& Error) {
     FFile.close();
     FConfirmadas = 0;
-    if (FPendientes.empty() && FFile.remove())
-        return true;
+    if (FPendientes.empty()) {
+        // Removing a link removes the link, never what it points at.
+        QFile::remove(Nombre(FArchivo));
+        const QFileInfo queda(Nombre(FArchivo));
+        if (!queda.exists() && !queda.isSymLink())
+            return true;
+    }
+    // The new file is renamed over whatever stands there: a link planted in its
+    // place is replaced, not written through.
     QSaveFile f(Nombre(FArchivo));
+    f.setDirectWriteFallback(false);
     if (f.open(QIODevice::WriteOnly)) {
         for (const TCapturaPendiente& p : FPendientes)
             f.write(p.Carga + '\n');
-        if (f.commit())
+        if (f.commit()) {
+            for (TCapturaPendiente& p : FPendientes)
+                p.EnDisco = true;
             return true;
+        }
     }
     Error = QStringLiteral("No se puede escribir la cola de capturas %1: %2")
                 .arg(Nombre(FArchivo), f.errorString());

@@ -5,6 +5,10 @@
 // payload, which carries its "id"), an acknowledgement is {"confirmada":"<id>"}.
 // Appending is all a capture or an acknowledgement costs; the file is emptied when
 // nothing is pending and rewritten when loaded (which also drops a line torn by a crash).
+// A capture the file does not take (a full disk, a read-only folder) is held in
+// memory, said, and written, in order, by the next write or Reintentar that goes
+// through. The file is opened as every file of ours: never through a link, never
+// waiting on a FIFO, only ever a regular file.
 #pragma once
 
 #include <QByteArray>
@@ -15,8 +19,9 @@
 
 struct TCapturaPendiente {
     QString Id;
-    QByteArray Carga; // the JSON payload, one line
-    int Mid = -1;     // message id on the current connection, -1 while not sent on it
+    QByteArray Carga;     // the JSON payload, one line
+    int Mid = -1;         // message id on the current connection, -1 while not sent on it
+    bool EnDisco = false; // in the file, so it outlives the program
 };
 
 class TEspoolCapturas {
@@ -25,8 +30,12 @@ class TEspoolCapturas {
 
     // Reads the pending captures from the file and rewrites it with only those.
     bool Cargar(QString& Error);
-    // Keeps the capture in memory and appends it to the file, down to the disk.
+    // Keeps the capture in memory and appends it to the file, down to the disk,
+    // after any held only in memory. True when it is on the disk.
     bool Agregar(const QString& Id, const QByteArray& Carga, QString& Error);
+    // Writes the captures held only in memory; true when none is left so.
+    bool Reintentar(QString& Error);
+    int SoloEnMemoria() const;
     // The broker has it: forgets it and records that on file.
     bool Confirmar(QString Id, QString& Error); // by value: Id may be the entry it erases
 

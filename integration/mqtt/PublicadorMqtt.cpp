@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int PeriodoPesoMs = 100; // at most 10 weights a second
+constexpr int ReintentoEspoolMs = 2000;
 
 QByteArray Compacto(const QJsonObject& O) {
     return QJsonDocument(O).toJson(QJsonDocument::Compact);
@@ -49,14 +50,19 @@ QString TemaPorDefecto() {
     return QStringLiteral("pesalink/") + equipo;
 }
 
-TPublicadorMqtt::TPublicadorMqtt(std::filesystem::path Spool, QObject* Padre)
-    : QObject(Padre), FEspool(std::move(Spool)), FEstado(QStringLiteral("Desactivado")) {
+TPublicadorMqtt::TPublicadorMqtt(std::filesystem::path Spool, QObject* Padre, TPlazosMqtt Plazos)
+    : QObject(Padre), FEspool(std::move(Spool)), FPlazos(Plazos),
+      FEstado(QStringLiteral("Desactivado")) {
+    FRelojAcuse.setSingleShot(true);
+    connect(&FRelojAcuse, &QTimer::timeout, this, [this] { SinAcuse(); });
     FRelojPeso.setSingleShot(true);
     FRelojPeso.setInterval(PeriodoPesoMs);
     connect(&FRelojPeso, &QTimer::timeout, this, [this] {
         if (FPesoPendiente)
             EnviarPeso();
     });
+    FReintento.setInterval(ReintentoEspoolMs);
+    connect(&FReintento, &QTimer::timeout, this, [this] { Reintentar(); });
     QString error;
     if (!FEspool.Cargar(error))
         FErrorEspool = error;
@@ -66,6 +72,7 @@ TPublicadorMqtt::~TPublicadorMqtt() {
     // The window may be half gone: no words back to it while stopping.
     OnEstado = nullptr;
     OnLinea = nullptr;
+    OnAviso = nullptr;
     Detener();
     // A moment for the goodbye to go out before the program ends; a worker stuck
     // on the network is left to finish alone.
@@ -100,7 +107,7 @@ void TPublicadorMqtt::Iniciar(const TAjustesMqtt& A) {
     e.Caida = [this](int, const QString& Motivo) { AlCaer(Motivo); };
     PonerEstado(QStringLiteral("Conectando a %1").arg(FDireccion));
     FCliente = std::make_unique<TClienteMqtt>(a, FTema + QStringLiteral("/estado"), this,
-                                              std::move(e), std::move(FAnterior));
+                                              std::move(e), std::move(FAnterior), FPlazos.Sana);
 }
 
 void TPublicadorMqtt::Detener() {
@@ -116,6 +123,8 @@ void TPublicadorMqtt::Parar() {
     }
     FActivo = false;
     FGen = -1;
+    FSinAcuse.clear();
+    FRelojAcuse.stop();
     for (TCapturaPendiente& p : FEspool.Pendientes())
         p.Mid = -1;
 }
@@ -138,28 +147,71 @@ void TPublicadorMqtt::EnviarPeso() {
     FRelojPeso.start();
 }
 
-void TPublicadorMqtt::Captura(const TCaptura& C) {
+bool TPublicadorMqtt::Captura(const TCaptura& C, QString* Motivo) {
     // Off means off; but settings that cannot connect yet still keep the captures.
     if (!FActivo)
-        return;
+        return true;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QJsonObject o = CapturaJson(C);
     o[u"id"] = id;
     QString error;
-    if (!FEspool.Agregar(id, Compacto(o), error)) {
-        if (error != FErrorEspool)
-            Linea(error);
-        FErrorEspool = error;
-    } else {
-        FErrorEspool.clear();
+    const bool enDisco = FEspool.Agregar(id, Compacto(o), error);
+    if (!enDisco) {
+        EspoolFallo(error);
+        if (Motivo)
+            *Motivo = error;
+    } else if (!FErrorEspool.isEmpty() && FEspool.SoloEnMemoria() == 0) {
+        Reintentar();
     }
     EnviarCaptura(FEspool.Pendientes().back());
+    return enDisco;
+}
+
+void TPublicadorMqtt::EspoolFallo(const QString& Error) {
+    // Once per spell of failures: a full disk must not fill the terminal.
+    if (Error != FErrorEspool) {
+        FErrorEspool = Error;
+        Linea(Error + QStringLiteral("; se reintentará"));
+    }
+    if (FEspool.SoloEnMemoria() > 0) {
+        if (OnAviso)
+            OnAviso(QStringLiteral("MQTT: %1 %2 solo en memoria. %3; se reintentará")
+                        .arg(FEspool.SoloEnMemoria())
+                        .arg(FEspool.SoloEnMemoria() == 1 ? QStringLiteral("captura")
+                                                          : QStringLiteral("capturas"),
+                             Error));
+        if (!FReintento.isActive())
+            FReintento.start();
+    }
+}
+
+void TPublicadorMqtt::Reintentar() {
+    const int enMemoria = FEspool.SoloEnMemoria();
+    QString error;
+    if (!FEspool.Reintentar(error)) {
+        EspoolFallo(error);
+        return;
+    }
+    FReintento.stop();
+    if (!FErrorEspool.isEmpty()) {
+        FErrorEspool.clear();
+        if (enMemoria > 0)
+            Linea(QStringLiteral("Cola de capturas escrita en el disco (%1 que esperaban en "
+                                 "memoria).")
+                      .arg(enMemoria));
+    }
+    if (OnAviso)
+        OnAviso(QString());
 }
 
 void TPublicadorMqtt::EnviarCaptura(TCapturaPendiente& P) {
     int mid = -1;
-    if (Publicar(QStringLiteral("/captura"), P.Carga, 1, false, &mid))
-        P.Mid = mid;
+    if (!Publicar(QStringLiteral("/captura"), P.Carga, 1, false, &mid))
+        return;
+    P.Mid = mid;
+    FSinAcuse.insert(mid);
+    if (!FRelojAcuse.isActive())
+        FRelojAcuse.start(FPlazos.Acuse);
 }
 
 void TPublicadorMqtt::Conexion(TEnlace Enlace) {
@@ -187,20 +239,39 @@ void TPublicadorMqtt::AlConectar(int Gen) {
 void TPublicadorMqtt::AlAcusar(int Gen, int Mid) {
     if (Gen != FGen)
         return;
+    // Any acknowledgement shows the broker is taking them: the deadline starts again.
+    if (FSinAcuse.remove(Mid)) {
+        if (FSinAcuse.isEmpty())
+            FRelojAcuse.stop();
+        else
+            FRelojAcuse.start(FPlazos.Acuse);
+    }
     for (const TCapturaPendiente& p : FEspool.Pendientes()) {
         if (p.Mid != Mid)
             continue;
         QString error;
-        if (!FEspool.Confirmar(p.Id, error) && error != FErrorEspool) {
-            FErrorEspool = error;
-            Linea(error);
-        }
+        if (!FEspool.Confirmar(p.Id, error))
+            EspoolFallo(error);
         return;
     }
 }
 
+void TPublicadorMqtt::SinAcuse() {
+    if (!FCliente || FGen < 0 || FSinAcuse.isEmpty())
+        return;
+    // It takes the connection but not the captures: a new connection sends them
+    // again, and its state says why.
+    FCliente->Cortar(FGen, QStringLiteral("el servidor MQTT no confirma las capturas"));
+    FGen = -1;
+    FSinAcuse.clear();
+    for (TCapturaPendiente& p : FEspool.Pendientes())
+        p.Mid = -1;
+}
+
 void TPublicadorMqtt::AlCaer(const QString& Motivo) {
     FGen = -1;
+    FSinAcuse.clear();
+    FRelojAcuse.stop();
     for (TCapturaPendiente& p : FEspool.Pendientes())
         p.Mid = -1;
     PonerEstado(QStringLiteral("Sin conexión con %1: %2; se reintentará").arg(FDireccion, Motivo));

@@ -19,3 +19,10 @@ bool GuardarSecreto(const std::filesystem::path& ConfigFile, const QString& Nomb
 // typed into the file by hand and is returned as it is: the next save protects it.
 QString LeerSecreto(const std::filesystem::path& ConfigFile, const QString& Nombre,
                     const QString& ValorEnIni, QString* Error = nullptr);
+
+// Whether what the key holds is the secret itself, typed into the file by hand
+// rather than a marker or a blob of the protected store.
+inline bool SecretoEnClaro(const QString& ValorEnIni) {
+    return !ValorEnIni.isEmpty() && ValorEnIni != QStringLiteral("archivo") &&
+           !ValorEnIni.startsWith(QStringLiteral("dpapi:"));
+}

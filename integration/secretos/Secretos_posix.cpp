@@ -34,7 +34,8 @@ QString ErrorSistema(int Err) {
 // it cannot be read or must not be trusted.
 bool Leer(const std::filesystem::path& Archivo, QJsonObject& Secretos, QString& Error) {
     Secretos = {};
-    const int fd = ::open(Archivo.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Non-blocking: a FIFO planted in its place must not hang the start.
+    const int fd = ::open(Archivo.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             return true;
@@ -43,7 +44,14 @@ bool Leer(const std::filesystem::path& Archivo, QJsonObject& Secretos, QString& 
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Error = QStringLiteral("El archivo de secretos %1 no es un archivo normal: no se usa. "
+                               "Vuelva a escribir la contraseña.")
+                    .arg(Nombre(Archivo));
+        return false;
+    }
+    if (st.st_uid != ::geteuid() ||
         (st.st_mode & 077) != 0) {
         ::close(fd);
         Error =

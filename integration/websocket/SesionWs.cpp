@@ -9,16 +9,19 @@ namespace websocket = beast::websocket;
 
 namespace {
 
-// What a control frame costs against the input allowance beyond its payload: a
-// flood of empty pings is a flood too.
+// What a frame costs against the input allowance beyond its bytes: reading one is
+// work even when it carries nothing, so a flood of empty frames is a flood too.
+// A control frame costs more, as it makes us answer.
+constexpr std::size_t CosteTrama = 64;
 constexpr std::size_t CosteControl = 512;
 
 } // namespace
 
 TSesionWs::TSesionWs(asio::ip::tcp::socket Socket, std::string Peticion, const TLimitesWs& Limites,
                      TEnlace Enlace)
-    : FWs(TSocketCierre(std::move(Socket))), FPeticion(std::move(Peticion)), FLimites(Limites),
-      FEnlace(std::move(Enlace)), FEntrada(Limites.MaxMensaje + 1024),
+    : FWs(TSocketCierre(std::move(Socket))), FPlazo(FWs.get_executor()),
+      FPeticion(std::move(Peticion)), FLimites(Limites), FEnlace(std::move(Enlace)),
+      FEntrada(Limites.MaxMensaje + 1024),
       // A client may start with one message of the largest size and then some.
       FSaldo(double(Limites.MaxMensaje + Limites.MaxEntradaPorSegundo)), FSaldoHora(TReloj::now()) {
 }
@@ -35,19 +38,30 @@ void TSesionWs::Iniciar() {
     FWs.read_message_max(FLimites.MaxMensaje);
     FWs.auto_fragment(false);
     FWs.text(true);
-    // Called inside Beast's read, so the drop waits for it to return.
-    FWs.control_callback([this](websocket::frame_type, beast::string_view Datos) {
-        Actividad();
-        if (!Gastar(Datos.size() + CosteControl))
-            asio::post(FWs.get_executor(), [self = shared_from_this()] { self->Abortar(); });
+    // The client's close, read: closing has begun, even while Beast still waits to
+    // send its answer behind what the client has not taken.
+    FWs.control_callback([this](websocket::frame_type Tipo, beast::string_view) {
+        if (Tipo == websocket::frame_type::close)
+            EmpezarCierre();
     });
     FWs.async_accept(asio::buffer(FPeticion), [self = shared_from_this()](beast::error_code Ec) {
+        // Frames sent along with the upgrade request are read by Beast from what
+        // it was handed, not from the socket: they are counted here.
+        const std::size_t cabeza = self->FPeticion.find("\r\n\r\n");
+        const std::string resto =
+            cabeza == std::string::npos ? std::string() : self->FPeticion.substr(cabeza + 4);
         self->FPeticion = std::string();
         if (Ec || self->FTerminada) {
             self->Terminar(TFinWs::Cortada);
             return;
         }
         self->FAbierta = true;
+        beast::get_lowest_layer(self->FWs).AlLeer(
+            [s = self.get()](const char* Datos, std::size_t N) { return s->Leidos(Datos, N); });
+        if (!resto.empty() && !self->Leidos(resto.data(), resto.size())) {
+            self->Abortar();
+            return;
+        }
         if (self->FEnlace.Abierta)
             self->FEnlace.Abierta(*self);
         self->Leer();
@@ -55,19 +69,97 @@ void TSesionWs::Iniciar() {
 }
 
 void TSesionWs::Leer() {
-    FWs.async_read(FEntrada, [self = shared_from_this()](beast::error_code Ec, std::size_t N) {
-        self->Actividad();
+    FWs.async_read(FEntrada, [self = shared_from_this()](beast::error_code Ec, std::size_t) {
         if (Ec || self->FTerminada) {
             self->Terminar(Ec == websocket::error::closed ? TFinWs::Cerrada : TFinWs::Cortada);
             return;
         }
-        // Nothing a client says is acted on: its messages are dropped.
+        // Nothing a client says is acted on: its messages are dropped. What they
+        // cost was charged as they came off the socket.
         self->FEntrada.consume(self->FEntrada.size());
-        if (self->Gastar(N))
-            self->Leer();
-        else
-            self->Abortar();
+        self->Leer();
     });
+}
+
+bool TSesionWs::Leidos(const char* Datos, std::size_t N) {
+    std::size_t coste = N;
+    bool troceado = false;
+    FTramas.Leer(Datos, N, [&](const TTramaWs& T) {
+        if (T.Control()) {
+            coste += CosteControl;
+            return;
+        }
+        coste += CosteTrama;
+        FFragmentos = T.Codigo == 0 ? FFragmentos + 1 : 1;
+        troceado = troceado || FFragmentos > FLimites.MaxFragmentos;
+    });
+    if (troceado) {
+        if (!FMotivo)
+            FMotivo = TFinWs::Inundacion;
+        return false;
+    }
+    if (!Gastar(coste))
+        return false;
+    // Whether Beast goes on reading shows once it has dealt with these bytes.
+    asio::post(FWs.get_executor(), [self = shared_from_this()] { self->MirarCierre(); });
+    Actividad();
+    return true;
+}
+
+void TSesionWs::MirarCierre() {
+    if (FTerminada || FCierreDesde)
+        return;
+    if (!FWs.is_open()) {
+        EmpezarCierre();
+        return;
+    }
+    const TSocketCierre& s = beast::get_lowest_layer(FWs);
+    if (s.Leyendo() || FPlazoArmado)
+        return;
+    // Open, yet Beast reads no more: it waits to answer a ping, or a close or a
+    // broken rule, behind what the client does not take. Unless it reads again
+    // within the closing deadline, the client is cut.
+    FLecturasAlArmar = s.Lecturas();
+    ArmarPlazo(TReloj::now() + FLimites.Cierre);
+}
+
+void TSesionWs::EmpezarCierre() {
+    if (FCierreDesde || FTerminada)
+        return;
+    FCierreDesde = TReloj::now();
+    if (!FPlazoArmado)
+        ArmarPlazo(*FCierreDesde + FLimites.Cierre);
+}
+
+void TSesionWs::ArmarPlazo(TReloj::time_point Hasta) {
+    FPlazoArmado = true;
+    FPlazo.expires_at(Hasta);
+    FPlazo.async_wait([self = shared_from_this()](beast::error_code Ec) {
+        self->FPlazoArmado = false;
+        if (!Ec && !self->FTerminada)
+            self->Vencido();
+    });
+}
+
+void TSesionWs::Vencido() {
+    if (FCierreDesde) {
+        const TReloj::time_point fin = *FCierreDesde + FLimites.Cierre;
+        if (TReloj::now() >= fin)
+            Abortar();
+        else
+            ArmarPlazo(fin);
+        return;
+    }
+    const TSocketCierre& s = beast::get_lowest_layer(FWs);
+    if (s.Leyendo())
+        return;
+    if (s.Lecturas() == FLecturasAlArmar) {
+        Abortar();
+        return;
+    }
+    // It read meanwhile and has stopped again: a new wait.
+    FLecturasAlArmar = s.Lecturas();
+    ArmarPlazo(TReloj::now() + FLimites.Cierre);
 }
 
 bool TSesionWs::Gastar(std::size_t Bytes) {
@@ -149,7 +241,12 @@ void TSesionWs::Terminar(TFinWs Fin) {
     // The owner may let go of it in the callback; a write in flight still
     // needs its message, so the queue goes when that write returns.
     const auto self = shared_from_this();
-    CerrarSocket(beast::get_lowest_layer(FWs));
+    FPlazo.cancel();
+    // Only a close handshake ends gracefully; whatever else ends it is a cut.
+    if (Fin == TFinWs::Cerrada && !FMotivo)
+        CerrarSocket(beast::get_lowest_layer(FWs));
+    else
+        CortarSocket(beast::get_lowest_layer(FWs));
     if (!FEscribiendo) {
         FCola.clear();
         FPendiente = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/stream.hpp>
 #include <chrono>
@@ -15,21 +16,24 @@
 #include <optional>
 #include <string>
 
+#include "CuentaTramas.h"
 #include "SocketCierre.h"
 
 struct TLimitesWs {
     std::size_t MaxPendiente = 1 << 20;           // queued for the client, then it is dropped
     std::size_t MaxMensaje = 64 * 1024;           // a larger message from it: close 1009
     std::size_t MaxEntradaPorSegundo = 64 * 1024; // what it may send us, on average
+    std::size_t MaxFragmentos = 64;               // frames of one message, then it is dropped
     std::chrono::milliseconds Ocioso{30000};      // silent this long (pinged halfway): dropped
-    std::chrono::milliseconds Cierre{2000};       // a handshake or a close ends within this
+    // A handshake, or a close from whichever side begins it, ends within this.
+    std::chrono::milliseconds Cierre{2000};
 };
 
 // Why a session ended.
 enum class TFinWs {
     Cerrada,    // a close handshake, or the client went away
     Lenta,      // it left more than MaxPendiente unread
-    Inundacion, // it sent more than MaxEntradaPorSegundo
+    Inundacion, // it sent more than MaxEntradaPorSegundo, or a message in too many frames
     Cortada     // stopped by us, a protocol error, or a deadline
 };
 
@@ -62,10 +66,16 @@ class TSesionWs : public std::enable_shared_from_this<TSesionWs> {
     void Actividad();
     void Leer();
     void Escribir();
-    bool Gastar(std::size_t Bytes); // false: over the input rate, dropped
+    bool Gastar(std::size_t Bytes);                // false: over the input rate, dropped
+    bool Leidos(const char* Datos, std::size_t N); // every byte the client sends; false: dropped
+    void MirarCierre();
+    void EmpezarCierre();
+    void ArmarPlazo(TReloj::time_point Hasta);
+    void Vencido();
     void Terminar(TFinWs Fin);
 
     boost::beast::websocket::stream<TSocketCierre> FWs;
+    boost::asio::steady_timer FPlazo; // the closing deadline, armed once closing begins
     std::string FPeticion;
     TLimitesWs FLimites;
     TEnlace FEnlace;
@@ -79,4 +89,10 @@ class TSesionWs : public std::enable_shared_from_this<TSesionWs> {
     std::optional<TReloj::time_point> FNoAbiertaDesde; // first seen neither open nor gone
     double FSaldo;                                     // input allowance, bytes
     TReloj::time_point FSaldoHora;
+    TCuentaTramas FTramas;
+    std::size_t FFragmentos = 0; // frames of the message being received
+    // Closing began then: the client's close was read, or Beast is closing.
+    std::optional<TReloj::time_point> FCierreDesde;
+    bool FPlazoArmado = false;
+    unsigned FLecturasAlArmar = 0; // Beast's reads when it was seen to stop reading
 };

@@ -23,6 +23,26 @@ std::unique_ptr<TBasculaPty> TBasculaPty::SoloW(TPty& Pty) {
     return APeticion(Pty, [](const QByteArray& p) { return p.contains("W\r\n"); });
 }
 
+std::unique_ptr<TBasculaPty> TBasculaPty::Responde(TPty& Pty, TResponde Responde) {
+    auto b = APeticion(Pty, {}, {});
+    std::lock_guard<std::mutex> g(b->FLock);
+    b->FResponde = std::move(Responde);
+    return b;
+}
+
+std::unique_ptr<TBasculaPty> TBasculaPty::Nci(TPty& Pty) {
+    return Responde(Pty, [](const QByteArray& p) -> std::optional<QByteArray> {
+        if (!p.endsWith('\r') && !p.endsWith('\n'))
+            return std::nullopt;
+        const QByteArray orden = p.trimmed();
+        if (orden.isEmpty())
+            return QByteArray();
+        if (orden == "W")
+            return QByteArray("\n  1.234kg\r\n00\r\x03");
+        return QByteArray("\n?\r\x03");
+    });
+}
+
 TBasculaPty::TBasculaPty(TPty& Pty, bool Continua, TContesta Contesta, QByteArray Trama)
     : FPty(Pty), FTrama(std::move(Trama)), FContinua(Continua), FContesta(std::move(Contesta)),
       FHilo([this] { Bucle(); }) {}
@@ -52,7 +72,17 @@ void TBasculaPty::Bucle() {
                 FRecibido.append(buf, n);
             }
             pendiente.append(buf, n);
-            if (FContesta && FContesta(pendiente)) {
+            TResponde responde;
+            {
+                std::lock_guard<std::mutex> g(FLock);
+                responde = FResponde;
+            }
+            if (responde) {
+                if (const std::optional<QByteArray> r = responde(pendiente)) {
+                    pendiente.clear();
+                    FPty.EscribirAhora(r->constData(), r->size());
+                }
+            } else if (FContesta && FContesta(pendiente)) {
                 pendiente.clear();
                 escribir();
             }

@@ -31,6 +31,12 @@ class TBasculaPty {
                                                   QByteArray Trama = kTramaBascula);
     // A scale that answers "W\r\n" only.
     static std::unique_ptr<TBasculaPty> SoloW(TPty& Pty);
+    // What to send for the bytes received since the last answer: nothing yet (wait for
+    // more), or this answer, which may be empty (the request is taken, not answered).
+    using TResponde = std::function<std::optional<QByteArray>(const QByteArray& Pendiente)>;
+    static std::unique_ptr<TBasculaPty> Responde(TPty& Pty, TResponde Responde);
+    // An NCI indicator: its weight and status to W, "?" to any other request but a lone CR.
+    static std::unique_ptr<TBasculaPty> Nci(TPty& Pty);
 
     ~TBasculaPty();
     // Everything the window sent so far.
@@ -44,6 +50,7 @@ class TBasculaPty {
     const QByteArray FTrama;
     bool FContinua;
     TContesta FContesta;
+    TResponde FResponde;
     mutable std::mutex FLock;
     QByteArray FRecibido;
     std::atomic<bool> FParar{false};

@@ -93,6 +93,9 @@ class TNombreDispositivo {
         return QFile::link(destino, nueva) && ::rename(QFile::encodeName(nueva).constData(),
                                                        QFile::encodeName(Ruta()).constData()) == 0;
     }
+    // The node goes with its device, as udev removes it: a pty number that another
+    // process takes next must not answer to this name.
+    bool Quitar() { return QFile::remove(Ruta()); }
 
   private:
     QTemporaryDir FDir;

@@ -94,6 +94,10 @@ class TMontaje {
         return f.error() != QFileDevice::NoError;
     }
     bool Vaciar() { return QFile::remove(Ruta(QStringLiteral("relleno"))); }
+    bool Escribible() {
+        return ::mount(nullptr, QFile::encodeName(FDir.path()).constData(), nullptr,
+                       MS_REMOUNT | MS_NOSUID | MS_NODEV, nullptr) == 0;
+    }
     bool SoloLectura() {
         return ::mount(nullptr, QFile::encodeName(FDir.path()).constData(), nullptr,
                        MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;

@@ -344,19 +344,26 @@ class TstDiagTest : public QObject {
                                        "tramas. Se leen con %1.")
                                          .arg(auto_)}
             << 0 << T("P\r\n");
+        // Nor does the automatic reading read them: the operator must choose.
+        QTest::newRow("no family, unreadable")
+            << QByteArray("12.50 kg 3\r\n") << QByteArray() << 0 << true
+            << QStringList{cabecera, T("   [-] Ninguna familia conocida: 0 de n tramas, y no se "
+                                       "pueden leer con seguridad. Elija el protocolo de su "
+                                       "indicador.")}
+            << 0 << T("P\r\n");
         QTest::newRow("NCI answers W")
             << QByteArray("\n  1.234kg\r\n00\r\x03") << QByteArray("W\r\n") << 0 << true
             << QStringList{cabecera, coinciden(nci),
                            T("   -> Protocolo seleccionado: %1.").arg(nci),
                            T("   -> Comando de sondeo: W\\r")}
             << 11 << T("W\r");
-        // Its "?" to P is NCI's own answer: P is no request of that family.
-        QTest::newRow("NCI answers P with ?")
-            << QByteArray("\n?\r\x03") << QByteArray("P\r\n") << 0 << true
-            << QStringList{cabecera, coinciden(nci),
-                           T("   -> Protocolo seleccionado: %1.").arg(nci),
-                           T("   -> Comando de sondeo: W\\r")}
-            << 11 << T("W\r");
+        // A selected family's protocol, polling turned on by the test: the family's own
+        // request replaces the one answered, and the log says so.
+        QTest::newRow("SICS selected, answers P")
+            << QByteArray("S S      1.234 kg\r\n") << QByteArray("P\r\n") << 9 << true
+            << QStringList{cabecera, coinciden(sics), T("   -> Es el protocolo seleccionado."),
+                           T("   -> Comando de sondeo: SI\\r\\n")}
+            << 9 << T("SI\r\n");
     }
     void nombra_el_formato() {
         QFETCH(QByteArray, trama);
@@ -391,9 +398,8 @@ class TstDiagTest : public QObject {
         QCOMPARE(l.mid(l.size() - lineas.size()), lineas);
         // A question only when a family other than the selected protocol matched.
         const QStringList preguntas = b.E.Dialogos->Textos(QStringLiteral("Pregunta"));
-        const bool pregunta = lineas.last().contains(T("Protocolo seleccionado")) ||
-                              lineas.last().contains(T("Comando de sondeo")) ||
-                              lineas.last().contains(T("Se mantiene"));
+        const bool pregunta = !lineas.filter(T("Protocolo seleccionado:")).isEmpty() ||
+                              !lineas.filter(T("Se mantiene")).isEmpty();
         if (pregunta)
             QVERIFY2(preguntas.size() == 1 &&
                          preguntas[0].endsWith(T("¿Quieres seleccionar ese protocolo?")),
@@ -403,6 +409,70 @@ class TstDiagTest : public QObject {
         QCOMPARE(b.F->cbProtocolo->currentIndex(), despues);
         QCOMPARE(static_cast<int>(b.F->FParser->Protocolo()), despues);
         QCOMPARE(QString::fromStdU16String(b.F->TextoPollingCmd()), sondeo);
+    }
+
+    // NCI answers "?" to a request it does not know: no weight, so the test goes on to
+    // the next request, names the family from the answer that carries one, and polls
+    // with that request. With nothing but "?" to every request, it says the scale
+    // answers without a weight rather than that nothing came.
+    void nci_y_su_interrogacion_data() {
+        QTest::addColumn<int>("protocolo");
+        QTest::addColumn<QStringList>("formato");
+        const QString nci = T("\"NCI (respuestas a W, S y Z)\"");
+        QTest::newRow("NCI selected")
+            << 11
+            << QStringList{T("   [+] Coinciden con %1: 1 de 1 tramas.").arg(nci),
+                           T("   -> Es el protocolo seleccionado.")};
+        QTest::newRow("automatic, NCI chosen")
+            << 0
+            << QStringList{T("   [+] Coinciden con %1: 1 de 1 tramas.").arg(nci),
+                           T("   -> Protocolo seleccionado: %1.").arg(nci),
+                           T("   -> Comando de sondeo: W\\r")};
+    }
+    void nci_y_su_interrogacion() {
+        QFETCH(int, protocolo);
+        QFETCH(QStringList, formato);
+        TBanco b;
+        auto bascula = TBasculaPty::Nci(b.Pty);
+        b.F->cbProtocolo->setCurrentIndex(protocolo);
+        b.E.Dialogos->RespuestaPregunta = true;
+        b.F->btnEjecutarDiagnosticoClick();
+        const QStringList l = Lineas(b.F->memDiagnostico);
+        const int i = l.indexOf(kEtapa4);
+        QVERIFY2(i > 0, qPrintable(l.join(u'\n')));
+        QCOMPARE(l.mid(i + 1, 2),
+                 (QStringList{T("   [-] Respuesta sin peso a: P + CRLF (Estándar Gram, Baxtran, "
+                                "Dibal) (4 bytes)"),
+                              T("   [-] Sin respuesta a: CR (Retorno de carro simple)")}));
+        QVERIFY2(l.value(i + 3).startsWith(
+                     T("   [+] ¡RESPUESTA RECIBIDA con comando: W + CRLF (Weight Query)! (")),
+                 qPrintable(l.value(i + 3)));
+        QCOMPARE(l.mid(i + 7, 1), QStringList{T("[i] Formato de las tramas recibidas:")});
+        QCOMPARE(l.mid(i + 8), formato);
+        const String sondeo = protocolo == 11 ? u"W\r\n" : u"W\r";
+        QCOMPARE(b.F->TextoPollingCmd(), sondeo);
+        QVERIFY(b.F->tmrPolling->isActive());
+    }
+    void solo_interrogaciones() {
+        TBanco b;
+        auto bascula = TBasculaPty::Responde(b.Pty, [](const QByteArray& p) {
+            // One "?" a request: a lone CR is one, any other ends with its LF.
+            return p.endsWith('\n') || p == "\r" ? std::optional(QByteArray("\n?\r\x03"))
+                                                 : std::nullopt;
+        });
+        b.F->btnEjecutarDiagnosticoClick();
+        const QStringList l = Lineas(b.F->memDiagnostico);
+        const int i = l.indexOf(kEtapa4);
+        QVERIFY2(i > 0, qPrintable(l.join(u'\n')));
+        QCOMPARE(l.value(i + 1), T("   [-] Respuesta sin peso a: P + CRLF (Estándar Gram, "
+                                   "Baxtran, Dibal) (4 bytes)"));
+        QCOMPARE(l.value(i + 6), T("   [-] Respuesta sin peso a: READ + CRLF (4 bytes)"));
+        QCOMPARE(l.mid(i + 7, 3),
+                 (QStringList{kIgual, T("DIAGNÓSTICO FINAL: LA BÁSCULA RESPONDE, PERO SIN PESO"),
+                              kIgual}));
+        QVERIFY(!l.contains(T("DIAGNÓSTICO FINAL: NO SE HAN RECIBIDO BYTES")));
+        QVERIFY(!b.F->chkPolling->isChecked());
+        QVERIFY(!b.F->tmrPolling->isActive());
     }
 
     // From the connection bar the diagnostics page comes to the front first.

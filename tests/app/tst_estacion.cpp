@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include "ListaHistorial.h"
 #include <QTcpServer>
 #include <QTextBlock>
 #include <QTimer>
@@ -82,6 +83,37 @@ void Escribir(TExtremo& x, const char* Trama) {
     QVERIFY(x.Escribir(Trama, qstrlen(Trama)));
 }
 
+// F5 now: captured, or refused with this reason in the terminal and under the digits.
+void F5Rechazado(TfrmMainBascula& f, const QString& Motivo) {
+    const int filas = f.lvHistorial->rowCount();
+    int tecla = Qt::Key_F5;
+    f.FormKeyDown(tecla, Qt::NoModifier);
+    QCOMPARE(f.lvHistorial->rowCount(), filas);
+    QVERIFY(
+        f.memTerminal->toPlainText().endsWith(QStringLiteral("[CAPTURA] No capturado: ") + Motivo));
+    QCOMPARE(f.lblAviso->text(), QStringLiteral("No capturado: ") + Motivo);
+    QVERIFY(!f.lblAviso->isHidden());
+}
+
+// Right after (re)connecting, before the scale has sent anything: no reading anywhere,
+// not even once the operator has zeroed, whose zero is no weight read.
+void SinLecturaTodavia(TfrmMainBascula& f, quint16 Api) {
+    int cero = Qt::Key_F2;
+    f.FormKeyDown(cero, Qt::NoModifier);
+    QCOMPARE(f.lblPesoDigital->text(), QStringLiteral("---"));
+    QCOMPARE(f.lblBruto->text(), QStringLiteral("BRUTO: --- kg"));
+    QCOMPARE(f.lblStatusEstabilidad->text(), QStringLiteral("---"));
+    QVERIFY(ColorDe(f.lblPesoDigital) != QColor::fromRgb(0x80DE4A));
+    const QJsonObject peso = Pedir("GET", Api, "/api/peso").Json;
+    QCOMPARE(peso["conexion"].toString(), QStringLiteral("conectado"));
+    for (const char* clave : {"neto", "bruto", "tara", "hora", "edad_ms"})
+        QVERIFY2(peso[QLatin1String(clave)].isNull(), clave);
+    QCOMPARE(peso["estable"].toBool(), false);
+    QCOMPARE(peso["estado"].toString(), QStringLiteral("normal"));
+    QCOMPARE(peso["trama"].toString(), QString());
+    F5Rechazado(f, QString::fromUtf8("aún no se ha recibido ningún peso."));
+}
+
 } // namespace
 
 class TstEstacion : public QObject {
@@ -128,6 +160,8 @@ class TstEstacion : public QObject {
         QCOMPARE(peso["conectado"].toBool(), false);
         QCOMPARE(peso["neto"].toDouble(), 12.345);
         QVERIFY(e.Dialogos->Cajas.empty());
+        // The dimmed weight is no current reading: F5 captures nothing.
+        F5Rechazado(*f, QString::fromUtf8("se perdió la conexión con la báscula."));
 
         TExtremo segunda;
         QVERIFY(nombre.Apuntar(segunda.SlavePath()));
@@ -135,9 +169,11 @@ class TstEstacion : public QObject {
         QVERIFY(!f->FSerial->Connected());
         QCOMPARE(f->lblEstadoConexion->text(), perdida);
 
-        // The operator connects again, and the scale is read.
+        // The operator connects again: nothing of the last connection is shown or
+        // served until the scale is read.
         f->btnConectarClick();
         QVERIFY(f->FSerial->Connected());
+        SinLecturaTodavia(*f, api);
         Escribir(segunda, "ST,GS,+   7.500kg\r\n");
         QVERIFY(EsperarQue([&] { return f->lblPesoDigital->text() == QStringLiteral("7.500"); }));
         QVERIFY(ColorDe(f->lblPesoDigital) != kAtenuado);
@@ -167,6 +203,7 @@ class TstEstacion : public QObject {
             Escribir(*linea, "ST,GS,+  12.345kg\r\n");
             QVERIFY(EsperarQue([&] { return f->lblPesoDigital->text() == "12.345"; }));
             linea->Desaparecer();
+            QVERIFY(nombre.Quitar());
             QVERIFY(EsperarQue([&] { return f->lblEstadoConexion->text() == perdida; }));
             // Still the station's port, being tried again.
             QCOMPARE(f->btnConectar->text(), QStringLiteral("DESCONECTAR"));
@@ -187,8 +224,11 @@ class TstEstacion : public QObject {
             QCOMPARE(f->lblEstadoConexion->text(), conectado);
             QCOMPARE(f->btnConectar->text(), QStringLiteral("DESCONECTAR"));
             QCOMPARE(LineasCon(f->memTerminal, reconectado), vuelta);
-            // Polling goes on, on the new line.
+            SinLecturaTodavia(*f, api);
+            // Polling goes on, on the new line (the zero's Z already read).
             QVERIFY(f->tmrPolling->isActive());
+            QTest::qWait(20);
+            linea->Vaciar();
             QVERIFY(EsperarQue([&] { return linea->Vaciar() > 0; }));
             Escribir(*linea, "ST,GS,+   7.500kg\r\n");
             QVERIFY(EsperarQue([&] { return f->lblPesoDigital->text() == "7.500"; }));
@@ -261,6 +301,8 @@ class TstEstacion : public QObject {
             return res;
         }();
         QCOMPARE(orden.Estado, 409);
+        F5Rechazado(*f, QString::fromUtf8("la báscula no envía datos."));
+        QCOMPARE(f->lvHistorial->rowCount(), 0);
 
         Escribir(linea, "ST,GS,+  12.345kg\r\n");
         QVERIFY(EsperarQue([&] {

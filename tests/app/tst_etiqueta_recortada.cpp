@@ -1,5 +1,6 @@
-// The label that lays out only the lines it paints: pixel for pixel what a QLabel
-// paints, whatever the text and however much of it shows.
+// The last-frame label: its lines on one line, each run of line ends as " ¶ ", painted
+// pixel for pixel as a QLabel paints that one line, however much of it shows, and
+// never taller than one line.
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -21,10 +22,10 @@ QString Lote(int Tramas) {
 }
 
 // What a label of this class shows of Texto in the given area, on a fixed ground.
-template <class L> QImage Pintar(const QString& Texto, QSize Tamano, QRect Zona, bool Derecha) {
+template <class L> QImage Pintar(const QString& Texto, QSize Tamano, QRect Zona) {
     L l;
     l.setTextFormat(Qt::PlainText);
-    l.setAlignment(Derecha ? Qt::AlignRight | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
+    l.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l.setText(Texto);
     l.resize(Tamano);
     QImage img(Tamano, QImage::Format_RGB32);
@@ -38,37 +39,57 @@ template <class L> QImage Pintar(const QString& Texto, QSize Tamano, QRect Zona,
 class TstEtiquetaRecortada : public QObject {
     Q_OBJECT
   private slots:
-    void comoQLabel_data() {
+    void enUnaLinea_data() {
         QTest::addColumn<QString>("texto");
-        QTest::addColumn<int>("alto"); // of the area painted, from the top
-        QTest::addColumn<bool>("derecha");
-        const QFontMetrics fm(QApplication::font());
-        const int linea = fm.height();
-        QTest::newRow("one line") << Lote(1) << 30 << false;
-        QTest::newRow("twelve lines, two show") << Lote(12) << 30 << false;
-        QTest::newRow("twelve lines, a line and a pixel show") << Lote(12) << linea + 1 << false;
-        QTest::newRow("twelve lines, all show") << Lote(12) << 16 * linea << false;
-        QTest::newRow("line feeds only, empty lines")
-            << T("a\n\n\nb\nc\n\n") + Lote(3) << 3 * linea << false;
-        QTest::newRow("tabs and a trailing break") << T("x\t1\t2\r\ny\t3\n") + Lote(6) << 30 << false;
-        QTest::newRow("text past U+0590: Hebrew after the break")
-            << T("abc .\n\u05D0\u05D1 .\n") + Lote(4) << 30 << false;
-        QTest::newRow("Hebrew ending every line") << T("\u05D0 .\n").repeated(16) << 30 << false;
-        QTest::newRow("right to left first") << T("\u05D0\u05D1\u05D2 12\n") + Lote(5) << 30 << false;
-        QTest::newRow("right-aligned") << Lote(12) << 30 << true;
-        QTest::newRow("empty") << QString() << 30 << false;
+        QTest::addColumn<QString>("linea");
+        QTest::newRow("one frame") << T("ST,GS,+  12.450kg") << T("ST,GS,+  12.450kg");
+        QTest::newRow("NCI: weight and status") << T("1.234kg\r\n00") << T("1.234kg \u00B6 00");
+        QTest::newRow("CR alone, LF alone, CR before CR LF")
+            << T("1\r2\n3\r\r\n4") << T("1 \u00B6 2 \u00B6 3 \u00B6 4");
+        QTest::newRow("empty") << QString() << QString();
     }
-    void comoQLabel() {
+    void enUnaLinea() {
         QFETCH(QString, texto);
-        QFETCH(int, alto);
-        QFETCH(bool, derecha);
-        const QSize tamano(400, 17 * 16);
-        const QRect zona(0, 0, 400, alto);
-        const QImage esperado = Pintar<QLabel>(texto, tamano, zona, derecha);
-        const QImage visto = Pintar<TEtiquetaRecortada>(texto, tamano, zona, derecha);
-        QVERIFY(esperado != Pintar<QLabel>(QStringLiteral("?"), tamano, zona, derecha) ||
+        QFETCH(QString, linea);
+        QCOMPARE(TEtiquetaRecortada::EnUnaLinea(texto), linea);
+        // Cut short, the same text up to there.
+        QCOMPARE(TEtiquetaRecortada::EnUnaLinea(texto, 5), linea.left(5));
+    }
+
+    void comoQLabelEnUnaLinea_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("ancho"); // of the area painted, from the left
+        QTest::newRow("one frame") << Lote(1) << 400;
+        QTest::newRow("twelve frames, the first ones show") << Lote(12) << 400;
+        QTest::newRow("twelve frames, a few pixels show") << Lote(12) << 7;
+        QTest::newRow("an NCI answer") << T("ÚLTIMA TRAMA: 1.234kg\r\n00") << 400;
+        QTest::newRow("line feeds only, empty lines") << T("a\n\n\nb\nc\n\n") + Lote(3) << 400;
+        QTest::newRow("tabs and a trailing break") << T("x\t1\t2\r\ny\t3\n") + Lote(6) << 400;
+        QTest::newRow("empty") << QString() << 400;
+    }
+    void comoQLabelEnUnaLinea() {
+        QFETCH(QString, texto);
+        QFETCH(int, ancho);
+        const QSize tamano(4000, 40);
+        const QRect zona(0, 0, ancho, 40);
+        const QImage esperado = Pintar<QLabel>(TEtiquetaRecortada::EnUnaLinea(texto), tamano, zona);
+        const QImage visto = Pintar<TEtiquetaRecortada>(texto, tamano, zona);
+        QVERIFY(esperado != Pintar<QLabel>(QStringLiteral("?"), tamano, zona) ||
                 texto.isEmpty()); // the text did paint something
         QVERIFY(visto == esperado);
+    }
+
+    // However many lines it holds, it asks for the room of one.
+    void altoDeUnaLinea() {
+        QLabel una(Lote(1));
+        TEtiquetaRecortada varias(Lote(12));
+        QCOMPARE(varias.sizeHint().height(), una.sizeHint().height());
+        // As wide as that one line.
+        const QLabel enUna(TEtiquetaRecortada::EnUnaLinea(Lote(12)));
+        QVERIFY2(qAbs(varias.sizeHint().width() - enUna.sizeHint().width()) <= 2,
+                 qPrintable(QStringLiteral("%1 %2")
+                                .arg(varias.sizeHint().width())
+                                .arg(enUna.sizeHint().width())));
     }
 };
 

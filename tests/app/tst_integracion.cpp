@@ -148,6 +148,64 @@ class TstIntegracion : public QObject {
         QCOMPARE(g->FPaginaIntegracion->edtApiToken->text(), token);
     }
 
+    // A secret typed into the file by hand goes to the protected store when the
+    // window starts, not at the next save of the page; one the store cannot give
+    // back keeps the file as it is (saving would forget it), and says why.
+    void secreto_en_claro_al_almacen_protegido_data() {
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<QString>("secretosAjenos"); // a secrets file others may read
+        QTest::addColumn<bool>("movido");
+        QTest::newRow("token de la API") << "ApiToken" << "" << true;
+        QTest::newRow("contraseña MQTT") << "MqttPassword" << "" << true;
+        QTest::newRow("frase de la clave") << "MqttKeyPassword" << "" << true;
+#ifndef Q_OS_WIN
+        QTest::newRow("almacén que no se puede leer")
+            << "ApiToken" << "{\"MqttPassword\":\"x\"}" << false;
+#endif
+    }
+    void secreto_en_claro_al_almacen_protegido() {
+        QFETCH(QString, clave);
+        QFETCH(QString, secretosAjenos);
+        QFETCH(bool, movido);
+        TEntorno e;
+        const QByteArray secreto = "tecleado-a-mano-0123456789";
+        QByteArray ini = "[Integracion]\r\nApiPort=" + QByteArray::number(PuertoLibre()) +
+                         "\r\n" + clave.toUtf8() + "=" + secreto + "\r\n";
+        if (!secretosAjenos.isEmpty()) {
+            ini += "MqttPassword=archivo\r\n";
+            QFile f(e.Dir.filePath("bascula_config.secretos"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(secretosAjenos.toUtf8());
+            f.close();
+            QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ReadOther));
+        }
+        e.EscribirIni(ini);
+        auto f = e.Crear();
+        const TAjustesIntegracion& a = f->FIntegracion->Ajustes();
+        const QString leido = clave == "ApiToken"       ? a.ApiToken
+                              : clave == "MqttPassword" ? a.MqttPassword
+                                                        : a.MqttKeyPassword;
+        QCOMPARE(leido, QString::fromUtf8(secreto));
+        if (!movido) {
+            QCOMPARE(e.LeerIni(), ini);
+            QCOMPARE(LineasCon(f->memTerminal, "Las claves no se guardan al iniciar"), 1);
+            return;
+        }
+        QVERIFY(!e.LeerIni().contains(secreto));
+        QVERIFY(!ValorIni(e.LeerIni(), clave).isEmpty());
+        QCOMPARE(LineasCon(f->memTerminal, QString::fromUtf8("pasaron al almacén protegido")), 1);
+        // Read back from there by the next start, which has nothing more to move.
+        f.reset();
+        auto g = e.Crear();
+        const TAjustesIntegracion& b = g->FIntegracion->Ajustes();
+        QCOMPARE(clave == "ApiToken"       ? b.ApiToken
+                 : clave == "MqttPassword" ? b.MqttPassword
+                                           : b.MqttKeyPassword,
+                 QString::fromUtf8(secreto));
+        QCOMPARE(LineasCon(g->memTerminal, QString::fromUtf8("almacén protegido")), 0);
+    }
+
     void carpeta_elegida_o_cancelada() {
         TEntorno e;
         auto f = e.Crear();

@@ -1,13 +1,14 @@
 // Every control where the operator expects it: name, parent, place, text, font, colour.
 #include <QCheckBox>
-#include <QDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -62,6 +63,44 @@ bool Solapan(const QRect& a, const QRect& b) {
     return i.width() > 1 && i.height() > 2;
 }
 
+// Room a text keeps from its neighbour on the right and from its parent's edges: less
+// reads as one word running into the next, or as a text cut by the edge.
+constexpr int kHueco = 4;
+constexpr int kHuecoColumnas = 16;
+
+// A control by its name, or by its text where it has none.
+QString Nombre(QWidget* w) {
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return u'"' + l->text() + u'"';
+    return QString::fromLatin1(w->metaObject()->className());
+}
+
+// Where a label's or check box's text ends, in its parent's coordinates; -1 for others.
+int FinDelTexto(QWidget* w) {
+    const QFontMetrics fm(w->font());
+    if (auto* c = qobject_cast<QCheckBox*>(w)) {
+        QStyleOptionButton o;
+        o.initFrom(c);
+        o.text = c->text();
+        const QRect r = c->style()->subElementRect(QStyle::SE_CheckBoxContents, &o, c);
+        return c->x() + r.left() + fm.horizontalAdvance(c->text());
+    }
+    auto* l = qobject_cast<QLabel*>(w);
+    if (!l || l->wordWrap() || l->text().isEmpty())
+        return -1;
+    int ancho = 0;
+    for (const QString& linea : l->text().split(u'\n'))
+        ancho = qMax(ancho, fm.horizontalAdvance(linea));
+    const QRect cr = l->contentsRect();
+    if (l->alignment() & Qt::AlignRight)
+        return l->x() + cr.right() + 1;
+    if (l->alignment() & Qt::AlignHCenter)
+        return l->x() + cr.center().x() + ancho / 2;
+    return l->x() + cr.left() + ancho;
+}
+
 } // namespace
 
 class TstLayout : public QObject {
@@ -73,6 +112,68 @@ class TstLayout : public QObject {
         if (nombre == kVentana)
             return F.get();
         return F->findChild<QWidget*>(nombre);
+    }
+
+    // Adds to Cortados what the operator cannot read whole in w: a caption wider than
+    // its room, a text past its parent's edge or run into a neighbour, a memo whose
+    // last lines are hidden with no scroll bar to reach them.
+    void Medir(QWidget* w, QStringList& Cortados) {
+        if (w->isHidden() || (w == F->lblUltimaTrama && !F->lblUltimaTrama->text().contains(u'\n')))
+            return;
+        const QFontMetrics fm(w->font());
+        if (auto* c = qobject_cast<QCheckBox*>(w)) {
+            QStyleOptionButton o;
+            o.initFrom(c);
+            o.text = c->text();
+            const QRect r = c->style()->subElementRect(QStyle::SE_CheckBoxContents, &o, c);
+            if (fm.horizontalAdvance(c->text()) > r.width())
+                Cortados << c->objectName();
+        } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+            QStyleOptionButton o;
+            o.initFrom(b);
+            o.text = b->text();
+            const QRect r = b->style()->subElementRect(QStyle::SE_PushButtonContents, &o, b);
+            if (fm.horizontalAdvance(b->text()) > r.width())
+                Cortados << b->objectName();
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            if (fm.horizontalAdvance(g->title()) + 16 > g->width())
+                Cortados << g->objectName();
+        } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+            const QScrollBar* barra = m->verticalScrollBar();
+            if (barra->maximum() > barra->minimum() &&
+                m->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+                Cortados << m->objectName() + QStringLiteral(" (sin barra)");
+        }
+        auto* l = qobject_cast<QLabel*>(w);
+        if (!l && !qobject_cast<QCheckBox*>(w))
+            return;
+        const QWidget* p = w->parentWidget();
+        const int fin = FinDelTexto(w);
+
+        // The last frame is free text as wide as it comes: only its height is its room.
+        if (w != F->lblUltimaTrama &&
+            (w->geometry().right() >= p->width() || fin > p->width() - kHueco ||
+             (l && !l->wordWrap() && fm.horizontalAdvance(l->text()) > l->width())))
+            Cortados << w->objectName();
+        if (w->geometry().bottom() >= p->height() - kHueco)
+            Cortados << w->objectName() + QStringLiteral(" (abajo)");
+        for (QObject* o : p->children()) {
+            auto* vecino = qobject_cast<QWidget*>(o);
+            if (!vecino || vecino == w || vecino->isHidden() || vecino == F->lblUltimaTrama)
+                continue;
+            if (Acoplado(vecino) == TAlign::alNone && Solapan(w->geometry(), vecino->geometry()))
+                Cortados << w->objectName() + u'/' + vecino->objectName();
+            // The next control on its line begins after the text, with room between.
+            const QRect a = w->geometry(), v = vecino->geometry();
+            const bool mismaLinea = qMin(a.bottom(), v.bottom()) - qMax(a.top(), v.top()) > 2;
+            // A text and the box it names sit close; where Qt lays out the page, two
+            // captions side by side are columns and get a column's room apart.
+            const bool columna =
+                p->layout() && (qobject_cast<QCheckBox*>(vecino) || qobject_cast<QLabel*>(vecino));
+            const int hueco = columna ? kHuecoColumnas : kHueco;
+            if (fin >= 0 && mismaLinea && v.left() > a.left() && v.left() < fin + hueco)
+                Cortados << Nombre(w) + QStringLiteral(" junto a ") + Nombre(vecino);
+        }
     }
 
   private slots:
@@ -152,6 +253,8 @@ class TstLayout : public QObject {
         fila("lblPesoDigital", "pnlVisor", {24, 32, 430, 93}, T("      0.000"), 80, true, true,
              rgb(0x80DE4A));
         fila("lblUnidad", "pnlVisor", {840, 75, 40, 45}, T("kg"), 32, true, false, rgb(0xFFFFFF));
+        // Hidden until F5 or F4 has something to say there.
+        fila("lblAviso", "pnlVisor", {24, 126, 300, 17}, "", 12, true, false, rgb(0xFFA500));
         fila("pnlSubVisor", "pnlVisor", {0, 145, 960, 40}, "", 12, false, false, rgb(0x151515));
         fila("lblBruto", "pnlSubVisor", {24, 10, 145, 17}, T("BRUTO: 0.000 kg"), 13, true, false,
              rgb(0xC0C0C0));
@@ -321,7 +424,8 @@ class TstLayout : public QObject {
         for (QPlainTextEdit* m : {F->memGuiaCables, F->memInfoSHB35}) {
             QCOMPARE(m->palette().color(QPalette::Base), cara);
             QCOMPARE(m->frameShape(), QFrame::NoFrame);
-            QCOMPARE(m->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            // No bar while the text fits; where a font is larger, one to reach the end.
+            QCOMPARE(m->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
             QCOMPARE(m->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         }
         const QStringList guia = F->memGuiaCables->toPlainText().split(u'\n');
@@ -476,8 +580,10 @@ class TstLayout : public QObject {
     }
 
     // With the fonts installed here, no caption is cut: buttons, check boxes and
-    // group boxes hold their text, and labels, at the longest texts they take,
-    // stay inside their parent and off their neighbours.
+    // group boxes hold their text; labels, at the longest texts they take, stay inside
+    // their parent, clear of its edges, and off their neighbours, with room before the
+    // next control on their line; memos show all their lines or a bar to reach them.
+    // Each long text is measured as the window sets it, one at a time.
     void nadaRecortado() {
         const auto T = [](const char* s) { return QString::fromUtf8(s); };
         const QList<std::pair<QLabel*, QString>> largos{
@@ -489,65 +595,46 @@ class TstLayout : public QObject {
             {F->lblBruto, T("BRUTO: -1234.567 kg")},
             {F->lblTara, T("TARA: -1234.567 kg")},
             {F->lblTotalCapturas, T("Total capturas: 9999")},
+            {F->lblEstadoConexion, T("CONEXIÓN PERDIDA (/dev/ttyUSB0)")},
+            {F->lblEstadoConexion, T("CONEXIÓN PERDIDA (COM3)")},
+            {F->lblAviso, T("No capturado: se perdió la conexión con la báscula.")},
+            {F->lblAviso, T("La báscula mantiene su tara: bórrala en la báscula.")},
+            // An NCI answer: its weight line and its status line, one frame.
+            {F->lblUltimaTrama, T("ÚLTIMA TRAMA: 1.234kg\r\n00")},
         };
         // The integration page is laid out by Qt when first shown: show it once.
         F->pgcDiagnostico->SetActivePageIndex(4);
         QTest::qWait(50);
         F->pgcDiagnostico->SetActivePageIndex(0);
-        QList<std::pair<QLabel*, QString>> antes;
-        for (const auto& [l, t] : largos) {
-            antes << std::pair{l, l->text()};
-            F->PonerTexto(l, t);
-        }
         // The form's own windows (dialogs) are laid out only when shown: shown here too.
         const QList<QDialog*> dialogos = F->findChildren<QDialog*>();
         for (QDialog* d : dialogos)
             d->show();
         QTest::qWait(50);
         QStringList cortados;
-        for (QWidget* w : F->findChildren<QWidget*>()) {
-            if (w->isHidden() || w == F->lblUltimaTrama) // the last frame is free text
-                continue;
-            const QFontMetrics fm(w->font());
-            if (auto* c = qobject_cast<QCheckBox*>(w)) {
-                QStyleOptionButton o;
-                o.initFrom(c);
-                o.text = c->text();
-                const QRect r = c->style()->subElementRect(QStyle::SE_CheckBoxContents, &o, c);
-                if (fm.horizontalAdvance(c->text()) > r.width())
-                    cortados << c->objectName();
-            } else if (auto* b = qobject_cast<QPushButton*>(w)) {
-                QStyleOptionButton o;
-                o.initFrom(b);
-                o.text = b->text();
-                const QRect r = b->style()->subElementRect(QStyle::SE_PushButtonContents, &o, b);
-                if (fm.horizontalAdvance(b->text()) > r.width())
-                    cortados << b->objectName();
-            } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-                if (fm.horizontalAdvance(g->title()) + 16 > g->width())
-                    cortados << g->objectName();
-            }
-            // Labels and check boxes grow with their text: inside the parent, off the neighbours.
-            auto* l = qobject_cast<QLabel*>(w);
-            if (l || qobject_cast<QCheckBox*>(w)) {
-                const QWidget* p = w->parentWidget();
-                if (w->geometry().right() >= p->width() ||
-                    (l && !l->wordWrap() && fm.horizontalAdvance(l->text()) > l->width()))
-                    cortados << w->objectName();
-                for (QObject* o : p->children()) {
-                    auto* vecino = qobject_cast<QWidget*>(o);
-                    if (vecino && vecino != w && !vecino->isHidden() &&
-                        Acoplado(vecino) == TAlign::alNone &&
-                        Solapan(w->geometry(), vecino->geometry()))
-                        cortados << w->objectName() + u'/' + vecino->objectName();
-                }
-            }
+        for (QWidget* w : F->findChildren<QWidget*>())
+            Medir(w, cortados);
+        for (const auto& [l, t] : largos) {
+            const QString antes = l->text();
+            const bool oculta = l->isHidden();
+            const auto poner = [&](const QString& texto) { F->PonerTexto(l, texto); };
+            poner(t);
+            l->show();
+            QTest::qWait(0);
+            QStringList suyos;
+            Medir(l, suyos);
+            for (QObject* o : l->parentWidget()->children())
+                if (auto* vecino = qobject_cast<QWidget*>(o); vecino && vecino != l)
+                    Medir(vecino, suyos);
+            for (const QString& c : suyos)
+                cortados << c + QStringLiteral(" (") + t + u')';
+            poner(antes);
+            l->setHidden(oculta);
         }
-        for (const auto& [l, t] : antes)
-            F->PonerTexto(l, t);
         for (QDialog* d : dialogos)
             d->hide();
-        QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(u' ')));
+        cortados.removeDuplicates();
+        QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(u'\n')));
     }
 
     void ensanchar() {

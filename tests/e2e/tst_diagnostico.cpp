@@ -1,5 +1,5 @@
 // The diagnostics bench against the virtual scale: the automatic test finding an
-// on-demand scale and handing it to polling, and the baud-rate scan.
+// on-demand scale (an NCI one too) and handing it to polling, and the baud-rate scan.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -67,6 +67,28 @@ class TstE2eDiagnostico : public QObject {
         QCOMPARE(b.E.Dialogos->Textos(QStringLiteral("Pregunta")).size(), 1);
         QCOMPARE(b.E.Dialogos->Cajas.size(), 1u);
         QCOMPARE(f.cbProtocolo->currentIndex(), 0);
+    }
+
+    // An NCI scale with NCI selected: its "?" to P is no answer, W is, and polling with
+    // W keeps the display following the load.
+    void test_automatico_con_nci() {
+        TBanco b({"--format", "nci", "--weight", "5"});
+        QVERIFY2(b.Listo(), qPrintable(b.Escala.Fallo()));
+        TfrmMainBascula& f = *b.F;
+        f.cbProtocolo->setCurrentIndex(11);
+        Pulsar(f, f.btnEjecutarDiagnostico);
+        const QStringList log = Lineas(f.memDiagnostico);
+        const int p = log.indexOf(
+            T("   [-] Respuesta sin peso a: P + CRLF (Estándar Gram, Baxtran, Dibal) (4 bytes)"));
+        QVERIFY2(p >= 0, qPrintable(log.join('\n')));
+        QVERIFY2(log.value(p + 2).startsWith(
+                     T("   [+] ¡RESPUESTA RECIBIDA con comando: W + CRLF (Weight Query)! (")),
+                 qPrintable(log.join('\n')));
+        QVERIFY(log.contains(T("   -> Es el protocolo seleccionado.")));
+        QCOMPARE(QString::fromStdU16String(f.TextoPollingCmd()), QStringLiteral("W\r\n"));
+        QTRY_VERIFY2_WITH_TIMEOUT(MuestraEstable(f, "5.000"), qPrintable(Estado(f)), kEsperaMs);
+        QVERIFY(b.Escala.Orden("load 7.5"));
+        QTRY_VERIFY2_WITH_TIMEOUT(MuestraEstable(f, "7.500"), qPrintable(Estado(f)), kEsperaMs);
     }
 
     // A scale that talks only at 4800 baud: the scan passes 9600 and stops at 4800,

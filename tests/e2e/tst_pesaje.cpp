@@ -1,6 +1,7 @@
 // Weighing against the virtual scale: the live weight through several frame formats,
 // and zero and tare carried out by the scale itself.
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "Vscale.h"
@@ -77,16 +78,23 @@ class TstE2ePesaje : public QObject {
     // TARA tares in the window and sends "T". A scale that obeys tares itself and sends
     // net weights (NT), which the window must not tare a second time; one that ignores
     // it keeps sending the gross (GS), from which the window takes its tare. Both show
-    // the same weights.
+    // the same weights. BORRAR TARA then clears the window's tare only: the first scale
+    // still holds its own and weighs the net, the second is back to its gross.
     void tara_en_la_bascula_data() {
         QTest::addColumn<QStringList>("argumentos");
         QTest::addColumn<QString>("tramaTarada");
         QTest::addColumn<QString>("tramaCargada");
+        QTest::addColumn<QString>("netoTrasF4");
+        QTest::addColumn<QString>("taraTrasF4");
         QTest::newRow("obeys T") << QStringList{"--weight", "5"} << "ST,NT,+   0.000kg"
-                                 << "ST,NT,+   2.000kg";
+                                 << "ST,NT,+   2.000kg"
+                                 << "2.000"
+                                 << "5.000";
         QTest::newRow("ignores T")
             << QStringList{"--weight", "5", "--ignore-tare"} << "ST,GS,+   5.000kg"
-            << "ST,GS,+   7.000kg";
+            << "ST,GS,+   7.000kg"
+            << "7.000"
+            << "0.000";
     }
     void tara_en_la_bascula() {
         QFETCH(QStringList, argumentos);
@@ -112,6 +120,25 @@ class TstE2ePesaje : public QObject {
             qPrintable(f.lblUltimaTrama->text() + u' ' + f.lblPesoDigital->text()), kEsperaMs);
         QCOMPARE(f.lblBruto->text(), QStringLiteral("BRUTO: 7.000 kg"));
         QCOMPARE(f.lblTara->text(), QStringLiteral("TARA: 5.000 kg"));
+
+        QFETCH(QString, netoTrasF4);
+        QFETCH(QString, taraTrasF4);
+        Pulsar(f, f.btnBorrarTara);
+        const auto trasF4 = [&] {
+            return MuestraEstable(f, netoTrasF4) &&
+                   f.lblBruto->text() == QStringLiteral("BRUTO: 7.000 kg") &&
+                   f.lblTara->text() == QStringLiteral("TARA: %1 kg").arg(taraTrasF4);
+        };
+        QVERIFY2(trasF4(), qPrintable(f.lblPesoDigital->text() + u' ' + f.lblBruto->text()));
+        // And so it stays with the frames that follow.
+        f.lblUltimaTrama->clear();
+        QTRY_VERIFY2_WITH_TIMEOUT(UltimaTramaEs(f, tramaCargada),
+                                  qPrintable(f.lblUltimaTrama->text()), kEsperaMs);
+        QVERIFY2(trasF4(), qPrintable(f.lblPesoDigital->text() + u' ' + f.lblBruto->text()));
+        // Only where the scale holds a tare is the operator told why it stays.
+        QCOMPARE(f.memTerminal->toPlainText().contains(QString::fromUtf8(
+                     "[INFO] La báscula mantiene su tara: bórrala en la báscula.")),
+                 taraTrasF4 != QStringLiteral("0.000"));
     }
 };
 

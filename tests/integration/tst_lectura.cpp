@@ -66,6 +66,8 @@ class TestLectura : public QObject {
         QTest::newRow("under zero") << int(TEstadoLectura::BajoCero) << "bajo_cero";
         QTest::newRow("error") << int(TEstadoLectura::Error) << "error";
         QTest::newRow("no weight") << int(TEstadoLectura::NoEsPeso) << "no_es_peso";
+        QTest::newRow("unknown format")
+            << int(TEstadoLectura::FormatoNoReconocido) << "formato_no_reconocido";
     }
     void estado_sin_peso() {
         QFETCH(int, estado);
@@ -144,8 +146,12 @@ class TestLectura : public QObject {
         QCOMPARE(o.value("numero").toInt(), 7);
         QCOMPARE(o.value("fecha").toString(), QStringLiteral("2026-01-02"));
         QCOMPARE(o.value("hora").toString(), QStringLiteral("03:04:05"));
+        QCOMPARE(o.value("estabilidad").toString(), QStringLiteral("Inestable"));
+        // Its old name stays for a release, for the programs that read it.
         QCOMPARE(o.value("estado").toString(), QStringLiteral("Inestable"));
         QCOMPARE(o.value("estable").toBool(), false);
+        c.Estable = true;
+        QCOMPARE(CapturaJson(c).value("estabilidad").toString(), QStringLiteral("Estable"));
         QCOMPARE(o.value("bruto").toDouble(), 6.0);
     }
 };

@@ -4,8 +4,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ArchivoDisco.h"
 #include "AutoCaptura.h"
 #include "RegistroCapturas.h"
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -18,6 +23,35 @@ const QStringList Fila1 = {"1",     "2026-12-15", "10:00:01", "12,500",
                            "0,000", "12,500",     "kg",       "Estable"};
 const QStringList Fila2 = {"2",     "2026-12-15", "10:00:09", "7,250",
                            "0,000", "7,250",      "kg",       "Estable"};
+
+const QByteArray Cabecera("\xEF\xBB\xBFNum;Fecha;Hora;PesoNeto;Tara;PesoBruto;Unidad;Estado\r\n");
+
+// A row as the list would hand it, numbered by the list.
+QStringList Fila(int NumeroLista, const QString& Neto) {
+    return {QString::number(NumeroLista),
+            "2026-12-15",
+            "10:00:00",
+            Neto,
+            "0,000",
+            Neto,
+            "kg",
+            "Estable"};
+}
+
+bool Escribir(const QString& Ruta, const QByteArray& Datos) {
+    QFile f(Ruta);
+    return f.open(QIODevice::WriteOnly) && f.write(Datos) == Datos.size();
+}
+
+// The numbers that open the file's rows, in order.
+QList<int> Numeros(const QByteArray& Texto) {
+    QList<int> r;
+    for (const QByteArray& l : Texto.split('\n'))
+        if (const qsizetype p = l.indexOf(';'); p > 0)
+            if (bool ok = false; (void)l.left(p).toInt(&ok), ok)
+                r << l.left(p).toInt();
+    return r;
+}
 
 QByteArray Leer(const QString& Ruta) {
     QFile f(Ruta);
@@ -148,6 +182,14 @@ class TestRegistro : public QObject {
     // Someone who can write in the folder plants a link where tomorrow's file
     // will be, pointing at a file of ours elsewhere: the capture is refused, not
     // written through it, and the target is untouched.
+    void registro_numera_por_el_archivo_data();
+    void registro_numera_por_el_archivo();
+    void registro_retiene_y_escribe_en_orden();
+    void registro_espera_acotada();
+    void registro_rehusa_lo_que_no_es_un_archivo_data();
+    void registro_rehusa_lo_que_no_es_un_archivo();
+    void abrir_para_leer();
+
     void registro_no_sigue_un_enlace() {
 #ifdef Q_OS_WIN
         QSKIP("Making a symbolic link needs a privilege on Windows; the code refuses any reparse "
@@ -172,6 +214,149 @@ class TestRegistro : public QObject {
         QVERIFY(r.Agregar(QDate(2026, 12, 16), Fila1, error));
     }
 };
+
+// The log numbers its rows by the file: a second start on the same day goes on
+// from the file's last row, whatever number the list gives the row.
+void TestRegistro::registro_numera_por_el_archivo_data() {
+    QTest::addColumn<QByteArray>("antes");    // the day's file before; "-" none
+    QTest::addColumn<QByteArray>("esperado"); // what follows the earlier bytes
+    QTest::newRow("archivo nuevo") << QByteArray("-")
+                                   << Cabecera + "1;2026-12-15;10:00:00;5,000;"
+                                                 "0,000;5,000;kg;Estable\r\n";
+    QTest::newRow("solo cabecera") << Cabecera
+                                   << QByteArray("1;2026-12-15;10:00:00;5,000;0,000;"
+                                                 "5,000;kg;Estable\r\n");
+    QTest::newRow("segundo arranque del día")
+        << Cabecera + "1;a\r\n2;b\r\n7;c\r\n"
+        << QByteArray("8;2026-12-15;10:00:00;5,000;0,000;5,000;kg;Estable\r\n");
+    QTest::newRow("línea cortada por un corte de luz")
+        << Cabecera + "1;a\r\n12;2026-12-1"
+        << QByteArray("\r\n13;2026-12-15;10:00:00;5,000;0,000;5,000;kg;Estable\r\n");
+    QTest::newRow("basura al final tras las filas")
+        << Cabecera + "4;a\r\n;;;\r\n\r\n"
+        << QByteArray("5;2026-12-15;10:00:00;5,000;0,000;5,000;kg;Estable\r\n");
+    // The last row far back: more than the tail read at first.
+    QTest::newRow("última fila lejos del final")
+        << Cabecera + "41;a\r\n" + QByteArray(9000, 'x') + "\r\n"
+        << QByteArray("42;2026-12-15;10:00:00;5,000;0,000;5,000;kg;Estable\r\n");
+}
+void TestRegistro::registro_numera_por_el_archivo() {
+    QFETCH(QByteArray, antes);
+    QFETCH(QByteArray, esperado);
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("pesadas_20261215.csv");
+    if (antes != "-")
+        QVERIFY(Escribir(ruta, antes));
+    TRegistroCapturas r;
+    r.SetCarpeta(dir.path());
+    QString error;
+    // The list restarted at 1 with the program.
+    QVERIFY2(r.Agregar(QDate(2026, 12, 15), Fila(1, "5,000"), error), qPrintable(error));
+    QCOMPARE(Leer(ruta), (antes == "-" ? QByteArray() : antes) + esperado);
+}
+
+// What the folder does not take waits, bounded, and goes to the file in order,
+// numbered by it, as soon as the folder takes it again.
+void TestRegistro::registro_retiene_y_escribe_en_orden() {
+    QTemporaryDir dir;
+    const QString carpeta = dir.filePath("registro");
+    TRegistroCapturas r;
+    r.SetCarpeta(carpeta);
+    QString error;
+    for (int i = 1; i <= 3; ++i) {
+        QVERIFY(!r.Agregar(QDate(2026, 12, 15), Fila(i, QString::number(i)), error));
+        QVERIFY(!error.isEmpty());
+    }
+    QCOMPARE(r.EnEspera(), 3);
+    QVERIFY(!r.Reintentar(error));
+    QVERIFY(QDir().mkdir(carpeta));
+    // The next capture goes behind those waiting.
+    QVERIFY(r.Agregar(QDate(2026, 12, 15), Fila(4, "4"), error));
+    QCOMPARE(r.EnEspera(), 0);
+    const QByteArray t = Leer(QDir(carpeta).filePath("pesadas_20261215.csv"));
+    QCOMPARE(Numeros(t), (QList<int>{1, 2, 3, 4}));
+    QVERIFY(t.contains("\r\n1;2026-12-15;10:00:00;1;0,000;1;kg;Estable\r\n2;"));
+    QVERIFY(t.endsWith("\r\n4;2026-12-15;10:00:00;4;0,000;4;kg;Estable\r\n"));
+    QCOMPARE(t.count("Num;"), 1);
+}
+
+void TestRegistro::registro_espera_acotada() {
+    QTemporaryDir dir;
+    TRegistroCapturas r;
+    r.SetCarpeta(dir.filePath("no/existe"));
+    QString error;
+    for (int i = 0; i < TRegistroCapturas::MaxEnEspera; ++i)
+        r.Agregar(QDate(2026, 12, 15), Fila(i + 1, "1"), error);
+    QCOMPARE(r.EnEspera(), TRegistroCapturas::MaxEnEspera);
+    QVERIFY(!r.UltimaDescartada());
+    QVERIFY(!r.Agregar(QDate(2026, 12, 15), Fila(0, "2"), error));
+    QVERIFY(r.UltimaDescartada());
+    QCOMPARE(r.EnEspera(), TRegistroCapturas::MaxEnEspera);
+    QVERIFY2(error.contains(QString::number(TRegistroCapturas::MaxEnEspera)), qPrintable(error));
+    // Switching the log off lets go of them.
+    r.SetCarpeta(QString());
+    QCOMPARE(r.EnEspera(), 0);
+}
+
+// Something planted where the day's file goes: refused at once with the reason,
+// never waited on, never written through; the rows wait and another day's file
+// is written as usual.
+void TestRegistro::registro_rehusa_lo_que_no_es_un_archivo_data() {
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("carpeta") << "carpeta"
+                             << "carpeta";
+#ifndef Q_OS_WIN
+    QTest::newRow("fifo") << "fifo"
+                          << "FIFO";
+    QTest::newRow("enlace") << "enlace"
+                            << "enlace";
+#endif
+}
+void TestRegistro::registro_rehusa_lo_que_no_es_un_archivo() {
+    QFETCH(QString, tipo);
+    QFETCH(QString, motivo);
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("pesadas_20261215.csv");
+    const QString victima = dir.filePath("ajeno.txt");
+    QVERIFY(Escribir(victima, "intacto\n"));
+    if (tipo == "carpeta")
+        QVERIFY(QDir().mkdir(ruta));
+#ifndef Q_OS_WIN
+    else if (tipo == "fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(ruta).constData(), 0666) == 0);
+    else
+        QVERIFY(QFile::link(victima, ruta));
+#endif
+    TRegistroCapturas r;
+    r.SetCarpeta(dir.path());
+    QString error;
+    QVERIFY(!r.Agregar(QDate(2026, 12, 15), Fila1, error));
+    QVERIFY2(error.contains(motivo), qPrintable(error));
+    QCOMPARE(r.EnEspera(), 1);
+    QCOMPARE(Leer(victima), QByteArray("intacto\n"));
+    QVERIFY(r.Agregar(QDate(2026, 12, 16), Fila2, error));
+    QCOMPARE(Numeros(Leer(dir.filePath("pesadas_20261216.csv"))), QList<int>{1});
+    QCOMPARE(r.EnEspera(), 1);
+}
+
+// Opening one of our files to read: absent is no error, a folder is refused with
+// the reason, a regular file reads.
+void TestRegistro::abrir_para_leer() {
+    QTemporaryDir dir;
+    QFile f;
+    bool existe = true;
+    QString error;
+    QVERIFY(!AbrirParaLeer(f, dir.filePath("nada"), existe, error));
+    QVERIFY(!existe);
+    QVERIFY(error.isEmpty());
+    QVERIFY(!AbrirParaLeer(f, dir.path(), existe, error));
+    QVERIFY(existe);
+    QVERIFY(!error.isEmpty());
+    QVERIFY(Escribir(dir.filePath("cola"), "linea\n"));
+    QVERIFY2(AbrirParaLeer(f, dir.filePath("cola"), existe, error), qPrintable(error));
+    QCOMPARE(f.readAll(), QByteArray("linea\n"));
+}
 
 QTEST_GUILESS_MAIN(TestRegistro)
 #include "tst_registro.moc"

@@ -14,6 +14,7 @@ struct Caso {
     bool reconocida;
     Pr protocolo;
     unsigned long leidas, tramas;
+    bool sinLectura = false; // a family's answers, none with a reading
 };
 
 const Caso kCasos[] = {
@@ -34,9 +35,12 @@ const Caso kCasos[] = {
     // count says how sure.
     {"sics_con_ruido", u"0 g\r\nS S     100.00 g\r\nhola\r\nS S     100.00 g\r\n", true,
      Pr::pbMtSics, 2, 4},
-    // Answers that carry no weight still tell the family.
-    {"sics_ocupada", u"S I\r\nS I\r\n", true, Pr::pbMtSics, 2, 2},
-    {"nci_desconoce", u"\n?\r\x03", true, Pr::pbNci, 1, 1},
+    // Answers that carry no reading name no family: the scale said only that it has
+    // no weight to give.
+    {"sics_ocupada", u"S I\r\nS I\r\n", false, Pr::pbAuto, 0, 2, true},
+    {"nci_desconoce", u"\n?\r\x03", false, Pr::pbAuto, 0, 1, true},
+    // One with a reading among them does.
+    {"nci_desconoce_y_pesa", u"\n?\r\x03\n  12.34lb\r\n00\r\x03", true, Pr::pbNci, 2, 2},
     {"libre", u"12.5 kg\r\n   1.500 lb OK\r\n", false, Pr::pbAuto, 0, 2},
     {"nada", u"", false, Pr::pbAuto, 0, 0},
 };
@@ -63,6 +67,7 @@ TEST_P(Juez, NombraLaFamilia) {
         EXPECT_EQ(v.Leidas, c.leidas) << porPiezas;
         EXPECT_EQ(v.Tramas, c.tramas) << porPiezas;
         EXPECT_EQ(j.Tramas(), c.tramas) << porPiezas;
+        EXPECT_EQ(j.SinLectura(), c.sinLectura) << porPiezas;
     }
 }
 
@@ -95,3 +100,18 @@ TEST(PeticionDeFamilia, LasDocumentadas) {
 }
 
 } // namespace
+
+// The families' table: in the order of their protocol numbers after the seven general
+// ones (the selector lists it so, and its index is the number stored), each named.
+TEST(TablaDeFamilias, UnaFilaPorProtocolo) {
+    for (std::size_t i = 0; i < std::size(kFamilias); ++i) {
+        const TFamilia& f = kFamilias[i];
+        EXPECT_EQ(static_cast<std::size_t>(f.Protocolo),
+                  static_cast<std::size_t>(Pr::pbToledoContinuo) + i);
+        EXPECT_EQ(FamiliaDe(f.Protocolo), &f);
+        EXPECT_NE(String(f.Nombre), u"");
+        EXPECT_TRUE(EsProtocoloDeFamilia(f.Protocolo));
+    }
+    EXPECT_EQ(FamiliaDe(Pr::pbAuto), nullptr);
+    EXPECT_EQ(FamiliaDe(Pr::pbZelmoraModo4), nullptr);
+}

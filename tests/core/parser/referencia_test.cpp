@@ -5,6 +5,7 @@
 // and every other family's frames as nothing.
 #include <gtest/gtest.h>
 
+#include "Familia.h"
 #include "Grabadora.h"
 
 namespace {
@@ -46,13 +47,8 @@ struct TRegistro {
 
 using Pr = TProtocoloBascula;
 
-constexpr Pr kFamilias[] = {Pr::pbToledoContinuo,
-                            Pr::pbCabecerasComas,
-                            Pr::pbMtSics,
-                            Pr::pbSartoriusSbi,
-                            Pr::pbNci,
-                            Pr::pbSma,
-                            Pr::pbStxCodigos};
+// Every family's protocol, so that a family added reads none of these rows as its own.
+constexpr const auto& kFamilias = kProtocolosDeFamilia;
 
 // A fresh parser with the unit "xx", fed the bytes in one piece.
 TRegistro Leer(const String& bytes, TBasculaParser& p) {

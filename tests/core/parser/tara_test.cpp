@@ -1,6 +1,7 @@
 // The window's tare and scales that tare themselves: net frames have the window's tare
 // taken off as gross ones do, unless the scale took the window's T; then the scale
-// holds the tare and its net is shown, with the tare its frame carries or the window's.
+// holds the tare and its net is shown, with the tare its frame carries or the window's,
+// and clearing the window's tare leaves the scale's.
 #include <gtest/gtest.h>
 
 #include "Grabadora.h"
@@ -8,9 +9,11 @@
 namespace {
 
 constexpr const char16_t* kF3 = nullptr; // the operator's tare (F3)
+constexpr char16_t kMarcaF4[] = u"F4";
+constexpr const char16_t* kF4 = kMarcaF4; // the operator's clear tare (F4)
 
 struct Paso {
-    const char16_t* trama; // kF3: HacerTara
+    const char16_t* trama; // kF3: HacerTara; kF4: BorrarTara
     double neto, bruto, tara;
 };
 
@@ -28,6 +31,8 @@ void Comprobar(const Caso& c) {
         const std::size_t antes = g.lecturas.size();
         if (s.trama == kF3)
             p.HacerTara();
+        else if (s.trama == kF4)
+            p.BorrarTara();
         else
             p.FeedData(String(s.trama) + u"\r\n");
         ASSERT_EQ(g.lecturas.size(), antes + 1) << c.nombre << " step " << i;
@@ -82,6 +87,42 @@ TEST(Tara, TablaDeBasculas) {
           {kF3, 0, 10, 10},
           {u"ST,GS,+  10.000kg", 0, 10, 10},
           {u"ST,GS,+  12.000kg", 2, 12, 10}}},
+        // F4 clears the window's tare only. A scale that took the window's T keeps its
+        // own: its net stays, and the gross is that net plus the tare it holds, until
+        // it sends gross again.
+        {"F4 on a scale that took the T",
+         {{u"ST,GS,+  10.000kg", 10, 10, 0},
+          {kF3, 0, 10, 10},
+          {u"ST,NT,+   0.001kg", 0.001, 10.001, 10},
+          {kF4, 0.001, 10.001, 10},
+          {u"ST,NT,+   0.001kg", 0.001, 10.001, 10},
+          {u"ST,NT,+   2.000kg", 2, 12, 10},
+          {u"ST,GS,+  12.000kg", 12, 12, 0}}},
+        // Where the frames carry the scale's tare, that is the one.
+        {"F4 on a Toledo that took the T",
+         {{u"\x02,0 001000000000\r\x02", 10, 10, 0},
+          {kF3, 0, 10, 10},
+          {u"\x02,1 000000001000\r\x02", 0, 10, 10},
+          {kF4, 0, 10, 10},
+          {u"\x02,1 000200001000\r\x02", 2, 12, 10}}},
+        {"F4 on a Toledo tared on its keypad",
+         {{u"\x02,1 000200000500\r\x02", 2, 7, 5},
+          {kF3, 0, 7, 7},
+          {kF4, 2, 7, 5},
+          {u"\x02,1 000250000500\r\x02", 2.5, 7.5, 5}}},
+        // Tared on its keypad, its tare unknown: the gross is the net frame's weight.
+        {"F4 on a keypad-tared scale",
+         {{u"ST,NT,+  10.000kg", 10, 10, 0},
+          {kF3, 0, 10, 10},
+          {u"ST,NT,+  10.000kg", 0, 10, 10},
+          {kF4, 10, 10, 0},
+          {u"ST,NT,+  10.000kg", 10, 10, 0}}},
+        {"F4 on a scale that ignores T",
+         {{u"ST,GS,+  10.000kg", 10, 10, 0},
+          {kF3, 0, 10, 10},
+          {u"ST,GS,+  12.000kg", 2, 12, 10},
+          {kF4, 12, 12, 0},
+          {u"ST,GS,+  12.000kg", 12, 12, 0}}},
         // A force gauge: N right after the number is newtons, not "net".
         {"newtons",
          {{u"     12.34 N", 12.34, 12.34, 0},
@@ -108,7 +149,7 @@ TEST(Tara, TaraDelTecladoMuchoDespues) {
     EXPECT_EQ(p.UltimaTara(), 10);
 }
 
-// Clearing the tare or zeroing ends what the scale was taken to hold.
+// Clearing the window's tare leaves the scale's; zeroing ends both.
 TEST(Tara, BorrarYCero) {
     TBasculaParser p;
     TGrabadora g(p);
@@ -116,12 +157,16 @@ TEST(Tara, BorrarYCero) {
     p.HacerTara();
     p.FeedData(u"ST,NT,+   2.000kg\r\n");
     EXPECT_EQ(p.UltimoPesoBruto(), 12);
+    EXPECT_TRUE(p.TaraEnBascula());
     p.BorrarTara();
-    EXPECT_EQ(g.lecturas.back().neto, 12);
-    EXPECT_EQ(g.lecturas.back().tara, 0);
+    EXPECT_EQ(p.TaraManual(), 0);
+    EXPECT_TRUE(p.TaraEnBascula());
+    EXPECT_EQ(g.lecturas.back().neto, 2);
+    EXPECT_EQ(g.lecturas.back().tara, 10);
+    p.PonerCero();
+    EXPECT_EQ(p.UltimaTara(), 0);
+    EXPECT_FALSE(p.TaraEnBascula());
     p.FeedData(u"ST,NT,+   2.000kg\r\n");
     EXPECT_EQ(p.UltimoPesoNeto(), 2);
     EXPECT_EQ(p.UltimoPesoBruto(), 2);
-    p.PonerCero();
-    EXPECT_EQ(p.UltimaTara(), 0);
 }

@@ -3,7 +3,8 @@ attack meets. Every row checks that the host's memory grows less than 64 MiB,
 that the attacker's connections are gone from the host afterwards, and that the
 API kept serving readings throughout. The host runs with shorter deadlines
 (request 3 s, close 1 s, a silent WebSocket client 3 s) so the table takes
-seconds, not minutes; the rules are the program's own."""
+seconds, not minutes; the rules are the program's own. Which sockets are left is
+read from the kernel's table, so those rows hold under Wine too."""
 
 import os
 import re
@@ -116,11 +117,12 @@ def sockets_vuelven(fila, antes, plazo=8):
           "%d now, %d before" % (sockets_anfitrion(), antes))
 
 
-def abrir_ws(recibir=4096):
+def abrir_ws(recibir=4096, puerto=None):
+    puerto = puerto or p
     s = socket.socket()
     s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, recibir)
-    s.connect(("127.0.0.1", p))
-    s.sendall(UPGRADE)
+    s.connect(("127.0.0.1", puerto))
+    s.sendall(UPGRADE.replace(b"127.0.0.1:%d" % p, b"127.0.0.1:%d" % puerto))
     s.settimeout(3)
     r = b""
     while b"\r\n\r\n" not in r:
@@ -131,9 +133,9 @@ def abrir_ws(recibir=4096):
     return s, r
 
 
-def trama(codigo, datos, rsv=0):
+def trama(codigo, datos, rsv=0, fin=True):
     mascara = b"\x01\x02\x03\x04"
-    cab = bytes([0x80 | rsv | codigo])
+    cab = bytes([(0x80 if fin else 0) | rsv | codigo])
     n = len(datos)
     if n < 126:
         cab += bytes([0x80 | n])
@@ -142,6 +144,52 @@ def trama(codigo, datos, rsv=0):
     else:
         cab += bytes([0x80 | 127]) + struct.pack(">Q", n)
     return cab + mascara + bytes(b ^ mascara[i % 4] for i, b in enumerate(datos))
+
+
+def conexiones_tcp():
+    """(local port, remote port, state, bytes not yet sent) of every TCP socket of
+    this machine: the kernel's view, whoever holds the socket (Wine too). The table
+    is read in pieces while others change it: a socket may be listed twice."""
+    r = []
+    for archivo in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(archivo) as f:
+                lineas = f.read().splitlines()[1:]
+        except OSError:
+            continue
+        for l in lineas:
+            col = l.split()
+            r.append((int(col[1].rsplit(":", 1)[1], 16), int(col[2].rsplit(":", 1)[1], 16), col[3],
+                      int(col[4].split(":")[0], 16)))
+    return r
+
+
+def restos(clientes, puerto):
+    """The sockets, on either side, of the connections from these client ports."""
+    return [x for x in conexiones_tcp()
+            if (x[0] == puerto and x[1] in clientes) or (x[0] in clientes and x[1] == puerto)]
+
+
+def memoria_tcp():
+    """Pages the kernel holds for TCP, all of this machine's: a figure, not a bound."""
+    with open("/proc/net/sockstat") as f:
+        return int(re.search(r"TCP:.* mem (\d+)", f.read()).group(1))
+
+
+def como_termina(s, plazo=5):
+    """'fin' for an orderly end, 'reset' for a reset, None if still open after plazo
+    seconds; whatever arrives meanwhile is read and dropped."""
+    s.settimeout(0.2)
+    fin = time.monotonic() + plazo
+    while time.monotonic() < fin:
+        try:
+            if s.recv(1 << 20) == b"":
+                return "fin"
+        except socket.timeout:
+            continue
+        except ConnectionResetError:
+            return "reset"
+    return None
 
 
 def codigo_cierre(s):
@@ -282,7 +330,74 @@ for s in lentos:
     s.close()
 v.fin(fila)
 sockets_vuelven(fila, base_sockets)
+
+# 5b. The same history asked for on keep-alive connections that never read a byte.
+# Cut by the answer's deadline, each is reset: the kernel keeps none of the unsent
+# answer, on either side, though the clients keep their sockets open.
+fila = "200 never-reading clients cut by the answer's deadline"
+v = Vigia()
+memoria = memoria_tcp()
+lentos = []
+for _ in range(200):
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    s.connect(("127.0.0.1", p))
+    s.sendall(b"GET /api/capturas HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % p)
+    lentos.append(s)
+puertos = {s.getsockname()[1] for s in lentos}
+time.sleep(1)
+atascados = len({x[1] for x in conexiones_tcp() if x[0] == p and x[1] in puertos and x[3] > 0})
+print("# %s: %d answers stuck in the kernel, TCP memory %d pages, then %d" %
+      (fila, atascados, memoria, memoria_tcp()))
+c.que(atascados > 100, "%s: their answers are stuck unsent" % fila, str(atascados))
+fin = time.monotonic() + 10
+while time.monotonic() < fin and restos(puertos, p):
+    time.sleep(0.2)
+quedan = restos(puertos, p)
+print("# %s: TCP memory %d pages after the cut" % (fila, memoria_tcp()))
+c.que(not quedan, "%s: no socket of theirs is left on either side" % fila,
+      "%d, e.g. %r" % (len(quedan), quedan[:3]))
+finales = [como_termina(s, 2) for s in lentos]
+c.que(finales.count("reset") == 200, "%s: each one is reset" % fila,
+      "%d reset, %d ended, %d open" % (finales.count("reset"), finales.count("fin"),
+                                       finales.count(None)))
+for s in lentos:
+    s.close()
+v.fin(fila)
+sockets_vuelven(fila, base_sockets)
 a.alimentar("vaciar")
+a.alimentar("eco vacio")
+a.esperar("ECO vacio")
+
+# 5c. Small answers, all taken by the kernel, never read: the connection falls idle
+# with them unsent. Let go at the idle deadline, it is reset when it does not close.
+fila = "20 clients with 200 answers each never read, then idle"
+v = Vigia()
+lentos = []
+for _ in range(20):
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    s.connect(("127.0.0.1", p))
+    s.sendall(GET * 200)
+    lentos.append(s)
+puertos = {s.getsockname()[1] for s in lentos}
+time.sleep(1)
+atascados = len({x[1] for x in conexiones_tcp() if x[0] == p and x[1] in puertos and x[3] > 0})
+c.que(atascados == 20, "%s: their answers are stuck unsent" % fila, str(atascados))
+fin = time.monotonic() + 10
+while time.monotonic() < fin and restos(puertos, p):
+    time.sleep(0.2)
+quedan = restos(puertos, p)
+c.que(not quedan, "%s: no socket of theirs is left on either side" % fila,
+      "%d, e.g. %r" % (len(quedan), quedan[:3]))
+finales = [como_termina(s, 2) for s in lentos]
+c.que(finales.count("reset") == 20, "%s: each one is reset" % fila,
+      "%d reset, %d ended, %d open" % (finales.count("reset"), finales.count("fin"),
+                                       finales.count(None)))
+for s in lentos:
+    s.close()
+v.fin(fila)
+sockets_vuelven(fila, base_sockets)
 a.alimentar("eco vacio")
 a.esperar("ECO vacio")
 c.que(curl(a.url + "/api/capturas")[2] == "[]", "the history emptied: an empty list")
@@ -354,6 +469,107 @@ for _ in range(7):
 c.que(respuestas == 7, "%s: every request answered on one connection" % fila, "%d of 7" % respuestas)
 c.que(cerrado(s, 8), "%s: silent, it is let go" % fila)
 s.close()
+
+# 10. Frames that carry nothing cost something all the same, and a message comes
+# in at most 64 frames: a client past either is dropped as one that sends too much.
+def pong(s, datos):
+    """Whether a pong carrying datos comes back."""
+    s.settimeout(3)
+    recibido = b""
+    try:
+        while True:
+            b = s.recv(65536)
+            if not b:
+                return False
+            recibido += b
+            i = 0
+            while len(recibido) >= i + 2:
+                op, n, cab = recibido[i] & 0x0F, recibido[i + 1] & 0x7F, 2
+                if n == 126:
+                    n, cab = struct.unpack(">H", recibido[i + 2:i + 4])[0], 4
+                if len(recibido) < i + cab + n:
+                    break
+                if op == 0xA and recibido[i + cab:i + cab + n] == datos:
+                    return True
+                i += cab + n
+    except OSError:
+        return False
+
+
+for fila, datos in [
+        ("a flood of empty messages", trama(0x1, b"") * 200000),
+        ("endless empty continuations",
+         trama(0x1, b"", fin=False) + trama(0x0, b"", fin=False) * 200000),
+        ("65 fragments of one byte", trama(0x1, b"a", fin=False) + trama(0x0, b"a", fin=False) * 64)]:
+    time.sleep(1.1)  # one line a second per kind
+    v = Vigia()
+    s, r = abrir_ws()
+    s.settimeout(2)
+    try:
+        s.sendall(datos)
+    except OSError:
+        pass
+    c.que(cerrado(s, 5), "%s: the client is dropped" % fila)
+    s.close()
+    v.fin(fila)
+    c.que(a.esperar("[API] Cliente WebSocket 127.0.0.1 desconectado: envía demasiados datos.", 3)
+          is not None, "%s: and a line says why" % fila)
+s, r = abrir_ws(recibir=1 << 20)
+s.sendall(trama(0x1, b"a", fin=False) + trama(0x0, b"a", fin=False) * 62 + trama(0x0, b"a") +
+          trama(0x9, b"sigue"))
+c.que(pong(s, b"sigue"), "a message in 64 fragments is taken")
+s.close()
+
+# 11. Graceful closes stay graceful: a client that takes what it is sent sees an
+# orderly end, not a reset.
+for fila, abrir, enviar, plazo in [
+        ("an answer with Connection: close, read", lambda: socket.create_connection(("127.0.0.1", p)),
+         GET.replace(b"\r\n\r\n", b"\r\nConnection: close\r\n\r\n"), 5),
+        ("an idle keep-alive connection let go", lambda: socket.create_connection(("127.0.0.1", p)),
+         GET, 8),
+        ("a WebSocket close handshake", lambda: abrir_ws(recibir=1 << 20)[0],
+         trama(0x8, struct.pack(">H", 1000)), 5)]:
+    s = abrir()
+    s.sendall(enviar)
+    final = como_termina(s, plazo)
+    c.que(final == "fin", "%s: an orderly end" % fila, str(final))
+    s.close()
+
+# 12. WebSocket clients that send a close, or break a rule, while what they were
+# sent sits unread: Beast cannot answer them, and the closing deadline (1 s here)
+# cuts them, long before the idle one (two minutes here). Each is reset.
+for fila, ultima in [("128 WebSocket clients that close behind what they do not read",
+                      trama(0x8, struct.pack(">H", 1000))),
+                     ("128 WebSocket clients that break a rule behind what they do not read",
+                      trama(0x3, b"a"))]:
+    b = Anfitrion(args.host, extra=["--cierre-ms", "1000", "--ocioso-ms", "120000",
+                                    "--pendiente-ws", str(256 << 20)])
+    q = b.puerto
+    clientes = [abrir_ws(puerto=q)[0] for _ in range(128)]
+    puertos = {s.getsockname()[1] for s in clientes}
+    b.alimentar("lote 6000")
+    b.alimentar("eco lote")
+    b.esperar("ECO lote", 30)
+    time.sleep(1)
+    atascados = len({x[1] for x in conexiones_tcp() if x[0] == q and x[1] in puertos and x[3] > 0})
+    c.que(atascados == 128, "%s: what they were sent is stuck" % fila, str(atascados))
+    for s in clientes:
+        s.sendall(ultima)
+    fin = time.monotonic() + 10
+    while time.monotonic() < fin and restos(puertos, q):
+        time.sleep(0.2)
+    quedan = restos(puertos, q)
+    c.que(not quedan, "%s: no socket of theirs is left on either side" % fila,
+          "%d, e.g. %r" % (len(quedan), quedan[:3]))
+    finales = [como_termina(s, 2) for s in clientes]
+    c.que(finales.count("reset") == 128, "%s: each one is reset" % fila,
+          "%d reset, %d ended, %d open" % (finales.count("reset"), finales.count("fin"),
+                                           finales.count(None)))
+    for s in clientes:
+        s.close()
+    b.alimentar("eco fin")
+    c.que(b.esperar("ECO fin", 5) is not None, "%s: its host still answers" % fila)
+    b.cerrar()
 
 a.alimentar("eco fin")
 c.que(a.esperar("ECO fin", 5) is not None, "the host's loop still answers")

@@ -45,7 +45,8 @@ if a.propio:
     estado, cab, cuerpo = curl(u + "/api/capturas")
     lista = json.loads(cuerpo)
     c.que(estado == 200 and [x["numero"] for x in lista] == [1, 2] and lista[1]["neto"] == 4.5
-          and lista[0]["estado"] == "Estable", "captures numbered as in the list", cuerpo)
+          and lista[0]["estabilidad"] == "Estable" and lista[0]["estado"] == lista[0]["estabilidad"],
+          "captures numbered as in the list, stability under its own key and its old one", cuerpo)
     c.que(cab.get("x-total-capturas") == ["2"], "the total in a header", str(cab))
 
     # Pages of 1,500 captures: the newest thousand unless asked otherwise.

@@ -3,7 +3,8 @@
 // the API's terminal lines, and takes a script on standard input. Options:
 // --token T, --origen O (repeatable), --puerto N, --todas, and shorter limits for
 // the attack tests: --plazo-ms N (request, answer, idle keep-alive), --cierre-ms N,
-// --ocioso-ms N (a silent WebSocket client). The script:
+// --ocioso-ms N (a silent WebSocket client), --pendiente-ws BYTES (what a WebSocket
+// client may leave unread). The script:
 //   lectura NETO [ESTABLE [UNIDAD]]   a reading on display
 //   rafaga N MS                       N readings 1..N, one every MS ms
 //   captura NETO                      a capture (numbered in order)
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
             limites.PlazoCierre = std::chrono::milliseconds(args[++i].toInt());
         else if (args[i] == u"--ocioso-ms" && i + 1 < args.size())
             limites.OciosoWs = std::chrono::milliseconds(args[++i].toInt());
+        else if (args[i] == u"--pendiente-ws" && i + 1 < args.size())
+            limites.MaxPendienteWs = args[++i].toULongLong();
     }
 
     QList<TCaptura> historial;

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <sys/stat.h>
 
 #include "BrokerPrueba.h"
 #include "EspoolCapturas.h"
@@ -174,6 +175,10 @@ class TestCapturasMqtt : public QObject {
     // The spool file as a crash can leave it: acknowledgements behind captures and a
     // last line cut short. Loading keeps exactly the unacknowledged ones, and what is
     // appended afterwards reads back whole.
+    void EspoolRehusaLoQueNoEsUnArchivo_data();
+    void EspoolRehusaLoQueNoEsUnArchivo();
+    void PublicadorDiceSiLaCapturaEstaEnDisco();
+
     void EspoolTrasUnCorte() {
         {
             TEspoolCapturas nueva(Spool().toStdString());
@@ -215,6 +220,81 @@ class TestCapturasMqtt : public QObject {
         QCOMPARE(Contenido(Spool()), QByteArray());
     }
 };
+
+// Something planted where the spool goes: loading says why at once (a FIFO is
+// never waited on), a capture is held in memory and said, a link's target is
+// never written; once the spool's place is free the held captures go to the
+// file in order.
+void TestCapturasMqtt::EspoolRehusaLoQueNoEsUnArchivo_data() {
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("fifo") << "fifo"
+                          << "FIFO";
+    QTest::newRow("enlace") << "enlace"
+                            << "enlace";
+    QTest::newRow("carpeta") << "carpeta"
+                             << "carpeta";
+}
+void TestCapturasMqtt::EspoolRehusaLoQueNoEsUnArchivo() {
+    QFETCH(QString, tipo);
+    QFETCH(QString, motivo);
+    const QString victima = FDir->filePath(QStringLiteral("ajeno.txt"));
+    {
+        QFile f(victima);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("intacto\n");
+    }
+    const QByteArray ruta = QFile::encodeName(Spool());
+    if (tipo == "fifo")
+        QVERIFY(::mkfifo(ruta.constData(), 0666) == 0);
+    else if (tipo == "enlace")
+        QVERIFY(QFile::link(victima, Spool()));
+    else
+        QVERIFY(QDir().mkdir(Spool()));
+
+    TEspoolCapturas e(Spool().toStdString());
+    QString error;
+    QVERIFY(!e.Cargar(error));
+    QVERIFY2(error.contains(motivo), qPrintable(error));
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(
+            !e.Agregar(QString::number(i), "{\"id\":\"" + QByteArray::number(i) + "\"}", error));
+    QVERIFY2(error.contains(motivo), qPrintable(error));
+    QCOMPARE(e.SoloEnMemoria(), 3);
+    QCOMPARE(Contenido(victima), QByteArray("intacto\n"));
+    QVERIFY(!e.Reintentar(error));
+
+    QVERIFY(tipo == "carpeta" ? QDir(Spool()).removeRecursively() : QFile::remove(Spool()));
+    QVERIFY2(e.Reintentar(error), qPrintable(error));
+    QCOMPARE(e.SoloEnMemoria(), 0);
+    QCOMPARE(Contenido(Spool()), QByteArray("{\"id\":\"1\"}\n{\"id\":\"2\"}\n{\"id\":\"3\"}\n"));
+    QCOMPARE(Contenido(victima), QByteArray("intacto\n"));
+}
+
+// The publisher's answer says whether the capture is on the disk; what is held
+// only in memory is said once, and the file gets it later by itself.
+void TestCapturasMqtt::PublicadorDiceSiLaCapturaEstaEnDisco() {
+    QVERIFY(QDir().mkdir(Spool()));
+    TPublicadorMqtt p(Spool().toStdString());
+    QStringList lineas, avisos;
+    p.OnLinea = [&](const QString& l) { lineas << l; };
+    p.OnAviso = [&](const QString& a) { avisos << a; };
+    p.Iniciar(Ajustes(1)); // nobody listens there
+    QString motivo;
+    QVERIFY(!p.Captura(UnaCaptura(1), &motivo));
+    QVERIFY2(motivo.contains(u"carpeta"), qPrintable(motivo));
+    QVERIFY(!p.Captura(UnaCaptura(2)));
+    QCOMPARE(p.SoloEnMemoria(), 2);
+    QCOMPARE(lineas.filter(QStringLiteral("se reintentará")).size(), 1);
+    QVERIFY(!avisos.isEmpty() && !avisos.last().isEmpty());
+
+    QVERIFY(QDir(Spool()).removeRecursively());
+    QVERIFY(EsperarQue([&] { return p.SoloEnMemoria() == 0; }, 10000));
+    QCOMPARE(Contenido(Spool()).count('\n'), 2);
+    QVERIFY(avisos.last().isEmpty());
+    QVERIFY(p.Captura(UnaCaptura(3)));
+    QCOMPARE(Contenido(Spool()).count('\n'), 3);
+}
 
 QTEST_GUILESS_MAIN(TestCapturasMqtt)
 #include "tst_mqtt_capturas.moc"

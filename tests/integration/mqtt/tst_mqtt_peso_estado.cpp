@@ -3,6 +3,7 @@
 // stops or dies (its last will).
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +11,7 @@
 
 #include "BrokerPrueba.h"
 #include "Fixturas.h"
+#include "Integracion.h"
 #include "PublicadorMqtt.h"
 
 namespace {
@@ -112,6 +114,64 @@ class TestPesoEstadoMqtt : public QObject {
         QCOMPARE(o.value(u"estado").toString(), QStringLiteral("sobrecarga"));
         QVERIFY(o.value(u"neto").isNull());
         QCOMPARE(Objeto(pesos().first()).value(u"estado").toString(), QStringLiteral("normal"));
+        // Frames that cannot be read with confidence are a change too, with no weight.
+        l.Estado = TEstadoLectura::FormatoNoReconocido;
+        FPub->Lectura(l);
+        QVERIFY(sub.Esperar([&] { return pesos().size() == 3; }));
+        const QJsonObject d = Objeto(pesos().last());
+        QCOMPARE(d.value(u"estado").toString(), QStringLiteral("formato_no_reconocido"));
+        QVERIFY(d.value(u"neto").isNull());
+        QCOMPARE(d.value(u"estable").toBool(), false);
+    }
+
+    // Connecting again resets the reading: the broker's retained weight becomes "no
+    // reading yet" (no weights, no time, no frame) until the next one, not the last
+    // connection's overload left looking current.
+    void ReconectarSinLecturaAnterior() {
+        const QString carpeta = FDir.filePath(QString::number(++FCarpetas));
+        QDir().mkpath(carpeta);
+        FBroker = std::make_unique<TBrokerPrueba>(carpeta);
+        QVERIFY(FBroker->Arrancar());
+        const QString ini = carpeta + QStringLiteral("/bascula_config.ini");
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Integracion]\nMqttEnabled=1\nMqttHost=127.0.0.1\nMqttPort=%1\n"
+                               "MqttTopic=%2\n")
+                    .arg(FBroker->Puerto())
+                    .arg(Tema)
+                    .toUtf8());
+        f.close();
+        TIntegracion integracion(ini.toStdString(), TIntegracion::TVentana{});
+        integracion.Cargar();
+        TSuscriptor sub(FBroker->Puerto(), Tema, QStringLiteral("reconexion"));
+        QVERIFY(sub.Arrancar());
+        const auto ultimo = [&] {
+            const QStringList p = sub.Cargas(QStringLiteral("peso"));
+            return p.isEmpty() ? QJsonObject() : Objeto(p.last());
+        };
+        integracion.Conexion(TEnlace::Conectado, QStringLiteral("COM3"));
+        TLectura l = UnaLectura(5);
+        l.Estado = TEstadoLectura::Sobrecarga;
+        l.Trama = QStringLiteral("S +");
+        integracion.Lectura(l);
+        QVERIFY(sub.Esperar([&] { return ultimo().value(u"estado").toString() == "sobrecarga"; },
+                            10000));
+
+        integracion.Conexion(TEnlace::Desconectado, QStringLiteral("COM3"));
+        integracion.SinLectura();
+        integracion.Conexion(TEnlace::Conectado, QStringLiteral("COM3"));
+        QVERIFY(sub.Esperar([&] {
+            const QJsonObject o = ultimo();
+            return o.value(u"conexion").toString() == "conectado" &&
+                   o.value(u"estado").toString() == "normal";
+        }));
+        const QJsonObject o = ultimo();
+        for (const char16_t* clave : {u"neto", u"bruto", u"tara", u"hora", u"edad_ms"})
+            QVERIFY2(o.value(QStringView(clave)).isNull(), qPrintable(QString::fromUtf16(clave)));
+        QCOMPARE(o.value(u"trama").toString(), QString());
+
+        integracion.Lectura(UnaLectura(7.5));
+        QVERIFY(sub.Esperar([&] { return ultimo().value(u"neto").toDouble() == 7.5; }));
     }
 
     // A scale streaming 600 frames a second, each a new weight: about ten a second

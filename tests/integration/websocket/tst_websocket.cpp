@@ -392,6 +392,92 @@ class TestWebSocket : public QObject {
         QVERIFY(p.Cortado());
     }
 
+    // What a client may send is charged frame by frame, empty ones too, and a
+    // message comes in a bounded number of frames.
+    void tramas_que_cuestan_data() {
+        QTest::addColumn<QByteArray>("datos");
+        QTest::addColumn<bool>("descartado");
+        const int tope = int(TLimitesWs().MaxFragmentos);
+        QTest::newRow("mensajes vacíos") << TramaCliente(Texto, {}).repeated(20000) << true;
+        QTest::newRow("continuaciones vacías sin fin")
+            << TramaCliente(Texto, {}, false) +
+                   TramaCliente(Continuacion, {}, false).repeated(20000)
+            << true;
+        // Few bytes, well within the rate: only the count of frames tells.
+        QTest::newRow("un fragmento de más")
+            << TramaCliente(Texto, "a", false) +
+                   TramaCliente(Continuacion, "a", false).repeated(tope)
+            << true;
+        QTest::newRow("justo en el tope de fragmentos")
+            << TramaCliente(Texto, "a", false) +
+                   TramaCliente(Continuacion, "a", false).repeated(tope - 2) +
+                   TramaCliente(Continuacion, "a")
+            << false;
+        // Headers with a 16-bit length, the count kept across them.
+        const QByteArray mil(1000, 'm');
+        QTest::newRow("fragmentos de mil bytes en el tope")
+            << TramaCliente(Texto, mil, false) +
+                   TramaCliente(Continuacion, mil, false).repeated(tope - 2) +
+                   TramaCliente(Continuacion, mil)
+            << false;
+    }
+    void tramas_que_cuestan() {
+        QFETCH(QByteArray, datos);
+        QFETCH(bool, descartado);
+        TPar p;
+        QVERIFY(Esperar(p.Abierta));
+        p.Cliente.write(datos + TramaCliente(Ping, "sigue"));
+        p.Cliente.waitForBytesWritten(2000);
+        if (descartado) {
+            QVERIFY(Esperar(p.Terminada));
+            QCOMPARE(p.Motivo.load(), int(TFinWs::Inundacion));
+            QVERIFY(p.Cortado());
+            return;
+        }
+        TTramaLeida t;
+        do
+            QVERIFY(p.LeerTrama(t));
+        while (t.Codigo != Pong);
+        QCOMPARE(t.Datos, QByteArray("sigue"));
+        QVERIFY(!p.Terminada);
+    }
+
+    // The server's messages are stuck behind a client that reads nothing, when
+    // that client closes, breaks a rule or pings: Beast cannot answer it, and the
+    // connection is cut by the closing deadline, long before the idle one.
+    void cierre_tras_lo_no_leido_data() {
+        QTest::addColumn<QByteArray>("trama");
+        QTest::newRow("cierre") << TramaCliente(Cierre, Codigo(1000));
+        QTest::newRow("regla rota") << TramaCliente(0x3, "a");
+        QTest::newRow("ping") << TramaCliente(Ping, "p");
+    }
+    void cierre_tras_lo_no_leido() {
+        QFETCH(QByteArray, trama);
+        // Wine's client goes on taking data for seconds after its buffer is full
+        // (see pings_sin_leer), so the pong does get out there, late.
+        if (BajoWine() && trama.startsWith(char(0x80 | Ping)))
+            QSKIP("bajo Wine el pong sale, tarde");
+        TLimitesWs l;
+        l.MaxPendiente = std::size_t(256) << 20;
+        l.Ocioso = std::chrono::milliseconds(120000);
+        l.Cierre = std::chrono::milliseconds(1000);
+        TPar p(l);
+        QVERIFY(Esperar(p.Abierta));
+        p.Cliente.setReadBufferSize(1);
+        const QByteArray mensaje(16 * 1024, 'w');
+        std::size_t pendiente = 0;
+        for (int i = 0; i < 8000 && pendiente < (std::size_t(1) << 20); ++i) {
+            QVERIFY(p.Enviar(mensaje));
+            pendiente = p.EnHilo([&] { return p.Sesion->Pendiente(); });
+        }
+        QVERIFY2(pendiente >= (std::size_t(1) << 20), "the server's writes never stalled");
+        p.Cliente.write(trama);
+        QVERIFY(p.Cliente.waitForBytesWritten(2000));
+        QVERIFY(Esperar(p.Terminada));
+        QCOMPARE(p.Motivo.load(), int(TFinWs::Cortada));
+        QVERIFY(p.Vaciada());
+    }
+
     // After a protocol error the client keeps sending: what it sends is dropped as
     // it comes, and the connection ends anyway.
     void datos_tras_un_error() {
