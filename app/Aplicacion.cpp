@@ -1,6 +1,7 @@
 #include "Aplicacion.h"
 
 #include <QMessageBox>
+#include <QThreadPool>
 #include <exception>
 
 #include "Synchronize.h"
@@ -16,6 +17,11 @@ TAplicacion::TAplicacion(int& argc, char** argv) : QApplication(argc, argv) {
     SetWakeMainThread([] {
         QMetaObject::invokeMethod(qApp, [] { CheckSynchronize(); }, Qt::QueuedConnection);
     });
+    // Qt splits the fill of any tall area (a scroll bar, a memo's background) among
+    // the global pool's threads, one per core: for a window this size that is
+    // several thread wake-ups per repaint to save microseconds. Nothing of ours runs
+    // in that pool, so one thread does it.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
 TAplicacion::~TAplicacion() { SetWakeMainThread({}); }

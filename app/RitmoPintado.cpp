@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 TRitmoPintado::TRitmoPintado(QWidget* Ventana, int PeriodoMs, int DemoraMs, TPonerTexto PonerTexto)
     : FVentana(Ventana), FPeriodoMs(PeriodoMs), FDemoraMs(DemoraMs),
@@ -35,8 +36,13 @@ bool TRitmoPintado::Aplazar(const QEvent* Evento) {
     }
     // Kept texts go with any repaint, not only the one that was waiting for them.
     PonerTextos();
-    FInmediato = false;
-    FUltimo.start();
+    // A repaint of a change that came by itself, with no batch (the LED going off)
+    // starts no period: a slow scale's next batch, due about then, would wait behind
+    // it for a timer of its own.
+    if (!(std::exchange(FInmediato, false) && std::exchange(FSinPeriodo, false)) ||
+        !FUltimo.isValid())
+        FUltimo.start();
+    FSinPeriodo = false;
     FRespaldo.stop();
     return false;
 }
@@ -49,10 +55,21 @@ void TRitmoPintado::Entrada(const QEvent* Evento) {
     PintarYa();
 }
 
-void TRitmoPintado::PintarYa() {
+void TRitmoPintado::PintarYa(bool EmpiezaPeriodo) {
+    // Without a period only if nothing asked since the last repaint starts one.
+    FSinPeriodo = !EmpiezaPeriodo && (!FInmediato || FSinPeriodo);
     FInmediato = true;
     if (FRespaldo.isActive())
         Pintar();
+}
+
+void TRitmoPintado::Llegada() {
+    // Within a delay of a period counts as a period: the gap between two frames of
+    // a slow scale jitters around it.
+    const bool lenta = !FLlegada.isValid() || FLlegada.elapsed() >= FPeriodoMs - FDemoraMs;
+    FLlegada.start();
+    if (lenta)
+        PintarYa();
 }
 
 void TRitmoPintado::Latido() {

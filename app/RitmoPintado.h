@@ -31,12 +31,19 @@ class TRitmoPintado {
     bool Aplazar(const QEvent* Evento);
     // Something arrived: a waiting repaint whose period has run out is done now.
     void Latido();
+    // Data arrived (before it is shown). What comes more slowly than the pace, a
+    // scale sending ten frames a second, is painted as it comes: its frames are
+    // about a period apart, and making each wait a little for its turn would only
+    // cost a timer's wake-up of its own.
+    void Llegada();
     // For an event filter that sees the user's input (keys, mouse, wheel, touch)
     // before it is delivered; other events are ignored.
     void Entrada(const QEvent* Evento);
     // A change that is only seen if painted as it happens (a LED's blink): the
-    // waiting repaint, or the next one, goes now.
-    void PintarYa();
+    // waiting repaint, or the next one, goes now. EmpiezaPeriodo false: the change
+    // came alone, not with received data, and the repaint that shows it leaves the
+    // pace as it was.
+    void PintarYa(bool EmpiezaPeriodo = true);
 
     // A label's text that only matters once it is painted (a counter, the last
     // frame of a stream). Setting a text costs more than painting it (a relayout
@@ -61,7 +68,9 @@ class TRitmoPintado {
     int FDemoraMs;
     TPonerTexto FPonerTexto;
     QElapsedTimer FUltimo;   // since the last repaint let through
+    QElapsedTimer FLlegada;  // since data last arrived
     QTimer FRespaldo;        // running exactly while a repaint or a text waits
     bool FInmediato = false; // input came: the next repaint does not wait
+    bool FSinPeriodo = false; // and it starts no period
     std::vector<std::pair<QLabel*, QString>> FTextos; // kept for the next repaint
 };

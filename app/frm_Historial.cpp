@@ -6,13 +6,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QTableWidget>
 
 #include "AvisoVisor.h"
 #include "FormatoCsv.h"
 #include "FormatoHora.h"
 #include "GuardarArchivo.h"
 #include "Integracion.h"
+#include "ListaHistorial.h"
 #include "VigiaEnlace.h"
 #include "frm_MainBascula.h"
 #include "uBasculaParser.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kColumnas = 8;
+constexpr int kColumnas = TModeloHistorial::Columnas;
 
 QString Q(const String& s) {
     return QString::fromStdU16String(s);
@@ -68,10 +68,11 @@ void TfrmMainBascula::btnCapturarClick() {
     const QDate fecha = QDate::currentDate();
     // The clock is read again for the time, as the row shows two separate readings.
     const QTime hora = QTime::currentTime();
-    const int fila = lvHistorial->rowCount();
+    TModeloHistorial& modelo = *lvHistorial->Modelo();
+    const int numero = modelo.SiguienteNumero();
     const QString unidad = Q(FParser->Unidad());
     const QString celdas[kColumnas] = {
-        QString::number(fila + 1),
+        QString::number(numero),
         QStringLiteral("%1-%2-%3")
             .arg(fecha.year(), 4, 10, QChar(u'0'))
             .arg(fecha.month(), 2, 10, QChar(u'0'))
@@ -83,21 +84,8 @@ void TfrmMainBascula::btnCapturarClick() {
         unidad,
         FParser->Estable() ? QStringLiteral("Estable") : QStringLiteral("Inestable"),
     };
-    lvHistorial->insertRow(fila);
-    for (int c = 0; c < kColumnas; ++c) {
-        auto* item = new QTableWidgetItem(celdas[c]);
-        item->setTextAlignment(
-            Qt::Alignment(lvHistorial->horizontalHeaderItem(c)->textAlignment()));
-        lvHistorial->setItem(fila, c, item);
-    }
-    lvHistorial->scrollToItem(lvHistorial->item(fila, 0));
-    PonerTexto(lblTotalCapturas, QStringLiteral("Total capturas: %1").arg(lvHistorial->rowCount()));
-    QApplication::beep();
-    AgregarLinea(memTerminal, QStringLiteral("[CAPTURA] Guardado: %1 %2 (Neto)")
-                                  .arg(FormatearPeso(FParser->UltimoPesoNeto()), unidad));
-
     TCaptura c;
-    c.Numero = fila + 1;
+    c.Numero = numero;
     c.Momento = QDateTime(fecha, hora);
     c.Neto = FParser->UltimoPesoNeto();
     c.Tara = FParser->UltimaTara();
@@ -106,6 +94,23 @@ void TfrmMainBascula::btnCapturarClick() {
     c.Estable = FParser->Estable();
     c.Decimales = FConfig->Decimales();
     c.Celdas = QStringList(std::begin(celdas), std::end(celdas));
+    modelo.Agregar(c);
+    // A station capturing for months keeps only the newest rows; the capture log
+    // keeps them all.
+    const int maximo = FIntegracion->Ajustes().HistorialMax;
+    if (modelo.Recortar(maximo) > 0 && !FAvisoHistorialMax) {
+        FAvisoHistorialMax = true;
+        AgregarLinea(memTerminal,
+                     QString::fromUtf8("[CAPTURA] El historial guarda las últimas %1 capturas: "
+                                       "las más antiguas salen de la lista (el registro de "
+                                       "capturas las conserva todas).")
+                         .arg(maximo));
+    }
+    lvHistorial->scrollTo(modelo.index(modelo.rowCount() - 1, 0));
+    PonerTexto(lblTotalCapturas, QStringLiteral("Total capturas: %1").arg(modelo.rowCount()));
+    QApplication::beep();
+    AgregarLinea(memTerminal, QStringLiteral("[CAPTURA] Guardado: %1 %2 (Neto)")
+                                  .arg(FormatearPeso(FParser->UltimoPesoNeto()), unidad));
     FIntegracion->Captura(c);
 }
 
@@ -129,14 +134,8 @@ void TfrmMainBascula::btnExportarCSVClick() {
 
     QList<QStringList> texto;
     texto.reserve(filas);
-    for (int f = 0; f < filas; ++f) {
-        QStringList celdas;
-        for (int c = 0; c < kColumnas; ++c) {
-            const QTableWidgetItem* item = lvHistorial->item(f, c);
-            celdas << (item ? item->text() : QString());
-        }
-        texto << celdas;
-    }
+    for (int f = 0; f < filas; ++f)
+        texto << lvHistorial->Modelo()->Celdas(f);
     const QString completa = QDir::toNativeSeparators(QFileInfo(*ruta).absoluteFilePath());
     QString error;
     if (!GuardarArchivoCompleto(*ruta, ConstruirCsv(texto), error)) {
@@ -151,7 +150,8 @@ void TfrmMainBascula::btnLimpiarHistorialClick() {
     if (!Dialogos().Pregunta(
             QString::fromUtf8("¿Deseas vaciar el historial de pesadas capturadas?")))
         return;
-    lvHistorial->setRowCount(0);
+    lvHistorial->Modelo()->Vaciar();
+    FAvisoHistorialMax = false;
     PonerTexto(lblTotalCapturas, QStringLiteral("Total capturas: 0"));
     FIntegracion->HistorialVaciado();
 }

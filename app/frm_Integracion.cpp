@@ -4,6 +4,7 @@
 
 #include "Controles.h"
 #include "Integracion.h"
+#include "ListaHistorial.h"
 #include "PaginaIntegracion.h"
 #include "VigiaEnlace.h"
 #include "frm_MainBascula.h"
@@ -25,6 +26,14 @@ void TfrmMainBascula::CrearIntegracion() {
         return motivo;
     };
     v.Linea = [this](const QString& Texto) { AgregarLinea(memTerminal, Texto); };
+    v.Historial = [this] {
+        const TModeloHistorial& m = *lvHistorial->Modelo();
+        QList<TCaptura> r;
+        r.reserve(m.rowCount());
+        for (int i = 0; i < m.rowCount(); ++i)
+            r << m.Captura(i);
+        return r;
+    };
     v.Aviso = [this](const QString& Clave, const QString& Texto) { Avisar(Clave, Texto); };
     FIntegracion = std::make_unique<TIntegracion>(FConfig->ConfigFilePath(), std::move(v));
 

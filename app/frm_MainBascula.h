@@ -29,7 +29,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
 class QTimer;
 class TBasculaConfig;
 class TJuezFamilia;
@@ -48,6 +47,7 @@ class TSerialDevice;
 enum class TEnlace;
 struct TLectura;
 class TTerminalDiferido;
+class TListaHistorial;
 
 // What the window takes from outside, given at construction. Every member has a
 // working default, so the program passes a default-constructed value; tests set
@@ -149,7 +149,7 @@ class TfrmMainBascula : public QWidget {
     QLabel* lblTotalCapturas{};
     QPushButton* btnExportarCSV{};
     QPushButton* btnLimpiarHistorial{};
-    QTableWidget* lvHistorial{};
+    TListaHistorial* lvHistorial{};
     // Settings page
     QGroupBox* gbPuertoSerie{};
     QLabel* lblDataBits{};
@@ -388,6 +388,8 @@ class TfrmMainBascula : public QWidget {
     // until the operator picks or connects another.
     String FPuertoGuardadoAusente;
     bool FAvisoGuardarAlConectar = false;
+    // The history's bound has been said since the list was last emptied.
+    bool FAvisoHistorialMax = false;
     bool FIniciando = false;  // inside FormCreate: nobody can answer a box yet
     QString FCajaPendiente;   // the box held back until the window is shown
     // Polling into a line that takes nothing holds back instead of blocking the

@@ -11,12 +11,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTableWidget>
 #include <QTextDocument>
 #include <QTimer>
 
 #include "AvisoVisor.h"
 #include "Controles.h"
+#include "ListaHistorial.h"
 #include "PanelXk3190.h"
 #include "SelectorProtocolo.h"
 #include "TerminalDiferido.h"
@@ -375,34 +375,21 @@ void ConstruirVentana(TfrmMainBascula& f) {
         Etiqueta(ht, "lblTotalCapturas", {230, 12, 90, 15}, T("Total capturas: 0"), kNegrita);
     f.btnExportarCSV = Boton(ht, "btnExportarCSV", {12, 7, 115, 25}, T("Exportar a CSV..."));
     f.btnLimpiarHistorial = Boton(ht, "btnLimpiarHistorial", {135, 7, 85, 25}, T("Vaciar Lista"));
-    f.lvHistorial = Crear<QTableWidget>(f.tsHistorial, "lvHistorial", {0, 40, 952, 272});
+    f.lvHistorial = Crear<TListaHistorial>(f.tsHistorial, "lvHistorial", {0, 40, 952, 272});
     Acoplar(f.lvHistorial, TAlign::alClient);
     {
-        QTableWidget* lv = f.lvHistorial;
-        struct Columna {
-            const char* titulo;
-            int ancho;
-            Qt::Alignment alineacion;
-        };
-        const Columna columnas[] = {
-            {"#", 45, Qt::AlignLeft},          {"Fecha", 90, Qt::AlignLeft},
-            {"Hora", 80, Qt::AlignLeft},       {"Peso Neto", 95, Qt::AlignRight},
-            {"Tara", 85, Qt::AlignRight},      {"Peso Bruto", 95, Qt::AlignRight},
-            {"Unidad", 60, Qt::AlignLeft},     {"Estado", 90, Qt::AlignLeft},
-        };
-        lv->setColumnCount(8);
-        for (int i = 0; i < 8; ++i) {
-            auto* h = new QTableWidgetItem(T(columnas[i].titulo));
-            // Rows copy their column's alignment from the header item.
-            h->setTextAlignment(columnas[i].alineacion | Qt::AlignVCenter);
-            lv->setHorizontalHeaderItem(i, h);
-            lv->setColumnWidth(i, columnas[i].ancho);
-        }
+        TListaHistorial* lv = f.lvHistorial;
+        // Captions and alignments come from the model; the widths are the list's.
+        const int anchos[TModeloHistorial::Columnas] = {45, 90, 80, 95, 85, 95, 60, 90};
+        for (int i = 0; i < TModeloHistorial::Columnas; ++i)
+            lv->setColumnWidth(i, anchos[i]);
         lv->setShowGrid(true);
         lv->setSelectionBehavior(QAbstractItemView::SelectRows);
         lv->setSelectionMode(QAbstractItemView::SingleSelection);
         lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
         lv->verticalHeader()->setVisible(false);
+        // Every row is as tall as the others: the header measures none of them.
+        lv->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         lv->verticalHeader()->setDefaultSectionSize(19);
         lv->horizontalHeader()->setStretchLastSection(false);
         lv->horizontalHeader()->setHighlightSections(false);

@@ -52,6 +52,7 @@ QString TextoEstado(TEstadoPeso Estado) {
 } // namespace
 
 void TfrmMainBascula::SerialRxString(TSerialPort*, const String& Text) {
+    FRitmoPintado.Llegada();
     PonerLedRx(QColor::fromRgb(0x5EC522));
     tmrLedRxOff->stop();
     tmrLedRxOff->start();
@@ -90,8 +91,10 @@ void TfrmMainBascula::PonerLedRx(const QColor& Color) {
     shpLedRx->SetBrush(Color);
     // A scale sending a few frames a second blinks it: each change is painted as it
     // comes, or "off" would wait for the next batch, which turns it on again. In a
-    // stream it stays on and changes nothing, so the pacing holds.
-    FRitmoPintado.PintarYa();
+    // stream it stays on and changes nothing, so the pacing holds. Going off comes
+    // with no batch: its repaint leaves the pace alone, so the next batch, due about
+    // then, is painted with it instead of by a timer of its own.
+    FRitmoPintado.PintarYa(Color != QColor::fromRgb(0x346516));
 }
 
 void TfrmMainBascula::VincularVistaHex() {

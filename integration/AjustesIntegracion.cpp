@@ -81,6 +81,8 @@ void CargarAjustesIntegracion(const std::filesystem::path& Archivo, TAjustesInte
     ini.ReadBool(Seccion, u"IniciarConSistema", A.IniciarConSistema);
     ini.ReadBool(Seccion, u"IniciarMinimizado", A.IniciarMinimizado);
     ini.ReadBool(Seccion, u"MinimizarBandeja", A.MinimizarBandeja);
+    ini.ReadInteger(Seccion, u"HistorialMax", A.HistorialMax);
+    A.HistorialMax = std::max(1, A.HistorialMax);
 }
 
 void GuardarAjustesIntegracion(const std::filesystem::path& Archivo, const TAjustesIntegracion& A) {
@@ -127,6 +129,7 @@ void GuardarAjustesIntegracion(const std::filesystem::path& Archivo, const TAjus
     ini.WriteBool(Seccion, u"IniciarConSistema", A.IniciarConSistema);
     ini.WriteBool(Seccion, u"IniciarMinimizado", A.IniciarMinimizado);
     ini.WriteBool(Seccion, u"MinimizarBandeja", A.MinimizarBandeja);
+    ini.WriteInteger(Seccion, u"HistorialMax", A.HistorialMax);
 
     GuardarArchivoConfig(Archivo, ini.Bytes());
 }

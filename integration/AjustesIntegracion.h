@@ -9,6 +9,7 @@
 struct TAjustesIntegracion {
     static constexpr int ApiPortPorDefecto = 8787;
     static constexpr int MqttPortPorDefecto = 1883;
+    static constexpr int HistorialMaxPorDefecto = 10000;
 
     bool AutoCapture = false;
     double AutoCaptureMin = 0; // net weight in the current unit
@@ -36,6 +37,9 @@ struct TAjustesIntegracion {
     bool IniciarConSistema = false;
     bool IniciarMinimizado = false;
     bool MinimizarBandeja = false; // a tray icon; closing the window hides it there
+    // Rows the window's history keeps; the oldest leave it (the capture log keeps
+    // every capture). At least 1.
+    int HistorialMax = HistorialMaxPorDefecto;
 
     bool operator==(const TAjustesIntegracion&) const = default;
 };

@@ -21,6 +21,7 @@ TAjustesApi AjustesApi(const TAjustesIntegracion& A) {
     r.Token = A.ApiToken;
     r.Origenes = Origenes(A.ApiOrigins);
     r.TodasInterfaces = A.ApiAllInterfaces;
+    r.MaxCapturas = A.HistorialMax;
     return r;
 }
 
@@ -60,7 +61,7 @@ constexpr int ReintentoRegistroMs = 2000;
 TIntegracion::TIntegracion(std::filesystem::path ConfigFile, TVentana Ventana, QObject* Padre)
     : QObject(Padre), FConfigFile(std::move(ConfigFile)), FVentana(std::move(Ventana)) {
     TServidorApi::TEnlace enlace;
-    enlace.Capturas = [this] { return FCapturas; };
+    enlace.Capturas = [this] { return FVentana.Historial ? FVentana.Historial() : QList<TCaptura>(); };
     enlace.Ejecutar = [this](TOrdenApi Orden) -> TResultadoOrden {
         if (FVentana.Rechazo)
             if (QString motivo = FVentana.Rechazo(); !motivo.isEmpty())
@@ -247,7 +248,6 @@ void TIntegracion::SinLectura() {
 }
 
 bool TIntegracion::Captura(const TCaptura& C, QString* Motivo) {
-    FCapturas.append(C);
     ++FCapturasHechas;
     FFaltaEnDisco.clear();
     QString error;
@@ -321,7 +321,6 @@ void TIntegracion::Avisar(const QString& Clave, const QString& Texto) {
 }
 
 void TIntegracion::HistorialVaciado() {
-    FCapturas.clear();
     FApi->HistorialVaciado();
 }
 

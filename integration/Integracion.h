@@ -23,12 +23,14 @@ class TPublicadorMqtt;
 class TIntegracion : public QObject {
   public:
     // What the window lends: its handlers for F2..F5, why it would refuse a
-    // command now, and F5 in particular ("" when it would not), its terminal, and a
-    // notice kept in sight under a key until it is given again empty.
+    // command now, and F5 in particular ("" when it would not), its terminal, a
+    // notice kept in sight under a key until it is given again empty, and its
+    // history (read when the API starts; the window's list is the one copy kept).
     struct TVentana {
         std::function<void()> Cero, Tara, BorrarTara, Capturar;
         std::function<QString()> Rechazo, RechazoCaptura;
         std::function<void(const QString&)> Linea;
+        std::function<QList<TCaptura>()> Historial;
         std::function<void(const QString& Clave, const QString& Texto)> Aviso;
     };
 
@@ -87,7 +89,6 @@ class TIntegracion : public QObject {
     QString FFaltaEnDisco; // why the last capture is not on the disk, "" when it is
     TLectura FUltima;
     bool FPesoEnBroker = false; // MQTT has been given a reading since the start
-    QList<TCaptura> FCapturas;
     std::unique_ptr<TServidorApi> FApi;
     std::unique_ptr<TPublicadorMqtt> FMqtt;
 };

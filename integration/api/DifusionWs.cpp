@@ -51,6 +51,15 @@ void TDifusionWs::Recibir(boost::asio::ip::tcp::socket Socket, std::string Petic
         FUltimoEnvio = TReloj::now(); // its first reading starts a period too
     };
     e.Terminada = [this](TSesionWs& S, TFinWs Fin) { Quitar(&S, Fin); };
+    // Once every client is open the watch sleeps; whatever a client does may start
+    // a closing, so it looks again then (after Beast has taken what came).
+    e.Actividad = [this] {
+        if (!FRondaArmada && !FCerrando)
+            boost::asio::post(FIo, [this] {
+                if (!FRondaArmada)
+                    Vigilar();
+            });
+    };
     auto sesion =
         std::make_shared<TSesionWs>(std::move(Socket), std::move(Peticion), l, std::move(e));
     FClientes.push_back({sesion, Cliente, false});
@@ -123,8 +132,12 @@ void TDifusionWs::Vigilar() {
     for (const TCliente& c : FClientes)
         todos.push_back(c.Sesion);
     const auto ahora = TReloj::now();
+    bool falta = false;
     for (const auto& s : todos)
-        s->Vigilar(ahora, PeriodoRonda);
+        falta = s->Vigilar(ahora, PeriodoRonda) || falta;
+    // Open clients need no watch: an idle station costs no wake-ups for them.
+    if (!falta)
+        return;
     FRondaArmada = true;
     FRonda.expires_after(PeriodoRonda);
     FRonda.async_wait([this](boost::system::error_code Ec) {

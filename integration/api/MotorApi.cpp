@@ -30,7 +30,7 @@ TMotorApi::TMotorApi(const TAjustesApi& Ajustes, const TLimitesApi& Limites, TPu
     : FIo(1), FAceptor(FIo), FPausa(FIo), FAjustes(Ajustes), FLimites(Limites),
       FPuente(std::move(Puente)), FAvisos(FPuente.Linea), FInicio(std::chrono::steady_clock::now()),
       FDifusion(FIo, FLimites, [this](const QString& C, const QString& T) { Aviso(C, T); }),
-      FInicial(Historial) {
+      FInicial(Historial), FOlvidarPagina(FIo) {
     FPeso.Poner(Lectura);
     FDifusion.Actual(Lectura);
 }
@@ -87,6 +87,8 @@ bool TMotorApi::Escuchar(QString& Error) {
     FPuerto = FAceptor.local_endpoint(ec).port();
     FTrabajo.emplace(FIo.get_executor());
     asio::post(FIo, [this] { Aceptar(); });
+    // The history handed in goes to its compact form first, on the worker.
+    asio::post(FIo, [this] { HacerInicial(); });
     FHilo = std::thread([this] {
         FIo.run();
         FFin.set_value();
@@ -146,11 +148,9 @@ void TMotorApi::Repartir() {
             FDifusion.Peso(e.L);
             break;
         case TEvento::Captura: {
-            if (FInicialHecho)
-                FFragmentos.push_back(Compacto(CapturaJson(e.C)));
-            else
-                FInicial.append(e.C);
-            FCapturasJson.clear();
+            HacerInicial();
+            AgregarFragmento(e.C);
+            OlvidarPagina();
             QJsonObject o = CapturaJson(e.C);
             o.insert(QStringLiteral("tipo"), QStringLiteral("captura"));
             FDifusion.Evento(o);
@@ -172,7 +172,8 @@ void TMotorApi::Repartir() {
             FInicial.clear();
             FInicialHecho = true;
             FFragmentos.clear();
-            FCapturasJson.clear();
+            FFragmentos.shrink_to_fit();
+            OlvidarPagina();
             break;
         }
     }
@@ -253,8 +254,12 @@ TDecisionHttp TMotorApi::Atender(TSesionHttp& S, const TPeticionHttp& P) {
         r.Respuesta.Cuerpo = FPeso.Cuerpo(QDateTime::currentMSecsSinceEpoch());
         break;
     case TDestinoApi::Capturas:
-        r.Respuesta.Cuerpo = CapturasJson();
+    {
+        qsizetype total = 0;
+        r.Respuesta.Cuerpo = CapturasJson(d.Pagina, total);
+        r.Respuesta.Anadir("X-Total-Capturas", QByteArray::number(total));
         break;
+    }
     case TDestinoApi::Comando: {
         const quint64 id = ++FUltimoId;
         FOrdenes[id] = TOrdenPendiente{&S, d.Respuesta, d.Nombre};
@@ -307,29 +312,61 @@ void TMotorApi::OrdenHecha(quint64 Id, const TResultadoOrden& Resultado) {
     });
 }
 
-QByteArray TMotorApi::CapturasJson() {
-    // Each capture is made JSON once; the list is put together once per change
-    // of the history and then shared by every request until the next change.
-    if (!FInicialHecho) {
-        for (const TCaptura& c : FInicial)
-            FFragmentos.push_back(Compacto(CapturaJson(c)));
-        FInicial.clear();
-        FInicialHecho = true;
+void TMotorApi::AgregarFragmento(const TCaptura& C) {
+    FFragmentos.push_back({C.Numero, Compacto(CapturaJson(C))});
+    // The window's list keeps as many; the oldest left it too.
+    while (FFragmentos.size() > static_cast<std::size_t>(std::max(1, FAjustes.MaxCapturas)))
+        FFragmentos.pop_front();
+}
+
+void TMotorApi::HacerInicial() {
+    if (FInicialHecho)
+        return;
+    for (const TCaptura& c : FInicial)
+        AgregarFragmento(c);
+    FInicial = {};
+    FInicialHecho = true;
+}
+
+QByteArray TMotorApi::CapturasJson(const TPaginaCapturas& Pagina, qsizetype& Total) {
+    HacerInicial();
+    Total = static_cast<qsizetype>(FFragmentos.size());
+    // Rows are numbered in order, oldest first: the first asked for is found by halving.
+    auto desde = FFragmentos.end() - std::min<std::ptrdiff_t>(Pagina.Max, FFragmentos.size());
+    if (Pagina.Desde >= 0)
+        desde = std::lower_bound(FFragmentos.begin(), FFragmentos.end(), Pagina.Desde,
+                                 [](const TFragmento& F, int N) { return F.Numero < N; });
+    const auto hasta = desde + std::min<std::ptrdiff_t>(Pagina.Max, FFragmentos.end() - desde);
+    const int primera = static_cast<int>(desde - FFragmentos.begin());
+    const int cuantas = static_cast<int>(hasta - desde);
+    FOlvidarPagina.expires_after(std::chrono::seconds(2));
+    FOlvidarPagina.async_wait([this](boost::system::error_code E) {
+        if (!E)
+            FPagina.clear();
+    });
+    if (!FPagina.isNull() && FPaginaDesde == primera && FPaginaCuantas == cuantas)
+        return FPagina;
+    qsizetype n = 2;
+    for (auto it = desde; it != hasta; ++it)
+        n += it->Json.size() + 1;
+    QByteArray r;
+    r.reserve(n);
+    r += '[';
+    for (auto it = desde; it != hasta; ++it) {
+        if (it != desde)
+            r += ',';
+        r += it->Json;
     }
-    if (FCapturasJson.isEmpty()) {
-        qsizetype n = 2;
-        for (const QByteArray& f : FFragmentos)
-            n += f.size() + 1;
-        FCapturasJson.reserve(n);
-        FCapturasJson += '[';
-        for (std::size_t i = 0; i < FFragmentos.size(); ++i) {
-            if (i > 0)
-                FCapturasJson += ',';
-            FCapturasJson += FFragmentos[i];
-        }
-        FCapturasJson += ']';
-    }
-    return FCapturasJson;
+    r += ']';
+    FPagina = r;
+    FPaginaDesde = primera;
+    FPaginaCuantas = cuantas;
+    return r;
+}
+
+void TMotorApi::OlvidarPagina() {
+    FPagina = QByteArray();
+    FOlvidarPagina.cancel();
 }
 
 void TMotorApi::Aviso(const QString& Clase, const QString& Texto) {
@@ -343,6 +380,7 @@ void TMotorApi::Parar() {
     FParado = true;
     CerrarSocket(FAceptor);
     FPausa.cancel();
+    FOlvidarPagina.cancel();
     std::vector<std::shared_ptr<TSesionHttp>> sesiones;
     for (const auto& s : FSesiones)
         sesiones.push_back(s.second.Sesion);

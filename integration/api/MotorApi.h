@@ -20,6 +20,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <functional>
+#include <deque>
 #include <future>
 #include <map>
 #include <memory>
@@ -71,7 +72,10 @@ class TMotorApi {
     void Aceptar();
     void Nueva(boost::asio::ip::tcp::socket S);
     TDecisionHttp Atender(TSesionHttp& S, const TPeticionHttp& P);
-    QByteArray CapturasJson();
+    // The page's captures as a JSON array; Total: the rows the history holds.
+    QByteArray CapturasJson(const TPaginaCapturas& Pagina, qsizetype& Total);
+    void AgregarFragmento(const TCaptura& C);
+    void HacerInicial();
     void Aviso(const QString& Clase, const QString& Texto);
     void Parar();
 
@@ -93,10 +97,23 @@ class TMotorApi {
     quint64 FUltimoId = 0;
     std::map<quint64, TOrdenPendiente> FOrdenes;
     TPesoJson FPeso;          // the reading on display, and its JSON
-    QList<TCaptura> FInicial; // the history when started, made JSON when first asked
+    QList<TCaptura> FInicial; // the history when started, made JSON first thing on the worker
     bool FInicialHecho = false;
-    std::vector<QByteArray> FFragmentos; // each capture's JSON, made once
-    QByteArray FCapturasJson;            // the whole list, until the history changes
+    // Each capture's JSON, made once, oldest first, at most FAjustes.MaxCapturas. A
+    // page is put together for each request and let go with its answer: a copy of
+    // the whole list kept between requests would cost as much again.
+    struct TFragmento {
+        int Numero;
+        QByteArray Json;
+    };
+    std::deque<TFragmento> FFragmentos;
+    // The last page made, shared by the requests that ask for it again before the
+    // history changes (many clients asking at once hold one copy), and let go two
+    // seconds after the last of them asked.
+    QByteArray FPagina;
+    int FPaginaDesde = 0, FPaginaCuantas = 0;
+    boost::asio::steady_timer FOlvidarPagina;
+    void OlvidarPagina();
     bool FParado = false;
 
     std::mutex FBuzonMutex; // the mailbox from the window's thread

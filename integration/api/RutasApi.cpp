@@ -59,6 +59,13 @@ bool Orden(QByteArrayView Camino, TOrdenApi& Orden, QString& Nombre) {
     return true;
 }
 
+bool TieneParametro(const TPeticionHttp& P, QByteArrayView Nombre) {
+    for (const QByteArray& par : P.Consulta.split('&'))
+        if (par.first(par.contains('=') ? par.indexOf('=') : par.size()) == Nombre)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool ClaveWebSocketValida(const QByteArray& Clave) {
@@ -191,8 +198,33 @@ TDestinoApi DestinoApi(const TPeticionHttp& P, const TContextoRuta& C) {
         d.Tipo = TDestinoApi::WebSocket;
         return d;
     }
-    if (P.Ruta == "/api/peso" || P.Ruta == "/api/capturas") {
-        d.Tipo = P.Ruta == "/api/peso" ? TDestinoApi::Peso : TDestinoApi::Capturas;
+    if (P.Ruta == "/api/capturas") {
+        for (const auto& [nombre, valor] :
+             {std::pair{"desde", &d.Pagina.Desde}, std::pair{"max", &d.Pagina.Max}}) {
+            if (!TieneParametro(P, nombre))
+                continue;
+            const QByteArray texto = P.Parametro(nombre);
+            // Plain decimal digits only; nine of them can never overflow an int.
+            if (texto.isEmpty() || texto.size() > 9 ||
+                !std::all_of(texto.begin(), texto.end(),
+                             [](char c) { return c >= '0' && c <= '9'; })) {
+                r = cors(RespuestaError(
+                    400, QString::fromUtf8("Parámetro \"%1\" no válido: un número entero "
+                                           "desde 0.")
+                             .arg(QLatin1String(nombre))));
+                return d;
+            }
+            *valor = texto.toInt();
+        }
+        d.Tipo = TDestinoApi::Capturas;
+        r = cors(TRespuestaHttp{});
+        r.Tipo = "application/json; charset=utf-8";
+        // A page says how many rows there are, for a browser's script too.
+        r.Anadir("Access-Control-Expose-Headers", "X-Total-Capturas");
+        return d;
+    }
+    if (P.Ruta == "/api/peso") {
+        d.Tipo = TDestinoApi::Peso;
         r = cors(TRespuestaHttp{});
         r.Tipo = "application/json; charset=utf-8";
         return d;

@@ -18,6 +18,15 @@ struct TAjustesApi {
     QString Token;         // commands need it; with TodasInterfaces every request does
     QStringList Origenes;  // exact browser origins allowed, e.g. "https://erp.example.com"
     bool TodasInterfaces = false;
+    int MaxCapturas = 10000; // the history's rows the API keeps, the window's bound
+};
+
+// The page of the history one GET /api/capturas asks for: the captures numbered
+// Desde and on (the newest Max when Desde is absent), at most Max of them.
+struct TPaginaCapturas {
+    static constexpr int MaxPorDefecto = 1000;
+    int Desde = -1; // absent
+    int Max = MaxPorDefecto;
 };
 
 struct TDestinoApi {
@@ -32,6 +41,7 @@ struct TDestinoApi {
     TRespuestaHttp Respuesta; // for Peso, Capturas and Comando: the headers it carries
     TOrdenApi Orden{};
     QString Nombre; // the command's name, for the terminal
+    TPaginaCapturas Pagina; // for Capturas
 };
 
 struct TContextoRuta {

@@ -102,6 +102,7 @@ bool TSesionWs::Leidos(const char* Datos, std::size_t N) {
         return false;
     // Whether Beast goes on reading shows once it has dealt with these bytes.
     asio::post(FWs.get_executor(), [self = shared_from_this()] { self->MirarCierre(); });
+    Actividad();
     return true;
 }
 
@@ -194,6 +195,7 @@ void TSesionWs::Escribir() {
     FWs.async_write(asio::buffer(*FCola.front()),
                     [self = shared_from_this()](beast::error_code Ec, std::size_t) {
                         self->FEscribiendo = false;
+                        self->Actividad();
                         if (Ec || self->FTerminada) {
                             self->FCola.clear();
                             self->FPendiente = 0;
@@ -207,10 +209,10 @@ void TSesionWs::Escribir() {
                     });
 }
 
-void TSesionWs::Vigilar(TReloj::time_point Ahora, TReloj::duration Periodo) {
+bool TSesionWs::Vigilar(TReloj::time_point Ahora, TReloj::duration Periodo) {
     if (FTerminada || FWs.is_open()) {
         FNoAbiertaDesde.reset();
-        return;
+        return false;
     }
     // Beast is answering a handshake, closing, or discarding what a client sends
     // after a protocol error: that has a deadline of our own.
@@ -218,6 +220,12 @@ void TSesionWs::Vigilar(TReloj::time_point Ahora, TReloj::duration Periodo) {
         FNoAbiertaDesde = Ahora;
     else if (Ahora - *FNoAbiertaDesde + Periodo >= FLimites.Cierre)
         Abortar();
+    return !FTerminada;
+}
+
+void TSesionWs::Actividad() {
+    if (FEnlace.Actividad && !FTerminada)
+        FEnlace.Actividad();
 }
 
 void TSesionWs::Abortar() {

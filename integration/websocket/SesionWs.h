@@ -44,6 +44,9 @@ class TSesionWs : public std::enable_shared_from_this<TSesionWs> {
     struct TEnlace {
         std::function<void(TSesionWs&)> Abierta;           // handshake answered: messages may go
         std::function<void(TSesionWs&, TFinWs)> Terminada; // once, whatever the reason
+        // The client did something (a frame came, a write ended): closing may have
+        // begun, which Beast does not say, so a watch that sleeps looks again.
+        std::function<void()> Actividad;
     };
 
     // Peticion: the upgrade request's bytes and whatever followed them.
@@ -55,11 +58,12 @@ class TSesionWs : public std::enable_shared_from_this<TSesionWs> {
     void Abortar();
     std::size_t Pendiente() const { return FPendiente; }
     bool Terminada() const { return FTerminada; }
-    // Called a few times a second: a handshake or a close that outlives
-    // Cierre (less this period) is cut.
-    void Vigilar(TReloj::time_point Ahora, TReloj::duration Periodo);
+    // Called a few times a second while it needs it: a handshake or a close that
+    // outlives Cierre (less this period) is cut. True while it still needs watching.
+    bool Vigilar(TReloj::time_point Ahora, TReloj::duration Periodo);
 
   private:
+    void Actividad();
     void Leer();
     void Escribir();
     bool Gastar(std::size_t Bytes);                // false: over the input rate, dropped

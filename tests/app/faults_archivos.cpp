@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include "ListaHistorial.h"
 #include <sys/stat.h>
 
 #include "AppTest.h"

@@ -11,7 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
-#include <QTableWidget>
+#include "ListaHistorial.h"
 #include <QTcpServer>
 #include <fcntl.h>
 #include <linux/fs.h>

@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QTimer>
 
 #include "AppTest.h"
+#include "ListaHistorial.h"
 #include "Controles.h"
 #include "SelectorProtocolo.h"
 #include "uBasculaParser.h"

@@ -12,7 +12,7 @@
 #include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include "ListaHistorial.h"
 #include <QTcpServer>
 #include <QTextBlock>
 #include <QTimer>

@@ -8,7 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
-#include <QTableWidget>
+#include "ListaHistorial.h"
 #include <QTcpServer>
 
 #include "AppTest.h"
@@ -165,8 +165,8 @@ class TstEstados : public QObject {
         f->FormKeyDown(tecla, Qt::NoModifier);
         if (motivo.isEmpty()) {
             QCOMPARE(f->lvHistorial->rowCount(), 1);
-            QCOMPARE(f->lvHistorial->item(0, 3)->text(), QStringLiteral("12.340"));
-            QCOMPARE(f->lvHistorial->item(0, 7)->text(), estado);
+            QCOMPARE(f->lvHistorial->Texto(0, 3), QStringLiteral("12.340"));
+            QCOMPARE(f->lvHistorial->Texto(0, 7), estado);
             QVERIFY(f->lblAviso->isHidden());
         } else {
             QCOMPARE(f->lvHistorial->rowCount(), 0);
@@ -294,8 +294,8 @@ class TstEstados : public QObject {
         tecla = Qt::Key_F5;
         f->FormKeyDown(tecla, Qt::NoModifier);
         QCOMPARE(f->lvHistorial->rowCount(), 1);
-        QCOMPARE(f->lvHistorial->item(0, 4)->text(), QStringLiteral("10.000"));
-        QCOMPARE(f->lvHistorial->item(0, 5)->text(), QStringLiteral("10.000"));
+        QCOMPARE(f->lvHistorial->Texto(0, 4), QStringLiteral("10.000"));
+        QCOMPARE(f->lvHistorial->Texto(0, 5), QStringLiteral("10.000"));
     }
 };
 

@@ -8,7 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTableWidget>
+#include "ListaHistorial.h"
 #include <QTextBlock>
 #include <csignal>
 #ifndef _WIN32
@@ -37,11 +37,15 @@ void Pulsar(TfrmMainBascula& f, QAbstractButton* b) {
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
-QStringList Fila(const QTableWidget* lv, int fila) {
+QStringList Fila(const TListaHistorial* lv, int fila) {
     QStringList r;
     for (int c = 0; c < lv->columnCount(); ++c)
-        r << (lv->item(fila, c) ? lv->item(fila, c)->text() : QStringLiteral("<null>"));
+        r << (fila < lv->rowCount() ? lv->Texto(fila, c) : QStringLiteral("<null>"));
     return r;
+}
+
+QModelIndex Celda(const TListaHistorial* lv, int fila, int columna) {
+    return lv->model()->index(fila, columna);
 }
 
 QByteArray Leer(const QString& ruta) {
@@ -99,9 +103,11 @@ class TstHistorial : public QObject {
                  QStringLiteral("[CAPTURA] Guardado: 0.000 kg (Neto)"));
         QVERIFY(e.Dialogos->Cajas.empty());
         // Cells keep their column's alignment; nothing is selected.
-        QVERIFY(f->lvHistorial->item(0, 3)->textAlignment() & Qt::AlignRight);
-        QVERIFY(f->lvHistorial->item(0, 7)->textAlignment() & Qt::AlignLeft);
-        QVERIFY(f->lvHistorial->selectedItems().isEmpty());
+        QVERIFY(Celda(f->lvHistorial, 0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                Qt::AlignRight);
+        QVERIFY(Celda(f->lvHistorial, 0, 7).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                Qt::AlignLeft);
+        QVERIFY(!f->lvHistorial->selectionModel()->hasSelection());
     }
 
     // A reading with tare and a unit other than kg, in the decimals of the settings.
@@ -194,6 +200,81 @@ class TstHistorial : public QObject {
         QCOMPARE(f->lblTotalCapturas->text(), QStringLiteral("Total capturas: 1"));
     }
 
+    // The list keeps the newest HistorialMax rows; the oldest leave it, numbers go on,
+    // and the bound is said once. The export holds what the list holds; the capture
+    // log keeps every capture.
+    void limiteHistorial_data() {
+        QTest::addColumn<QByteArray>("maximo");
+        QTest::addColumn<int>("capturas");
+        QTest::addColumn<QStringList>("numeros");
+        QTest::addColumn<int>("avisos");
+        QTest::newRow("por debajo") << QByteArray("3") << 3 << QStringList{"1", "2", "3"} << 0;
+        QTest::newRow("una de más") << QByteArray("3") << 4 << QStringList{"2", "3", "4"} << 1;
+        QTest::newRow("muchas de más")
+            << QByteArray("3") << 10 << QStringList{"8", "9", "10"} << 1;
+        QTest::newRow("de una fila") << QByteArray("1") << 3 << QStringList{"3"} << 1;
+        QTest::newRow("cero vale una") << QByteArray("0") << 2 << QStringList{"2"} << 1;
+        QTest::newRow("sin la clave")
+            << QByteArray() << 12 << [] {
+                   QStringList r;
+                   for (int i = 1; i <= 12; ++i)
+                       r << QString::number(i);
+                   return r;
+               }() << 0;
+    }
+    void limiteHistorial() {
+        QFETCH(QByteArray, maximo);
+        QFETCH(int, capturas);
+        QFETCH(QStringList, numeros);
+        QFETCH(int, avisos);
+        TEntorno e;
+        const QString registro = e.Dir.filePath(QStringLiteral("registro"));
+        QVERIFY(QDir().mkpath(registro));
+        QByteArray ini = "[Integracion]\r\nCaptureLogFolder=" + registro.toUtf8() + "\r\n";
+        if (!maximo.isEmpty())
+            ini += "HistorialMax=" + maximo + "\r\n";
+        e.EscribirIni(ini);
+        auto f = e.Crear();
+        LecturaConTara(*f);
+        for (int i = 0; i < capturas; ++i)
+            f->btnCapturarClick();
+        QStringList enLista;
+        for (int i = 0; i < f->lvHistorial->rowCount(); ++i)
+            enLista << f->lvHistorial->Texto(i, 0);
+        QCOMPARE(enLista, numeros);
+        QCOMPARE(f->lblTotalCapturas->text(),
+                 QStringLiteral("Total capturas: %1").arg(numeros.size()));
+        const auto lineas = [&] {
+            int n = 0;
+            for (QTextBlock b = f->memTerminal->document()->begin(); b.isValid(); b = b.next())
+                n += b.text().startsWith(QString::fromUtf8("[CAPTURA] El historial guarda las "
+                                                           "últimas "));
+            return n;
+        };
+        QCOMPARE(lineas(), avisos);
+
+        const QString ruta = e.Dir.filePath(QStringLiteral("pesadas.csv"));
+        e.Dialogos->RespuestaGuardar = ruta;
+        f->btnExportarCSVClick();
+        QByteArray esperado = kBom + kCabecera;
+        for (int i = 0; i < f->lvHistorial->rowCount(); ++i)
+            esperado += Fila(f->lvHistorial, i).join(u';').toUtf8() + "\r\n";
+        QCOMPARE(Leer(ruta), esperado);
+
+        const QStringList dias = QDir(registro).entryList(QDir::Files);
+        QCOMPARE(dias.size(), 1);
+        QCOMPARE(Leer(QDir(registro).filePath(dias[0])).count("\r\n"), capturas + 1);
+
+        // Emptied, the list starts over from 1 and says its bound again when it fills.
+        e.Dialogos->RespuestaPregunta = true;
+        f->btnLimpiarHistorialClick();
+        for (int i = 0; i < capturas; ++i)
+            f->btnCapturarClick();
+        QCOMPARE(f->lvHistorial->Texto(f->lvHistorial->rowCount() - 1, 0),
+                 QString::number(capturas));
+        QCOMPARE(lineas(), 2 * avisos);
+    }
+
     // The newest row is brought into view, however long the list.
     void ultimaFilaVisible() {
         TEntorno e;
@@ -204,10 +285,10 @@ class TstHistorial : public QObject {
         for (int i = 0; i < 60; ++i)
             f->btnCapturarClick();
         QApplication::processEvents();
-        const QRect fila = f->lvHistorial->visualItemRect(f->lvHistorial->item(59, 0));
+        const QRect fila = f->lvHistorial->visualRect(Celda(f->lvHistorial, 59, 0));
         QVERIFY(f->lvHistorial->viewport()->rect().intersects(fila));
         QVERIFY(!f->lvHistorial->viewport()->rect().intersects(
-            f->lvHistorial->visualItemRect(f->lvHistorial->item(0, 0))));
+            f->lvHistorial->visualRect(Celda(f->lvHistorial, 0, 0))));
     }
 
     void copiar_data() {

@@ -12,7 +12,7 @@
 #include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include "ListaHistorial.h"
 #include <QTcpServer>
 #include <QThread>
 
@@ -254,10 +254,10 @@ class TstIntegracion : public QObject {
         for (int fila = 0; fila < 2; ++fila) {
             QStringList celdas;
             for (int c = 0; c < f->lvHistorial->columnCount(); ++c)
-                celdas << f->lvHistorial->item(fila, c)->text();
+                celdas << f->lvHistorial->Texto(fila, c);
             esperado += celdas.join(u';').toUtf8() + "\r\n";
         }
-        const QString dia = f->lvHistorial->item(0, 1)->text().remove(u'-');
+        const QString dia = f->lvHistorial->Texto(0, 1).remove(u'-');
         QCOMPARE(Leer(e.Dir.filePath("pesadas_" + dia + ".csv")), esperado);
     }
 
@@ -288,7 +288,7 @@ class TstIntegracion : public QObject {
         for (int i = 0; i < 5; ++i)
             f->FParser->FeedData(u"ST,GS,+   8.000kg\r\n");
         QCOMPARE(f->lvHistorial->rowCount(), 1);
-        QCOMPARE(f->lvHistorial->item(0, 3)->text(), QStringLiteral("8.000"));
+        QCOMPARE(f->lvHistorial->Texto(0, 3), QStringLiteral("8.000"));
         QCOMPARE(LineasCon(f->memTerminal, "[CAPTURA]"), 1);
         // Taken off, a new load is captured once it settles.
         f->FParser->FeedData(u"ST,GS,+   0.000kg\r\n");
@@ -296,7 +296,7 @@ class TstIntegracion : public QObject {
         f->FParser->FeedData(u"ST,GS,+  12.000kg\r\n");
         f->FParser->FeedData(u"ST,GS,+  12.000kg\r\n");
         QCOMPARE(f->lvHistorial->rowCount(), 2);
-        QCOMPARE(f->lvHistorial->item(1, 3)->text(), QStringLiteral("12.000"));
+        QCOMPARE(f->lvHistorial->Texto(1, 3), QStringLiteral("12.000"));
     }
 
     // The labels show a batch's last reading only; hands-free capture still sees
@@ -307,7 +307,7 @@ class TstIntegracion : public QObject {
         CapturaSola(*f, "5");
         f->SerialRxString(f->FSerial.get(), u"ST,GS,+   8.000kg\r\nUS,GS,+   0.500kg\r\n");
         QCOMPARE(f->lvHistorial->rowCount(), 1);
-        QCOMPARE(f->lvHistorial->item(0, 3)->text(), QStringLiteral("8.000"));
+        QCOMPARE(f->lvHistorial->Texto(0, 3), QStringLiteral("8.000"));
         QCOMPARE(f->lblPesoDigital->text(), QStringLiteral("0.500"));
     }
 

@@ -14,7 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
-#include <QTableWidget>
+#include "ListaHistorial.h"
 #include <QTimer>
 
 #include "AppTest.h"
@@ -559,13 +559,15 @@ class TstLayout : public QObject {
                           {"Hora", 80, Qt::AlignLeft},   {"Peso Neto", 95, Qt::AlignRight},
                           {"Tara", 85, Qt::AlignRight},  {"Peso Bruto", 95, Qt::AlignRight},
                           {"Unidad", 60, Qt::AlignLeft}, {"Estado", 90, Qt::AlignLeft}};
-        QTableWidget* lv = F->lvHistorial;
+        TListaHistorial* lv = F->lvHistorial;
         QCOMPARE(lv->columnCount(), 8);
         QCOMPARE(lv->rowCount(), 0);
         for (int i = 0; i < 8; ++i) {
-            QCOMPARE(lv->horizontalHeaderItem(i)->text(), QString::fromLatin1(cols[i].t));
+            QCOMPARE(lv->model()->headerData(i, Qt::Horizontal).toString(),
+                     QString::fromLatin1(cols[i].t));
             QCOMPARE(lv->columnWidth(i), cols[i].w);
-            QCOMPARE(Qt::Alignment(lv->horizontalHeaderItem(i)->textAlignment()) &
+            QCOMPARE(lv->model()->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole)
+                             .value<Qt::Alignment>() &
                          Qt::AlignHorizontal_Mask,
                      cols[i].a);
         }

@@ -111,6 +111,66 @@ class TstRitmoPintado : public QObject {
             QCOMPARE(v.Pintado, QColor(Qt::blue));
     }
 
+    // A change painted at once that came alone (a LED going off) leaves the pace as
+    // it was: a change right after it, the period being over, is painted at once too
+    // rather than waiting for a timer. One that came with data starts a period.
+    void aDestiempoSinPeriodo_data() {
+        QTest::addColumn<bool>("empiezaPeriodo");
+        QTest::addColumn<bool>("siguienteAlMomento");
+        QTest::newRow("con datos: empieza un periodo") << true << false;
+        QTest::newRow("solo: no lo empieza") << false << true;
+    }
+    void aDestiempoSinPeriodo() {
+        QFETCH(bool, empiezaPeriodo);
+        QFETCH(bool, siguienteAlMomento);
+        TVentana v(500, 60000);
+        Mostrar(v);
+        Cambiar(v, Qt::red); // paced: a period starts
+        QTest::qWait(520);
+        const int antes = v.Pintados;
+        v.Ritmo.PintarYa(empiezaPeriodo);
+        Cambiar(v, Qt::green);
+        QCOMPARE(v.Pintados, antes + 1);
+        QElapsedTimer t;
+        t.start();
+        Cambiar(v, Qt::blue);
+        if (siguienteAlMomento) {
+            QCOMPARE(v.Pintados, antes + 2);
+            QCOMPARE(v.Pintado, QColor(Qt::blue));
+        } else if (t.elapsed() < 500) { // a machine this slow proves nothing here
+            QCOMPARE(v.Pintados, antes + 1);
+        }
+    }
+
+    // Data that comes about a period apart (a slow scale) is painted as it comes,
+    // even a little before the period is over; data that comes faster waits its turn.
+    void llegadaLenta_data() {
+        QTest::addColumn<int>("separacionMs");
+        QTest::addColumn<bool>("alMomento");
+        QTest::newRow("un periodo, algo antes") << 420 << true;
+        QTest::newRow("en un flujo") << 20 << false;
+    }
+    void llegadaLenta() {
+        QFETCH(int, separacionMs);
+        QFETCH(bool, alMomento);
+        TVentana v(500, 100);
+        Mostrar(v);
+        v.Ritmo.Llegada();
+        Cambiar(v, Qt::red);
+        QElapsedTimer t;
+        t.start();
+        const int antes = v.Pintados;
+        QTest::qWait(separacionMs);
+        v.Ritmo.Llegada();
+        Cambiar(v, Qt::green);
+        if (alMomento) {
+            QCOMPARE(v.Pintados, antes + 1);
+            QCOMPARE(v.Pintado, QColor(Qt::green));
+        } else if (t.elapsed() < 400) { // a machine this slow proves nothing here
+            QCOMPARE(v.Pintados, antes);
+        }
+    }
+
     // The first beat after the period paints what changed meanwhile, long before
     // the timer would.
     void elLatidoPintaLoPendiente() {

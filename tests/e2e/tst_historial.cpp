@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTableWidget>
+#include "ListaHistorial.h"
 
 #include "Vscale.h"
 

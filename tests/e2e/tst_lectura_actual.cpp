@@ -11,7 +11,7 @@
 #include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include "ListaHistorial.h"
 #include <QTcpServer>
 
 #include "Integracion.h"
@@ -90,7 +90,7 @@ class TstE2eLecturaActual : public QObject {
                  QString::fromUtf8("El peso no está estable."));
         Pulsar(f, f.btnCapturar);
         QCOMPARE(f.lvHistorial->rowCount(), 1);
-        QCOMPARE(f.lvHistorial->item(0, 7)->text(), QStringLiteral("Inestable"));
+        QCOMPARE(f.lvHistorial->Texto(0, 7), QStringLiteral("Inestable"));
         const QJsonDocument capturas = QJsonDocument::fromJson([&] {
             static QNetworkAccessManager red;
             QNetworkReply* r = red.get(
@@ -106,7 +106,7 @@ class TstE2eLecturaActual : public QObject {
         QTRY_VERIFY2_WITH_TIMEOUT(MuestraEstable(f, "9.000"), qPrintable(Visor(f)), kEsperaMs);
         QCOMPARE(Pedir("POST", api, "/api/capturar", token).Estado, 200);
         QCOMPARE(f.lvHistorial->rowCount(), 2);
-        QCOMPARE(f.lvHistorial->item(1, 7)->text(), QStringLiteral("Estable"));
+        QCOMPARE(f.lvHistorial->Texto(1, 7), QStringLiteral("Estable"));
     }
 
     // A scale in overload that speaks only when asked: after the operator connects

@@ -312,7 +312,7 @@ fila = "4 MB /api/capturas never read, Connection: close"
 a.alimentar("lote 30000")
 a.alimentar("eco lote")
 a.esperar("ECO lote", 30)
-estado, _, cuerpo = curl(a.url + "/api/capturas", timeout=30)
+estado, _, cuerpo = curl(a.url + "/api/capturas?max=30000", timeout=30)
 print("# %s: the history is %d bytes" % (fila, len(cuerpo.encode())))
 c.que(estado == 200 and len(cuerpo.encode()) > 4_000_000, "%s: the history is that large" % fila)
 v = Vigia()
@@ -321,7 +321,8 @@ for _ in range(200):
     s = socket.socket()
     s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
     s.connect(("127.0.0.1", p))
-    s.sendall(b"GET /api/capturas HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnection: close\r\n\r\n" % p)
+    s.sendall(b"GET /api/capturas?max=30000 HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n"
+              b"Connection: close\r\n\r\n" % p)
     lentos.append(s)
 time.sleep(1)
 c.que(all(cerrado(s, 10) for s in lentos), "%s: each one is cut" % fila)

@@ -47,6 +47,33 @@ if a.propio:
     c.que(estado == 200 and [x["numero"] for x in lista] == [1, 2] and lista[1]["neto"] == 4.5
           and lista[0]["estabilidad"] == "Estable" and lista[0]["estado"] == lista[0]["estabilidad"],
           "captures numbered as in the list, stability under its own key and its old one", cuerpo)
+    c.que(cab.get("x-total-capturas") == ["2"], "the total in a header", str(cab))
+
+    # Pages of 1,500 captures: the newest thousand unless asked otherwise.
+    a.alimentar("lote 1498")
+    a.alimentar("eco lote")
+    a.esperar("ECO lote", 30)
+    for consulta, numeros in [("", list(range(501, 1501))),
+                              ("?max=3", [1498, 1499, 1500]),
+                              ("?desde=1&max=2", [1, 2]),
+                              ("?desde=0&max=2", [1, 2]),
+                              ("?desde=1499", [1499, 1500]),
+                              ("?desde=700&max=3", [700, 701, 702]),
+                              ("?desde=1501", []),
+                              ("?max=0", []),
+                              ("?max=5000", list(range(1, 1501))),
+                              ("?max=2&desde=10", [10, 11])]:
+        estado, cab, cuerpo = curl(u + "/api/capturas" + consulta)
+        lista = json.loads(cuerpo) if estado == 200 else None
+        c.que(estado == 200 and [x["numero"] for x in lista] == numeros
+              and cab.get("x-total-capturas") == ["1500"],
+              "GET /api/capturas%s: captures %s" % (consulta or " (no query)",
+                                                   numeros[:3] + (["..."] if len(numeros) > 3 else [])),
+              "%s %s %s" % (estado, cab.get("x-total-capturas"), cuerpo[:200]))
+    for consulta in ["?max=-1", "?desde=abc", "?max=", "?max=1e3", "?desde=+5", "?max=99999999999"]:
+        estado, _, cuerpo = curl(u + "/api/capturas" + consulta)
+        c.que(estado == 400 and "error" in json.loads(cuerpo),
+              "GET /api/capturas%s: 400 with the reason" % consulta, "%s %s" % (estado, cuerpo))
 
 # Commands and the token.
 for ruta in ["cero", "tara", "borrar-tara", "capturar"]:

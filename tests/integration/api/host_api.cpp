@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     TAjustesApi ajustes;
     ajustes.Puerto = 0;
+    // The host keeps every capture it is fed, as a window with a large bound would.
+    ajustes.MaxCapturas = 1000000;
     TLimitesApi limites;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
