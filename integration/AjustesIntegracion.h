@@ -1,10 +1,12 @@
 // The [Integracion] section of the settings file: hands-free capture, the capture
-// log, the local API, MQTT and the unattended station. The rest of the file is
+// log, the local API, MQTT, the unattended station and the keyboard output. The rest of the file is
 // kept as it is.
 #pragma once
 
 #include <QString>
 #include <filesystem>
+
+#include "AjustesTeclado.h"
 
 struct TAjustesIntegracion {
     static constexpr int ApiPortPorDefecto = 8787;
@@ -36,6 +38,8 @@ struct TAjustesIntegracion {
     bool IniciarConSistema = false;
     bool IniciarMinimizado = false;
     bool MinimizarBandeja = false; // a tray icon; closing the window hides it there
+    // The weight typed into another program (keys Teclado...).
+    TAjustesTeclado Teclado;
 
     bool operator==(const TAjustesIntegracion&) const = default;
 };

@@ -4,6 +4,7 @@
 
 #include "PublicadorMqtt.h"
 #include "ServidorApi.h"
+#include "Teclado.h"
 
 namespace {
 
@@ -98,6 +99,19 @@ TIntegracion::TIntegracion(std::filesystem::path ConfigFile, TVentana Ventana, Q
         if (FVentana.Linea)
             FVentana.Linea(Texto);
     };
+
+    TTeclado::TVentana teclado;
+    teclado.Capturar = [this] {
+        if (FVentana.Capturar)
+            FVentana.Capturar();
+    };
+    teclado.Rechazo = [this] { return FVentana.Rechazo ? FVentana.Rechazo() : QString(); };
+    teclado.Linea = [this](const QString& Texto) {
+        if (FVentana.Linea)
+            FVentana.Linea(Texto);
+    };
+    FTeclado = std::make_unique<TTeclado>(std::move(teclado));
+    FTeclado->OnEstado = [this] { AvisarEstado(); };
 }
 
 TIntegracion::~TIntegracion() {
@@ -107,6 +121,7 @@ TIntegracion::~TIntegracion() {
     FVentana = {};
     FMqtt->OnEstado = nullptr;
     FMqtt->OnLinea = nullptr;
+    FTeclado.reset();
     FMqtt.reset();
     FApi.reset();
 }
@@ -163,6 +178,7 @@ void TIntegracion::Aplicar(const TAjustesIntegracion& Anterior) {
         else
             FMqtt->Detener();
     }
+    FTeclado->Ajustar(FAjustes.Teclado);
     AvisarEstado();
 }
 
@@ -177,9 +193,13 @@ void TIntegracion::Lectura(const TLectura& L) {
     FUltima.Enlace = enlace;
     FApi->Lectura(FUltima);
     FMqtt->Lectura(FUltima);
+    FTeclado->Lectura(FUltima);
     // A state is no reading for hands-free capture: the load is neither settled nor gone.
-    if (L.Estado == TEstadoLectura::Normal && FAuto.Lectura(L.Neto, L.Estable) && FVentana.Capturar)
+    if (L.Estado == TEstadoLectura::Normal && FAuto.Lectura(L.Neto, L.Estable) && FVentana.Capturar) {
         FVentana.Capturar();
+        // Typed as well as captured, never instead.
+        FTeclado->Captura(FUltima);
+    }
 }
 
 void TIntegracion::Captura(const TCaptura& C) {
@@ -217,6 +237,7 @@ void TIntegracion::Conexion(TEnlace Enlace, const QString& Puerto) {
     // The reading now carries the link's state: clients see a weight gone stale.
     FApi->Lectura(FUltima);
     FMqtt->Conexion(Enlace);
+    FTeclado->Conexion(Enlace);
     // The broker keeps the weight: it is never left there looking current.
     if (FUltima.HayPeso)
         FMqtt->Lectura(FUltima);
@@ -234,6 +255,10 @@ QString TIntegracion::EstadoApi() const {
     if (FApi->Escuchando())
         return QStringLiteral("Escuchando en el puerto %1.").arg(FApi->PuertoEscucha());
     return FApi->Error();
+}
+
+QString TIntegracion::EstadoTeclado() const {
+    return FTeclado->Estado();
 }
 
 QString TIntegracion::EstadoMqtt() const {

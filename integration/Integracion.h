@@ -1,5 +1,5 @@
 // Everything beyond the operator's own window that serves the weight: hands-free
-// capture, the capture log, the local API and MQTT. The window feeds it one record
+// capture, the capture log, the local API, MQTT and the keyboard output. The window feeds it one record
 // per displayed reading, per capture and per connection change; commands from the
 // API come back through the window's own handlers, so they do what the keys do.
 #pragma once
@@ -18,6 +18,7 @@
 
 class TServidorApi;
 class TPublicadorMqtt;
+class TTeclado;
 
 class TIntegracion : public QObject {
   public:
@@ -54,6 +55,8 @@ class TIntegracion : public QObject {
     QString EstadoApi() const;
     QString EstadoMqtt() const;
     QString EstadoRegistro() const { return FEstadoRegistro; }
+    QString EstadoTeclado() const;
+    TTeclado& Teclado() { return *FTeclado; }
     std::function<void()> OnEstado;
 
   private:
@@ -71,4 +74,5 @@ class TIntegracion : public QObject {
     QList<TCaptura> FCapturas;
     std::unique_ptr<TServidorApi> FApi;
     std::unique_ptr<TPublicadorMqtt> FMqtt;
+    std::unique_ptr<TTeclado> FTeclado;
 };
