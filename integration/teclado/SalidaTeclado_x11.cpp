@@ -68,7 +68,7 @@ struct TSalidaTeclado::TImpl {
     QString Motivo;
     QSocketNotifier* Aviso = nullptr;
     KeyCode Grabada = 0;
-    bool Abajo = false; // the hot key is held: its repeats are no new presses
+    bool Abajo = false; // the hot key is held; its repeats are presses alone
     // Characters given a spare key code, until the connection closes.
     std::map<KeySym, KeyCode> Prestadas;
     std::vector<KeyCode> Libres;
@@ -79,12 +79,15 @@ struct TSalidaTeclado::TImpl {
             XNextEvent(D, &e);
             if (e.type == MappingNotify)
                 XRefreshKeyboardMapping(&e.xmapping);
-            else if (e.type == KeyPress && e.xkey.keycode == Grabada && Grabada) {
-                if (!Abajo && Duenio->OnTecla)
-                    Duenio->OnTecla();
+            else if (e.type == KeyPress && e.xkey.keycode == Grabada && Grabada)
                 Abajo = true;
-            } else if (e.type == KeyRelease && e.xkey.keycode == Grabada)
+            else if (e.type == KeyRelease && e.xkey.keycode == Grabada && Abajo) {
+                // On release: until then the grab holds the keyboard, and the
+                // keystrokes would come back here instead of reaching the focus.
                 Abajo = false;
+                if (Duenio->OnTecla)
+                    Duenio->OnTecla();
+            }
         }
     }
 
