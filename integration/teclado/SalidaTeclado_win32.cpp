@@ -104,7 +104,9 @@ bool TSalidaTeclado::Pulsar(QChar Caracter) {
     for (INPUT& i : in)
         i.type = INPUT_KEYBOARD;
     if (Caracter == u'\n' || Caracter == u'\t') {
-        in[0].ki.wVk = in[1].ki.wVk = Caracter == u'\n' ? VK_RETURN : VK_TAB;
+        const WORD vk = Caracter == u'\n' ? VK_RETURN : VK_TAB;
+        in[0].ki.wVk = in[1].ki.wVk = vk;
+        in[0].ki.wScan = in[1].ki.wScan = WORD(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
     } else {
         in[0].ki.wScan = in[1].ki.wScan = Caracter.unicode();
         in[0].ki.dwFlags = KEYEVENTF_UNICODE;
