@@ -7,7 +7,6 @@
 
 TTeclado::TTeclado(TVentana Ventana, QObject* Padre)
     : QObject(Padre), FVentana(std::move(Ventana)) {
-    FSalida.OnTecla = [this] { TeclaPulsada(); };
     FEspera.setSingleShot(true);
     connect(&FEspera, &QTimer::timeout, this, [this] { FinEspera(); });
     FPausa.setSingleShot(true);
@@ -17,31 +16,37 @@ TTeclado::TTeclado(TVentana Ventana, QObject* Padre)
 }
 
 TTeclado::~TTeclado() {
-    FSalida.OnTecla = nullptr;
+    if (FSalida)
+        FSalida->OnTecla = nullptr;
 }
 
 void TTeclado::Ajustar(const TAjustesTeclado& A) {
     FAjustes = A;
     FAjustes.PausaMs = std::clamp(A.PausaMs, 0, TAjustesTeclado::PausaMaxima);
     if (!FAjustes.Activo) {
-        FSalida.SoltarTecla();
+        if (FSalida)
+            FSalida->SoltarTecla();
         FTeclaTomada.clear();
         FEspera.stop();
         PonerEstado(QStringLiteral("Desactivado."));
         return;
     }
-    if (const QString no = FSalida.NoDisponible(); !no.isEmpty()) {
+    if (!FSalida) {
+        FSalida = std::make_unique<TSalidaTeclado>();
+        FSalida->OnTecla = [this] { TeclaPulsada(); };
+    }
+    if (const QString no = FSalida->NoDisponible(); !no.isEmpty()) {
         PonerEstado(no);
         return;
     }
     const QString tecla = NombreTecla(FAjustes.Tecla);
     if (!(FAjustes.Disparo & TAjustesTeclado::DisparoTecla) || tecla.isEmpty()) {
-        FSalida.SoltarTecla();
+        FSalida->SoltarTecla();
         FTeclaTomada.clear();
     } else if (tecla != FTeclaTomada) {
         FTeclaTomada.clear();
         QString error;
-        if (!FSalida.TomarTecla(tecla, error)) {
+        if (!FSalida->TomarTecla(tecla, error)) {
             if (FVentana.Linea)
                 FVentana.Linea(QStringLiteral("[TECLADO] ") + error);
             PonerEstado(error);
@@ -136,7 +141,7 @@ void TTeclado::TeclaPulsada() {
     if (!FAjustes.Activo || FTeclaTomada.isEmpty())
         return;
     // Never into itself: in Pesalink the key captures, as F5 does.
-    if (FSalida.Destino().Propia) {
+    if (FSalida->Destino().Propia) {
         if (FVentana.Capturar)
             FVentana.Capturar();
         return;
@@ -172,7 +177,11 @@ void TTeclado::Teclear(const TLectura& L) {
         NoTecleado(QString::fromUtf8("ya se está tecleando otro peso."), false);
         return;
     }
-    const TSalidaTeclado::TDestino d = FSalida.Destino();
+    if (const QString no = FSalida->NoDisponible(); !no.isEmpty()) {
+        NoTecleado(no, false);
+        return;
+    }
+    const TSalidaTeclado::TDestino d = FSalida->Destino();
     if (!d.Hay) {
         NoTecleado(QString::fromUtf8("ninguna ventana tiene el foco."), false);
         return;
@@ -199,15 +208,15 @@ void TTeclado::Teclear(const TLectura& L) {
 void TTeclado::Paso() {
     while (FPos < FTeclas.size()) {
         // Keystrokes go where the focus is: once it moves, the rest would land elsewhere.
-        if (FPos > 0 && FSalida.Destino().Id != FDestino.Id) {
-            FSalida.Enviado();
+        if (FPos > 0 && FSalida->Destino().Id != FDestino.Id) {
+            FSalida->Enviado();
             FTecleando = false;
             if (FVentana.Linea)
                 FVentana.Linea(QString::fromUtf8("[TECLADO] Interrumpido: cambió la ventana activa."));
             return;
         }
-        if (!FSalida.Pulsar(FTeclas[FPos++])) {
-            FSalida.Enviado();
+        if (!FSalida->Pulsar(FTeclas[FPos++])) {
+            FSalida->Enviado();
             FTecleando = false;
             if (FVentana.Linea)
                 FVentana.Linea(QString::fromUtf8("[TECLADO] No se pudo teclear en %1.")
@@ -219,7 +228,7 @@ void TTeclado::Paso() {
             return;
         }
     }
-    FSalida.Enviado();
+    FSalida->Enviado();
     FTecleando = false;
     if (FVentana.Linea)
         FVentana.Linea(FLinea);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "AjustesTeclado.h"
 #include "Lectura.h"
@@ -62,7 +63,8 @@ class TTeclado : public QObject {
 
     TVentana FVentana;
     TAjustesTeclado FAjustes;
-    TSalidaTeclado FSalida;
+    // Made when first switched on: off, the output costs no connection to the system.
+    std::unique_ptr<TSalidaTeclado> FSalida;
     QString FEstado;
     QString FTeclaTomada; // "" when none is held
     TLectura FUltima;
