@@ -278,6 +278,7 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
     edtTecladoPausa->setMaximumWidth(60);
     lblEstadoTeclado = Estado(gk, "lblEstadoTeclado");
     auto* disparo = new QHBoxLayout;
+    disparo->setSpacing(6);
     disparo->addWidget(Rotulo(gk, QString::fromUtf8("Cuándo:")));
     disparo->addWidget(chkTecladoTecla);
     disparo->addWidget(cbTecladoTecla);
@@ -287,6 +288,7 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
     disparo->addWidget(chkTecladoImpresion);
     disparo->addStretch(1);
     auto* forma = new QHBoxLayout;
+    forma->setSpacing(6);
     forma->addWidget(Rotulo(gk, QString::fromUtf8("Separador decimal:")));
     forma->addWidget(cbTecladoSeparador);
     forma->addWidget(chkTecladoUnidad);
