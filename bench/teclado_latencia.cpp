@@ -129,9 +129,10 @@ int main(int argc, char** argv) {
             std::printf("pace %d ms: nothing received\n", pausa);
             continue;
         }
-        std::printf("hot key to the Enter received, \"123,450\" + Enter, pace %d ms: median %.2f ms, "
-                    "worst %.2f ms (%zu of 100)\n",
-                    pausa, ms[ms.size() / 2], ms.back(), ms.size());
+        std::printf(
+            "hot key to the Enter received, \"123,450\" + Enter, pace %d ms: median %.2f ms, "
+            "worst %.2f ms (%zu of 100)\n",
+            pausa, ms[ms.size() / 2], ms.back(), ms.size());
     }
     XCloseDisplay(d);
     return 0;

@@ -195,7 +195,8 @@ void TIntegracion::Lectura(const TLectura& L) {
     FMqtt->Lectura(FUltima);
     FTeclado->Lectura(FUltima);
     // A state is no reading for hands-free capture: the load is neither settled nor gone.
-    if (L.Estado == TEstadoLectura::Normal && FAuto.Lectura(L.Neto, L.Estable) && FVentana.Capturar) {
+    if (L.Estado == TEstadoLectura::Normal && FAuto.Lectura(L.Neto, L.Estable) &&
+        FVentana.Capturar) {
         FVentana.Capturar();
         // Typed as well as captured, never instead.
         FTeclado->Captura(FUltima);

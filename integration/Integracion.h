@@ -1,7 +1,7 @@
 // Everything beyond the operator's own window that serves the weight: hands-free
-// capture, the capture log, the local API, MQTT and the keyboard output. The window feeds it one record
-// per displayed reading, per capture and per connection change; commands from the
-// API come back through the window's own handlers, so they do what the keys do.
+// capture, the capture log, the local API, MQTT and the keyboard output. The window feeds it one
+// record per displayed reading, per capture and per connection change; commands from the API come
+// back through the window's own handlers, so they do what the keys do.
 #pragma once
 
 #include <QList>

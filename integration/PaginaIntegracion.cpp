@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -265,13 +265,16 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
         Crear<QCheckBox>(gk, "chkTecladoCaptura", QString::fromUtf8("En cada captura automática"));
     chkTecladoImpresion = Crear<QCheckBox>(
         gk, "chkTecladoImpresion", QString::fromUtf8("Cuando la báscula imprime (tecla PRINT)"));
-    cbTecladoSeparador = selector(
-        "cbTecladoSeparador", {QString::fromUtf8("El de la configuración regional"),
-                               QString::fromUtf8("Punto (12.450)"), QString::fromUtf8("Coma (12,450)")});
+    cbTecladoSeparador =
+        selector("cbTecladoSeparador",
+                 {QString::fromUtf8("El de la configuración regional"),
+                  QString::fromUtf8("Punto (12.450)"), QString::fromUtf8("Coma (12,450)")});
     chkTecladoUnidad = Crear<QCheckBox>(gk, "chkTecladoUnidad", QString::fromUtf8("Con la unidad"));
-    cbTecladoAntes = selector("cbTecladoAntes", {QString::fromUtf8("Nada"), QString::fromUtf8("Tab")});
-    cbTecladoDespues = selector("cbTecladoDespues", {QString::fromUtf8("Enter"), QString::fromUtf8("Tab"),
-                                                    QString::fromUtf8("Nada")});
+    cbTecladoAntes =
+        selector("cbTecladoAntes", {QString::fromUtf8("Nada"), QString::fromUtf8("Tab")});
+    cbTecladoDespues =
+        selector("cbTecladoDespues",
+                 {QString::fromUtf8("Enter"), QString::fromUtf8("Tab"), QString::fromUtf8("Nada")});
     edtTecladoPausa = Crear<QLineEdit>(gk, "edtTecladoPausa");
     edtTecladoPausa->setValidator(
         new QIntValidator(0, TAjustesTeclado::PausaMaxima, edtTecladoPausa));

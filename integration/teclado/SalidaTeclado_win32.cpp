@@ -37,8 +37,8 @@ TSalidaTeclado::TSalidaTeclado() : F(std::make_unique<TImpl>()) {
     c.hInstance = GetModuleHandleW(nullptr);
     c.lpszClassName = kClase;
     RegisterClassExW(&c); // a second object finds it registered
-    F->Ventana = CreateWindowExW(0, kClase, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 c.hInstance, nullptr);
+    F->Ventana =
+        CreateWindowExW(0, kClase, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, c.hInstance, nullptr);
     if (F->Ventana)
         SetWindowLongPtrW(F->Ventana, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(F.get()));
 }

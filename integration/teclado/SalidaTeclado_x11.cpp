@@ -207,12 +207,12 @@ bool TSalidaTeclado::TomarTecla(const QString& Tecla, QString& Error) {
         for (unsigned m : kCandados)
             XUngrabKey(F->D, k, m, raiz);
         errores.Sincronizar();
-        Error = e == BadAccess ? QString::fromUtf8("Otro programa ya usa la tecla %1 como atajo "
-                                                   "global: elige otra tecla.")
-                                     .arg(Tecla)
-                               : QString::fromUtf8("No se pudo tomar la tecla %1 (error X %2).")
-                                     .arg(Tecla)
-                                     .arg(e);
+        Error =
+            e == BadAccess
+                ? QString::fromUtf8("Otro programa ya usa la tecla %1 como atajo "
+                                    "global: elige otra tecla.")
+                      .arg(Tecla)
+                : QString::fromUtf8("No se pudo tomar la tecla %1 (error X %2).").arg(Tecla).arg(e);
         return false;
     }
     F->Grabada = k;

@@ -61,10 +61,9 @@ void TTeclado::Ajustar(const TAjustesTeclado& A) {
         cuando << QString::fromUtf8("en cada captura automática");
     if (FAjustes.Disparo & TAjustesTeclado::DisparoImpresion)
         cuando << QString::fromUtf8("cuando la báscula imprime");
-    PonerEstado(cuando.isEmpty()
-                    ? QString::fromUtf8("Activo, pero sin nada que lo dispare.")
-                    : QString::fromUtf8("Teclea el peso estable ") +
-                          cuando.join(QStringLiteral(", ")) + u'.');
+    PonerEstado(cuando.isEmpty() ? QString::fromUtf8("Activo, pero sin nada que lo dispare.")
+                                 : QString::fromUtf8("Teclea el peso estable ") +
+                                       cuando.join(QStringLiteral(", ")) + u'.');
 }
 
 void TTeclado::PonerEstado(QString Texto) {
@@ -76,8 +75,8 @@ void TTeclado::PonerEstado(QString Texto) {
 }
 
 void TTeclado::Lectura(const TLectura& L) {
-    const bool impresion = L.Recibida && FSilencio.isValid() &&
-                           FSilencio.elapsed() >= SilencioImpresionMs;
+    const bool impresion =
+        L.Recibida && FSilencio.isValid() && FSilencio.elapsed() >= SilencioImpresionMs;
     if (L.Recibida)
         FSilencio.start();
     FUltima = L;
@@ -196,8 +195,9 @@ void TTeclado::Teclear(const TLectura& L) {
     soloPeso.Antes = soloPeso.Despues = TTeclaExtra::Nada;
     soloPeso.ConUnidad = false;
     const QString peso = TeclasDeLectura(L, soloPeso, regional);
-    FLinea = QStringLiteral("[TECLADO] ") + peso + (L.Unidad.isEmpty() ? QString() : u' ' + L.Unidad) +
-             QString::fromUtf8(" → ") + d.Titulo;
+    FLinea = QStringLiteral("[TECLADO] ") + peso +
+             (L.Unidad.isEmpty() ? QString() : u' ' + L.Unidad) + QString::fromUtf8(" → ") +
+             d.Titulo;
     FDestino = d;
     FHoraTecleada = L.Hora;
     FPos = 0;
@@ -212,15 +212,16 @@ void TTeclado::Paso() {
             FSalida->Enviado();
             FTecleando = false;
             if (FVentana.Linea)
-                FVentana.Linea(QString::fromUtf8("[TECLADO] Interrumpido: cambió la ventana activa."));
+                FVentana.Linea(
+                    QString::fromUtf8("[TECLADO] Interrumpido: cambió la ventana activa."));
             return;
         }
         if (!FSalida->Pulsar(FTeclas[FPos++])) {
             FSalida->Enviado();
             FTecleando = false;
             if (FVentana.Linea)
-                FVentana.Linea(QString::fromUtf8("[TECLADO] No se pudo teclear en %1.")
-                                   .arg(FDestino.Titulo));
+                FVentana.Linea(
+                    QString::fromUtf8("[TECLADO] No se pudo teclear en %1.").arg(FDestino.Titulo));
             return;
         }
         if (FAjustes.PausaMs > 0 && FPos < FTeclas.size()) {

@@ -17,7 +17,7 @@ QString PesoTecleado(double Neto, int Decimales, QChar Separador) {
 }
 
 QString UnidadTecleable(const QString& Unidad) {
-    static const char16_t* const kUnidades[] = {u"kg", u"g",  u"mg", u"t",   u"tn", u"ton",
+    static const char16_t* const kUnidades[] = {u"kg", u"g",  u"mg",  u"t",   u"tn", u"ton",
                                                 u"lb", u"oz", u"ozt", u"dwt", u"ct", u"N"};
     for (const char16_t* u : kUnidades)
         if (Unidad == QString::fromUtf16(u))

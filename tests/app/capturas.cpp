@@ -1,9 +1,9 @@
 // Draws the window on a real X server (Xvfb) and saves one PNG per page, to
 // compare with the layout. Usage: pesalink_capturas <folder>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QScrollArea>
-#include <QFile>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>

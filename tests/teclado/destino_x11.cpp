@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     XStoreName(d, w, titulo);
     XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False),
                     XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(titulo), int(std::string(titulo).size()));
+                    reinterpret_cast<const unsigned char*>(titulo),
+                    int(std::string(titulo).size()));
     XSelectInput(d, w, KeyPressMask | StructureNotifyMask | FocusChangeMask);
     XMapWindow(d, w);
     for (;;) {

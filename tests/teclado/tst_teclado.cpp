@@ -26,7 +26,8 @@ namespace {
 // The X client that receives the keystrokes, with the focus while it runs.
 class TDestinoX {
   public:
-    explicit TDestinoX(const QString& Archivo, const QString& Titulo = QStringLiteral("Hoja de prueba"))
+    explicit TDestinoX(const QString& Archivo,
+                       const QString& Titulo = QStringLiteral("Hoja de prueba"))
         : FArchivo(Archivo) {
         FProceso.start(QStringLiteral(PESALINK_DESTINO_X11), {Archivo, Titulo});
         FProceso.waitForReadyRead(5000);
@@ -51,7 +52,8 @@ class TDestinoX {
 
 // The operator presses a key, wherever the focus is.
 void Tecla(const char* Nombre = "F9") {
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(Nombre)});
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("key"), QString::fromLatin1(Nombre)});
 }
 
 QString Terminal(TfrmMainBascula& f) {
@@ -127,8 +129,8 @@ class TstTeclado : public QObject {
         QTest::newRow("negative, with its unit")
             << QByteArray("TecladoFormato=regional,unidad\r\n") << QByteArray("ST,NT,-   0.250kg")
             << "-0,250 kg\n";
-        QTest::newRow("zero has no sign") << QByteArray() << QByteArray("ST,NT,-   0.000kg")
-                                          << "0,000\n";
+        QTest::newRow("zero has no sign")
+            << QByteArray() << QByteArray("ST,NT,-   0.000kg") << "0,000\n";
     }
     void formato() {
         QFETCH(QByteArray, ajustes);
@@ -185,7 +187,8 @@ class TstTeclado : public QObject {
         }
         Tecla();
         const QString linea = QStringLiteral("[TECLADO] No tecleado: ") + motivo;
-        QVERIFY2(EsperarQue([&] { return LineasCon(*b.F, linea) == 1; }), qPrintable(Terminal(*b.F)));
+        QVERIFY2(EsperarQue([&] { return LineasCon(*b.F, linea) == 1; }),
+                 qPrintable(Terminal(*b.F)));
         QTest::qWait(200);
         QCOMPARE(x.Texto(), QString());
     }
@@ -198,8 +201,9 @@ class TstTeclado : public QObject {
         QVERIFY(!b.F->FSerial->Connected());
         Tecla();
         QVERIFY(EsperarQue([&] {
-            return LineasCon(*b.F, QString::fromUtf8(
-                                       "[TECLADO] No tecleado: el puerto serie no está conectado.")) == 1;
+            return LineasCon(*b.F,
+                             QString::fromUtf8(
+                                 "[TECLADO] No tecleado: el puerto serie no está conectado.")) == 1;
         }));
         QCOMPARE(x.Texto(), QString());
     }
@@ -274,7 +278,8 @@ class TstTeclado : public QObject {
         QTest::qWait(TTeclado::SilencioImpresionMs + 100);
         b.Trama("US,GS,+   4.800kg");
         QVERIFY(EsperarQue([&] {
-            return LineasCon(*b.F, QString::fromUtf8("[TECLADO] No tecleado: el peso no está estable.")) == 1;
+            return LineasCon(*b.F, QString::fromUtf8(
+                                       "[TECLADO] No tecleado: el peso no está estable.")) == 1;
         }));
         QCOMPARE(x.Texto(), QStringLiteral("4,500\n"));
     }
@@ -289,7 +294,9 @@ class TstTeclado : public QObject {
         QVERIFY(EsperarQue([&] { return x.Texto() == QStringLiteral("12,450\n"); }));
         QTest::qWait(300);
         QCOMPARE(x.Texto(), QStringLiteral("12,450\n"));
-        QCOMPARE(LineasCon(*b.F, QString::fromUtf8("[TECLADO] No tecleado: ya se está tecleando otro peso.")), 1);
+        QCOMPARE(LineasCon(*b.F, QString::fromUtf8(
+                                     "[TECLADO] No tecleado: ya se está tecleando otro peso.")),
+                 1);
     }
 
     // A keyboard map without the comma: a spare key code is given it for the typing.
@@ -325,8 +332,8 @@ class TstTeclado : public QObject {
         XGrabKey(otro, f9, 0, DefaultRootWindow(otro), False, GrabModeAsync, GrabModeAsync);
         XSync(otro, False);
         TBanco b;
-        const QString aviso =
-            QString::fromUtf8("Otro programa ya usa la tecla F9 como atajo global: elige otra tecla.");
+        const QString aviso = QString::fromUtf8(
+            "Otro programa ya usa la tecla F9 como atajo global: elige otra tecla.");
         QCOMPARE(b.F->FPaginaIntegracion->lblEstadoTeclado->text(), aviso);
         QCOMPARE(LineasCon(*b.F, QStringLiteral("[TECLADO] ") + aviso), 1);
         // Another key works.

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "AjustesTeclado.h"
+#include "Teclado.h"
 #include "TextoTeclado.h"
 
 class TstTextoTeclado : public QObject {
@@ -33,10 +34,14 @@ class TstTextoTeclado : public QObject {
         QTest::addColumn<QString>("tecleada");
         for (const char* u : {"kg", "g", "lb", "oz", "t", "ct"})
             QTest::newRow(u) << QString::fromLatin1(u) << QString::fromLatin1(u);
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("a command") << "rm -rf" << "";
-        QTest::newRow("escape") << "\x1b[A" << "";
-        QTest::newRow("other case") << "KG" << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("a command") << "rm -rf"
+                                   << "";
+        QTest::newRow("escape") << "\x1b[A"
+                                << "";
+        QTest::newRow("other case") << "KG"
+                                    << "";
     }
     void soloUnidadesConocidas() {
         QFETCH(QString, unidad);
@@ -49,8 +54,9 @@ class TstTextoTeclado : public QObject {
         TAjustesTeclado a;
         a.ConUnidad = true;
         a.Despues = TTeclaExtra::Nada;
-        QCOMPARE(TeclasDeLectura(l, a, u'.'),
-                 tecleada.isEmpty() ? QStringLiteral("1.000") : QStringLiteral("1.000 ") + tecleada);
+        QCOMPARE(TeclasDeLectura(l, a, u'.'), tecleada.isEmpty()
+                                                  ? QStringLiteral("1.000")
+                                                  : QStringLiteral("1.000 ") + tecleada);
     }
 
     void motivo_data() {
@@ -62,19 +68,19 @@ class TstTextoTeclado : public QObject {
         const int normal = int(TEstadoLectura::Normal), con = int(TEnlace::Conectado);
         QTest::newRow("stable weight") << true << true << normal << con << "";
         QTest::newRow("moving") << true << false << normal << con << "el peso no está estable.";
-        QTest::newRow("nothing yet") << false << false << normal << con
-                                     << "aún no se ha recibido ningún peso.";
+        QTest::newRow("nothing yet")
+            << false << false << normal << con << "aún no se ha recibido ningún peso.";
         QTest::newRow("overload") << true << true << int(TEstadoLectura::Sobrecarga) << con
                                   << "la báscula indica sobrecarga.";
         QTest::newRow("not a weight") << true << true << int(TEstadoLectura::NoEsPeso) << con
                                       << "la báscula no muestra un peso.";
         // A state added after this was written is no weight either.
-        QTest::newRow("a later state") << true << true << 99 << con
-                                       << "la báscula no muestra un peso.";
+        QTest::newRow("a later state")
+            << true << true << 99 << con << "la báscula no muestra un peso.";
         QTest::newRow("lost link") << true << true << normal << int(TEnlace::Perdida)
                                    << "se perdió la conexión con la báscula.";
-        QTest::newRow("silent line") << true << true << normal << int(TEnlace::SinDatos)
-                                     << "la báscula no envía datos.";
+        QTest::newRow("silent line")
+            << true << true << normal << int(TEnlace::SinDatos) << "la báscula no envía datos.";
     }
     void motivo() {
         QFETCH(bool, hayPeso);
@@ -91,14 +97,15 @@ class TstTextoTeclado : public QObject {
     }
 
     void palabrasDeLosAjustes() {
-        QCOMPARE(LeerDisparo("Tecla, captura ,IMPRESION"),
-                 TAjustesTeclado::DisparoTecla | TAjustesTeclado::DisparoCaptura |
-                     TAjustesTeclado::DisparoImpresion);
+        QCOMPARE(LeerDisparo("Tecla, captura ,IMPRESION"), TAjustesTeclado::DisparoTecla |
+                                                               TAjustesTeclado::DisparoCaptura |
+                                                               TAjustesTeclado::DisparoImpresion);
         QCOMPARE(LeerDisparo("Captura,otra"), TAjustesTeclado::DisparoCaptura);
         QCOMPARE(LeerDisparo(""), 0);
         for (int d = 0; d < 8; ++d)
             QCOMPARE(LeerDisparo(TextoDisparo(d)), d);
-        for (auto s : {TSeparadorTeclado::Regional, TSeparadorTeclado::Punto, TSeparadorTeclado::Coma})
+        for (auto s :
+             {TSeparadorTeclado::Regional, TSeparadorTeclado::Punto, TSeparadorTeclado::Coma})
             for (bool u : {false, true}) {
                 TSeparadorTeclado leido = TSeparadorTeclado::Regional;
                 bool unidad = !u;
@@ -118,6 +125,34 @@ class TstTextoTeclado : public QObject {
         for (const char* no : {"F0", "F13", "F09", "Ctrl+F9", "A", ""})
             QCOMPARE(NombreTecla(no), QString());
     }
+
+#ifndef _WIN32
+    // Under Wayland nothing can be typed into other programs: the page says so, a
+    // capture says why it was not typed, and nothing else changes.
+    void conWaylandSeDiceQueHaceFaltaX11() {
+        qputenv("WAYLAND_DISPLAY", "wayland-0");
+        QStringList lineas;
+        TTeclado::TVentana v;
+        v.Linea = [&](const QString& l) { lineas << l; };
+        TTeclado t(v);
+        TAjustesTeclado a;
+        a.Activo = true;
+        a.Disparo = TAjustesTeclado::DisparoTecla | TAjustesTeclado::DisparoCaptura;
+        t.Ajustar(a);
+        qunsetenv("WAYLAND_DISPLAY");
+        const QString aviso = QString::fromUtf8("Teclear en otra aplicación necesita una sesión "
+                                                "X11: con Wayland no es posible. Todo lo demás "
+                                                "funciona igual.");
+        QCOMPARE(t.Estado(), aviso);
+        TLectura l;
+        l.HayPeso = l.Estable = true;
+        l.Neto = 2;
+        l.Enlace = TEnlace::Conectado;
+        t.Captura(l);
+        QCOMPARE(lineas, QStringList{QStringLiteral("[TECLADO] No tecleado: ") + aviso});
+        QVERIFY(!t.Tecleando());
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TstTextoTeclado)
