@@ -299,6 +299,27 @@ class TstTeclado : public QObject {
                  1);
     }
 
+    // The focus moves to another program mid-typing: the rest is not typed there.
+    void siElFocoCambiaSeInterrumpe() {
+        TBanco b("TecladoPausaMs=150\r\n");
+        TDestinoX otro(b.E.Dir.filePath("otro.txt"), QStringLiteral("Otro programa"));
+        TDestinoX x(b.E.Dir.filePath("recibido.txt"));
+        QVERIFY(otro.Listo() && x.Listo());
+        b.Trama("ST,GS,+  12.450kg");
+        Tecla();
+        QVERIFY(EsperarQue([&] { return !x.Texto().isEmpty(); }));
+        otro.Enfocar();
+        QVERIFY(EsperarQue([&] {
+            return LineasCon(*b.F, QString::fromUtf8(
+                                       "[TECLADO] Interrumpido: cambió la ventana activa.")) == 1;
+        }));
+        QTest::qWait(400);
+        QVERIFY2(x.Texto().size() < 7 && QStringLiteral("12,450\n").startsWith(x.Texto()),
+                 qPrintable(x.Texto()));
+        QCOMPARE(otro.Texto(), QString());
+        QCOMPARE(LineasCon(*b.F, QStringLiteral("[TECLADO] 12,450 kg")), 0);
+    }
+
     // A keyboard map without the comma: a spare key code is given it for the typing.
     void unCaracterQueElMapaNoTiene() {
         Display* d = XOpenDisplay(nullptr);
