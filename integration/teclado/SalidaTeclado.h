@@ -32,8 +32,11 @@ class TSalidaTeclado {
         quintptr Id = 0;     // the same window keeps the same Id
         QString Titulo;      // its title bar's text
         bool Propia = false; // a window of this program
+        quintptr Foco = 0;   // what Foco() said then
     };
     TDestino Destino() const;
+    // The focus alone, cheap to ask between keystrokes: it changes when the focus moves.
+    quintptr Foco() const;
 
     // One keystroke into the focused window: '\n' is Enter, '\t' Tab, any other
     // character is typed as itself. False when it could not be sent.

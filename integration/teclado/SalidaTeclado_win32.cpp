@@ -89,7 +89,7 @@ TSalidaTeclado::TDestino TSalidaTeclado::Destino() const {
     if (!w)
         return r;
     r.Hay = true;
-    r.Id = reinterpret_cast<quintptr>(w);
+    r.Id = r.Foco = reinterpret_cast<quintptr>(w);
     wchar_t titulo[512];
     const int n = GetWindowTextW(w, titulo, int(std::size(titulo)));
     r.Titulo = QString::fromWCharArray(titulo, std::max(0, n));
@@ -97,6 +97,10 @@ TSalidaTeclado::TDestino TSalidaTeclado::Destino() const {
     GetWindowThreadProcessId(w, &proceso);
     r.Propia = proceso == GetCurrentProcessId();
     return r;
+}
+
+quintptr TSalidaTeclado::Foco() const {
+    return reinterpret_cast<quintptr>(GetForegroundWindow());
 }
 
 bool TSalidaTeclado::Pulsar(QChar Caracter) {

@@ -237,6 +237,7 @@ TSalidaTeclado::TDestino TSalidaTeclado::Destino() const {
     Window w = None;
     int revertir = 0;
     XGetInputFocus(F->D, &w, &revertir);
+    r.Foco = w;
     const Window raiz = DefaultRootWindow(F->D);
     if (w == PointerRoot) {
         // Focus follows the pointer: the top window under it.
@@ -295,6 +296,16 @@ TSalidaTeclado::TDestino TSalidaTeclado::Destino() const {
     r.Hay = true;
     r.Id = w;
     return r;
+}
+
+quintptr TSalidaTeclado::Foco() const {
+    if (!F->D)
+        return 0;
+    Window w = None;
+    int revertir = 0;
+    XGetInputFocus(F->D, &w, &revertir);
+    F->EventosLuego();
+    return w;
 }
 
 bool TSalidaTeclado::Pulsar(QChar Caracter) {

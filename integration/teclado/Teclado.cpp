@@ -208,7 +208,7 @@ void TTeclado::Teclear(const TLectura& L) {
 void TTeclado::Paso() {
     while (FPos < FTeclas.size()) {
         // Keystrokes go where the focus is: once it moves, the rest would land elsewhere.
-        if (FPos > 0 && FSalida->Destino().Id != FDestino.Id) {
+        if (FPos > 0 && FSalida->Foco() != FDestino.Foco) {
             FSalida->Enviado();
             FTecleando = false;
             if (FVentana.Linea)

@@ -3,13 +3,17 @@
 //   teclado_ayudante frente <texto>  brings the window whose title holds <texto> to the front
 //   teclado_ayudante leer            prints the text of Notepad's edit control (WM_GETTEXT)
 //   teclado_ayudante foco            prints the title of the window in front
+//   teclado_ayudante medir N L       presses F9 N times, each time timing until Notepad's
+//                                    text has grown by L characters (for bench/teclado-wine)
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +43,19 @@ BOOL CALLBACK Cada(HWND h, LPARAM l) {
         return FALSE;
     }
     return TRUE;
+}
+
+void F9() {
+    INPUT in[2]{};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = VK_F9;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+}
+
+HWND EditDelBloc() {
+    HWND bloc = FindWindowW(L"Notepad", nullptr);
+    return bloc ? FindWindowExW(bloc, nullptr, L"Edit", nullptr) : nullptr;
 }
 
 std::wstring Ancho(const char* s) {
@@ -71,8 +88,7 @@ int main(int argc, char** argv) {
         return GetForegroundWindow() == b.Hallada ? 0 : 1;
     }
     if (argc >= 2 && !std::strcmp(argv[1], "leer")) {
-        HWND bloc = FindWindowW(L"Notepad", nullptr);
-        HWND edit = bloc ? FindWindowExW(bloc, nullptr, L"Edit", nullptr) : nullptr;
+        HWND edit = EditDelBloc();
         if (!edit)
             return 1;
         const LRESULT n = SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0);
@@ -82,10 +98,43 @@ int main(int argc, char** argv) {
         Imprimir(t);
         return 0;
     }
+    if (argc >= 4 && !std::strcmp(argv[1], "medir")) {
+        HWND edit = EditDelBloc();
+        if (!edit)
+            return 1;
+        const int veces = std::atoi(argv[2]), crece = std::atoi(argv[3]);
+        LARGE_INTEGER f, t0, t1;
+        QueryPerformanceFrequency(&f);
+        std::vector<double> ms;
+        for (int i = 0; i < veces; ++i) {
+            const LRESULT antes = SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0);
+            QueryPerformanceCounter(&t0);
+            F9();
+            for (;;) {
+                QueryPerformanceCounter(&t1);
+                const double transcurrido = double(t1.QuadPart - t0.QuadPart) * 1e3 / f.QuadPart;
+                if (SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0) >= antes + crece) {
+                    ms.push_back(transcurrido);
+                    break;
+                }
+                if (transcurrido > 2000)
+                    break;
+                Sleep(0);
+            }
+            Sleep(60);
+        }
+        std::sort(ms.begin(), ms.end());
+        if (ms.empty())
+            return 1;
+        std::printf("%zu of %d: median %.2f ms, worst %.2f ms\n", ms.size(), veces,
+                    ms[ms.size() / 2], ms.back());
+        return 0;
+    }
     if (argc >= 2 && !std::strcmp(argv[1], "foco")) {
         Imprimir(Titulo(GetForegroundWindow()) + L"\n");
         return 0;
     }
-    std::fprintf(stderr, "usage: teclado_ayudante tecla F9 | frente <texto> | leer | foco\n");
+    std::fprintf(stderr,
+                 "usage: teclado_ayudante tecla F9 | frente <texto> | leer | foco | medir N L\n");
     return 2;
 }
