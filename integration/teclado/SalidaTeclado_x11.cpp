@@ -316,6 +316,12 @@ bool TSalidaTeclado::Pulsar(QChar Caracter) {
     bool mayus = false;
     if (!F->Buscar(s, k, mayus) && !F->Prestar(s, k))
         return false;
+    // With Caps Lock on, a letter's level is the other one: Shift gives it back.
+    if ((s >= XK_a && s <= XK_z) || (s >= XK_A && s <= XK_Z)) {
+        XkbStateRec estado{};
+        if (XkbGetState(F->D, XkbUseCoreKbd, &estado) == Success && (estado.locked_mods & LockMask))
+            mayus = !mayus;
+    }
     const KeyCode shift = XKeysymToKeycode(F->D, XK_Shift_L);
     if (mayus)
         XTestFakeKeyEvent(F->D, shift, True, CurrentTime);

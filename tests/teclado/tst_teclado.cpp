@@ -320,6 +320,19 @@ class TstTeclado : public QObject {
         QCOMPARE(LineasCon(*b.F, QStringLiteral("[TECLADO] 12,450 kg")), 0);
     }
 
+    // The operator left Caps Lock on: the unit still comes out as the window shows it.
+    void conBloqMayusLaUnidadSaleIgual() {
+        TBanco b("TecladoFormato=regional,unidad\r\n");
+        TDestinoX x(b.E.Dir.filePath("recibido.txt"));
+        b.Trama("ST,GS,+  12.450kg");
+        Tecla("Caps_Lock");
+        Tecla();
+        const bool tecleado =
+            EsperarQue([&] { return x.Texto() == QStringLiteral("12,450 kg\n"); });
+        Tecla("Caps_Lock");
+        QVERIFY2(tecleado, qPrintable(x.Texto()));
+    }
+
     // A keyboard map without the comma: a spare key code is given it for the typing.
     void unCaracterQueElMapaNoTiene() {
         Display* d = XOpenDisplay(nullptr);
