@@ -381,6 +381,20 @@ class TstTeclado : public QObject {
         XCloseDisplay(otro);
     }
 
+    // A file edited by hand: values out of range or unknown keep to what can be done.
+    void ajustesEscritosAMano() {
+        TBanco b("TecladoTecla=F13\r\nTecladoPausaMs=99999\r\nTecladoDisparo=\r\n"
+                 "TecladoDespues=Escape\r\nTecladoFormato=coma,unidad,otra\r\n");
+        const TAjustesTeclado& t = b.F->FIntegracion->Ajustes().Teclado;
+        QCOMPARE(t.Tecla, QStringLiteral("F9"));
+        QCOMPARE(t.PausaMs, TAjustesTeclado::PausaMaxima);
+        QCOMPARE(t.Disparo, 0);
+        QVERIFY(t.Despues == TTeclaExtra::Enter);
+        QVERIFY(t.Separador == TSeparadorTeclado::Coma && t.ConUnidad);
+        QCOMPARE(b.F->FPaginaIntegracion->lblEstadoTeclado->text(),
+                 QString::fromUtf8("Activo, pero sin nada que lo dispare."));
+    }
+
     void ajustesDeLaPaginaIdaYVuelta() {
         TBanco b;
         TPaginaIntegracion& p = *b.F->FPaginaIntegracion;
