@@ -184,6 +184,7 @@ void TfrmMainBascula::InformarLectura(const TPesoPorMostrar& Peso, const String&
         break;
     }
     l.Trama = Q(Trim(TramaOriginal));
+    l.Recibida = FEnLote;
     l.Hora = QDateTime::currentDateTimeUtc();
     l.Decimales = FConfig->Decimales();
     FIntegracion->Lectura(l);

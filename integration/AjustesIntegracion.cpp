@@ -83,6 +83,27 @@ void CargarAjustesIntegracion(const std::filesystem::path& Archivo, TAjustesInte
     ini.ReadBool(Seccion, u"MinimizarBandeja", A.MinimizarBandeja);
     ini.ReadInteger(Seccion, u"HistorialMax", A.HistorialMax);
     A.HistorialMax = std::max(1, A.HistorialMax);
+    TAjustesTeclado& t = A.Teclado;
+    const auto clave = [&ini](std::u16string_view Clave, QString& Valor) {
+        String v;
+        const bool hay = ini.ReadString(Seccion, Clave, v);
+        Valor = Q(v);
+        return hay;
+    };
+    QString v;
+    ini.ReadBool(Seccion, u"Teclado", t.Activo);
+    if (clave(u"TecladoDisparo", v))
+        t.Disparo = LeerDisparo(v);
+    if (clave(u"TecladoTecla", v) && !NombreTecla(v).isEmpty())
+        t.Tecla = NombreTecla(v);
+    if (clave(u"TecladoFormato", v))
+        LeerFormato(v, t.Separador, t.ConUnidad);
+    if (clave(u"TecladoAntes", v))
+        LeerTeclaExtra(v, t.Antes);
+    if (clave(u"TecladoDespues", v))
+        LeerTeclaExtra(v, t.Despues);
+    ini.ReadInteger(Seccion, u"TecladoPausaMs", t.PausaMs);
+    t.PausaMs = std::clamp(t.PausaMs, 0, TAjustesTeclado::PausaMaxima);
 }
 
 void GuardarAjustesIntegracion(const std::filesystem::path& Archivo, const TAjustesIntegracion& A) {
@@ -130,6 +151,14 @@ void GuardarAjustesIntegracion(const std::filesystem::path& Archivo, const TAjus
     ini.WriteBool(Seccion, u"IniciarMinimizado", A.IniciarMinimizado);
     ini.WriteBool(Seccion, u"MinimizarBandeja", A.MinimizarBandeja);
     ini.WriteInteger(Seccion, u"HistorialMax", A.HistorialMax);
+    const TAjustesTeclado& t = A.Teclado;
+    ini.WriteBool(Seccion, u"Teclado", t.Activo);
+    texto(u"TecladoDisparo", TextoDisparo(t.Disparo));
+    texto(u"TecladoTecla", t.Tecla);
+    texto(u"TecladoFormato", TextoFormato(t.Separador, t.ConUnidad));
+    texto(u"TecladoAntes", TextoTeclaExtra(t.Antes));
+    texto(u"TecladoDespues", TextoTeclaExtra(t.Despues));
+    ini.WriteInteger(Seccion, u"TecladoPausaMs", t.PausaMs);
 
     GuardarArchivoConfig(Archivo, ini.Bytes());
 }

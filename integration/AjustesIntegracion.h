@@ -1,10 +1,12 @@
 // The [Integracion] section of the settings file: hands-free capture, the capture
-// log, the local API, MQTT and the unattended station. The rest of the file is
+// log, the local API, MQTT, the unattended station and the keyboard output. The rest of the file is
 // kept as it is.
 #pragma once
 
 #include <QString>
 #include <filesystem>
+
+#include "AjustesTeclado.h"
 
 struct TAjustesIntegracion {
     static constexpr int ApiPortPorDefecto = 8787;
@@ -40,6 +42,8 @@ struct TAjustesIntegracion {
     // Rows the window's history keeps; the oldest leave it (the capture log keeps
     // every capture). At least 1.
     int HistorialMax = HistorialMaxPorDefecto;
+    // The weight typed into another program (keys Teclado...).
+    TAjustesTeclado Teclado;
 
     bool operator==(const TAjustesIntegracion&) const = default;
 };

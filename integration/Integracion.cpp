@@ -4,6 +4,7 @@
 
 #include "PublicadorMqtt.h"
 #include "ServidorApi.h"
+#include "Teclado.h"
 
 namespace {
 
@@ -118,6 +119,19 @@ TIntegracion::TIntegracion(std::filesystem::path ConfigFile, TVentana Ventana, Q
 
     FReintentoRegistro.setInterval(ReintentoRegistroMs);
     connect(&FReintentoRegistro, &QTimer::timeout, this, [this] { ReintentarRegistro(); });
+
+    TTeclado::TVentana teclado;
+    teclado.Capturar = [this] {
+        if (FVentana.Capturar)
+            FVentana.Capturar();
+    };
+    teclado.Rechazo = [this] { return FVentana.Rechazo ? FVentana.Rechazo() : QString(); };
+    teclado.Linea = [this](const QString& Texto) {
+        if (FVentana.Linea)
+            FVentana.Linea(Texto);
+    };
+    FTeclado = std::make_unique<TTeclado>(std::move(teclado));
+    FTeclado->OnEstado = [this] { AvisarEstado(); };
 }
 
 TIntegracion::~TIntegracion() {
@@ -128,6 +142,7 @@ TIntegracion::~TIntegracion() {
     FMqtt->OnEstado = nullptr;
     FMqtt->OnLinea = nullptr;
     FMqtt->OnAviso = nullptr;
+    FTeclado.reset();
     FMqtt.reset();
     FApi.reset();
 }
@@ -213,6 +228,7 @@ void TIntegracion::Aplicar(const TAjustesIntegracion& Anterior) {
         else
             FMqtt->Detener();
     }
+    FTeclado->Ajustar(FAjustes.Teclado);
     AvisarEstado();
 }
 
@@ -228,9 +244,14 @@ void TIntegracion::Lectura(const TLectura& L) {
     FApi->Lectura(FUltima);
     FMqtt->Lectura(FUltima);
     FPesoEnBroker = true;
+    FTeclado->Lectura(FUltima);
     // A state is no reading for hands-free capture: the load is neither settled nor gone.
-    if (L.Estado == TEstadoLectura::Normal && FAuto.Lectura(L.Neto, L.Estable) && FVentana.Capturar)
+    if (L.Estado == TEstadoLectura::Normal && FAuto.Lectura(L.Neto, L.Estable) &&
+        FVentana.Capturar) {
         FVentana.Capturar();
+        // Typed as well as captured, never instead.
+        FTeclado->Captura(FUltima);
+    }
 }
 
 void TIntegracion::SinLectura() {
@@ -244,7 +265,8 @@ void TIntegracion::SinLectura() {
     FApi->Lectura(FUltima);
     // The broker keeps the last weight it was given: it must not outlive the reset.
     if (FPesoEnBroker)
-        FMqtt->Lectura(FUltima);
+        FMqtt->Lectura(FUltima);    // Nor may a hot key type it.
+    FTeclado->Lectura(FUltima);
 }
 
 bool TIntegracion::Captura(const TCaptura& C, QString* Motivo) {
@@ -333,6 +355,7 @@ void TIntegracion::Conexion(TEnlace Enlace, const QString& Puerto) {
     // The reading now carries the link's state: clients see a weight gone stale.
     FApi->Lectura(FUltima);
     FMqtt->Conexion(Enlace);
+    FTeclado->Conexion(Enlace);
     // The broker keeps the weight (or that there is none since a reset): it is never
     // left there looking current.
     if (FPesoEnBroker)
@@ -351,6 +374,10 @@ QString TIntegracion::EstadoApi() const {
     if (FApi->Escuchando())
         return QStringLiteral("Escuchando en el puerto %1.").arg(FApi->PuertoEscucha());
     return FApi->Error();
+}
+
+QString TIntegracion::EstadoTeclado() const {
+    return FTeclado->Estado();
 }
 
 QString TIntegracion::EstadoMqtt() const {

@@ -1,7 +1,7 @@
 // Everything beyond the operator's own window that serves the weight: hands-free
-// capture, the capture log, the local API and MQTT. The window feeds it one record
-// per displayed reading, per capture and per connection change; commands from the
-// API come back through the window's own handlers, so they do what the keys do.
+// capture, the capture log, the local API, MQTT and the keyboard output. The window feeds it one
+// record per displayed reading, per capture and per connection change; commands from the API come
+// back through the window's own handlers, so they do what the keys do.
 #pragma once
 
 #include <QList>
@@ -19,6 +19,7 @@
 
 class TServidorApi;
 class TPublicadorMqtt;
+class TTeclado;
 
 class TIntegracion : public QObject {
   public:
@@ -66,6 +67,8 @@ class TIntegracion : public QObject {
     QString EstadoApi() const;
     QString EstadoMqtt() const;
     QString EstadoRegistro() const { return FEstadoRegistro; }
+    QString EstadoTeclado() const;
+    TTeclado& Teclado() { return *FTeclado; }
     std::function<void()> OnEstado;
 
   private:
@@ -91,4 +94,5 @@ class TIntegracion : public QObject {
     bool FPesoEnBroker = false; // MQTT has been given a reading since the start
     std::unique_ptr<TServidorApi> FApi;
     std::unique_ptr<TPublicadorMqtt> FMqtt;
+    std::unique_ptr<TTeclado> FTeclado;
 };

@@ -39,6 +39,8 @@ struct TLectura {
     // Not Normal: the weights above are the last ones shown, no longer the scale's.
     TEstadoLectura Estado = TEstadoLectura::Normal;
     QString Trama; // the frame as the "ÚLTIMA TRAMA" label shows it
+    // Decoded from received text, not raised by an operator's zero or tare.
+    bool Recibida = false;
     // When it was displayed. Written as local time; a UTC stamp, the cheap one to
     // take for every frame, is turned into local time only when written.
     QDateTime Hora;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "Integracion.h"
@@ -50,7 +52,17 @@ int EnteroO(const QLineEdit* e, int PorDefecto) {
 
 TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracion, TVentana Ventana)
     : QObject(Pagina), FIntegracion(Integracion), FVentana(std::move(Ventana)) {
-    // Three groups side by side, the station's settings in a band below them.
+    // Three groups side by side, the station's settings and the keyboard's in bands
+    // below them, all on a body that scrolls.
+    auto* marco = new QVBoxLayout(Pagina);
+    marco->setContentsMargins(0, 0, 0, 0);
+    sbIntegracion = Crear<QScrollArea>(Pagina, "sbIntegracion");
+    sbIntegracion->setFrameShape(QFrame::NoFrame);
+    sbIntegracion->setWidgetResizable(true);
+    sbIntegracion->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    marco->addWidget(sbIntegracion);
+    Pagina = Crear<QWidget>(sbIntegracion, "pnlIntegracion");
+    sbIntegracion->setWidget(Pagina);
     auto* pagina = new QVBoxLayout(Pagina);
     pagina->setContentsMargins(8, 6, 8, 6);
     pagina->setSpacing(6);
@@ -233,6 +245,76 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
     re->addWidget(chkMinimizarBandeja, 1, 2);
     re->setColumnStretch(2, 1);
 
+    // The weight typed into another program.
+    gbTeclado = Crear<QGroupBox>(Pagina, "gbTeclado",
+                                 QString::fromUtf8("Teclear el peso en otra aplicación"));
+    auto* rk = new QGridLayout(gbTeclado);
+    rk->setContentsMargins(8, 4, 8, 6);
+    rk->setVerticalSpacing(3);
+    pagina->addWidget(gbTeclado);
+    QWidget* gk = gbTeclado;
+    const auto selector = [gk](const char* Nombre, const QStringList& Entradas) {
+        auto* c = Crear<QComboBox>(gk, Nombre);
+        c->addItems(Entradas);
+        return c;
+    };
+    chkTeclado = Crear<QCheckBox>(
+        gk, "chkTeclado",
+        QString::fromUtf8("Teclear el peso estable en la aplicación que tenga el foco"));
+    chkTecladoTecla = Crear<QCheckBox>(gk, "chkTecladoTecla", QString::fromUtf8("Con la tecla"));
+    QStringList teclas;
+    for (int n = 1; n <= 12; ++n)
+        teclas << QStringLiteral("F%1").arg(n);
+    cbTecladoTecla = selector("cbTecladoTecla", teclas);
+    chkTecladoCaptura =
+        Crear<QCheckBox>(gk, "chkTecladoCaptura", QString::fromUtf8("En cada captura automática"));
+    chkTecladoImpresion = Crear<QCheckBox>(
+        gk, "chkTecladoImpresion", QString::fromUtf8("Cuando la báscula imprime (tecla PRINT)"));
+    cbTecladoSeparador =
+        selector("cbTecladoSeparador",
+                 {QString::fromUtf8("El de la configuración regional"),
+                  QString::fromUtf8("Punto (12.450)"), QString::fromUtf8("Coma (12,450)")});
+    chkTecladoUnidad = Crear<QCheckBox>(gk, "chkTecladoUnidad", QString::fromUtf8("Con la unidad"));
+    cbTecladoAntes =
+        selector("cbTecladoAntes", {QString::fromUtf8("Nada"), QString::fromUtf8("Tab")});
+    cbTecladoDespues =
+        selector("cbTecladoDespues",
+                 {QString::fromUtf8("Enter"), QString::fromUtf8("Tab"), QString::fromUtf8("Nada")});
+    edtTecladoPausa = Crear<QLineEdit>(gk, "edtTecladoPausa");
+    edtTecladoPausa->setValidator(
+        new QIntValidator(0, TAjustesTeclado::PausaMaxima, edtTecladoPausa));
+    edtTecladoPausa->setMaximumWidth(60);
+    lblEstadoTeclado = Estado(gk, "lblEstadoTeclado");
+    auto* disparo = new QHBoxLayout;
+    disparo->setSpacing(6);
+    disparo->addWidget(Rotulo(gk, QString::fromUtf8("Cuándo:")));
+    disparo->addSpacing(10); // a caption beside a check box: a column's room apart
+    disparo->addWidget(chkTecladoTecla);
+    disparo->addWidget(cbTecladoTecla);
+    disparo->addSpacing(12);
+    disparo->addWidget(chkTecladoCaptura);
+    disparo->addSpacing(12);
+    disparo->addWidget(chkTecladoImpresion);
+    disparo->addStretch(1);
+    auto* forma = new QHBoxLayout;
+    forma->setSpacing(6);
+    forma->addWidget(Rotulo(gk, QString::fromUtf8("Separador decimal:")));
+    forma->addWidget(cbTecladoSeparador);
+    forma->addWidget(chkTecladoUnidad);
+    forma->addSpacing(12);
+    forma->addWidget(Rotulo(gk, QString::fromUtf8("Antes:")));
+    forma->addWidget(cbTecladoAntes);
+    forma->addWidget(Rotulo(gk, QString::fromUtf8("Después:")));
+    forma->addWidget(cbTecladoDespues);
+    forma->addSpacing(12);
+    forma->addWidget(Rotulo(gk, QString::fromUtf8("Pausa entre teclas (ms):")));
+    forma->addWidget(edtTecladoPausa);
+    forma->addStretch(1);
+    rk->addWidget(chkTeclado, 0, 0);
+    rk->addLayout(disparo, 1, 0);
+    rk->addLayout(forma, 2, 0);
+    rk->addWidget(lblEstadoTeclado, 3, 0);
+
     connect(btnElegirCarpeta, &QPushButton::clicked, this,
             &TPaginaIntegracion::btnElegirCarpetaClick);
     connect(btnCopiarDireccion, &QPushButton::clicked, this,
@@ -270,6 +352,19 @@ void TPaginaIntegracion::CargarEnPantalla(const TAjustesIntegracion& A) {
     chkIniciarConSistema->setChecked(A.IniciarConSistema);
     chkIniciarMinimizado->setChecked(A.IniciarMinimizado);
     chkMinimizarBandeja->setChecked(A.MinimizarBandeja);
+    const TAjustesTeclado& t = A.Teclado;
+    chkTeclado->setChecked(t.Activo);
+    chkTecladoTecla->setChecked(t.Disparo & TAjustesTeclado::DisparoTecla);
+    cbTecladoTecla->setCurrentText(t.Tecla);
+    chkTecladoCaptura->setChecked(t.Disparo & TAjustesTeclado::DisparoCaptura);
+    chkTecladoImpresion->setChecked(t.Disparo & TAjustesTeclado::DisparoImpresion);
+    cbTecladoSeparador->setCurrentIndex(static_cast<int>(t.Separador));
+    chkTecladoUnidad->setChecked(t.ConUnidad);
+    cbTecladoAntes->setCurrentIndex(t.Antes == TTeclaExtra::Tab ? 1 : 0);
+    cbTecladoDespues->setCurrentIndex(t.Despues == TTeclaExtra::Enter ? 0
+                                      : t.Despues == TTeclaExtra::Tab ? 1
+                                                                      : 2);
+    edtTecladoPausa->setText(QString::number(t.PausaMs));
     ActualizarEstado();
 }
 
@@ -309,6 +404,22 @@ TAjustesIntegracion TPaginaIntegracion::DesdePantalla(const TAjustesIntegracion&
     A.IniciarConSistema = chkIniciarConSistema->isChecked();
     A.IniciarMinimizado = chkIniciarMinimizado->isChecked();
     A.MinimizarBandeja = chkMinimizarBandeja->isChecked();
+    TAjustesTeclado& t = A.Teclado;
+    t.Activo = chkTeclado->isChecked();
+    t.Disparo = (chkTecladoTecla->isChecked() ? TAjustesTeclado::DisparoTecla : 0) |
+                (chkTecladoCaptura->isChecked() ? TAjustesTeclado::DisparoCaptura : 0) |
+                (chkTecladoImpresion->isChecked() ? TAjustesTeclado::DisparoImpresion : 0);
+    t.Tecla = cbTecladoTecla->currentText();
+    t.Separador = static_cast<TSeparadorTeclado>(cbTecladoSeparador->currentIndex());
+    t.ConUnidad = chkTecladoUnidad->isChecked();
+    t.Antes = cbTecladoAntes->currentIndex() == 1 ? TTeclaExtra::Tab : TTeclaExtra::Nada;
+    t.Despues = cbTecladoDespues->currentIndex() == 0   ? TTeclaExtra::Enter
+                : cbTecladoDespues->currentIndex() == 1 ? TTeclaExtra::Tab
+                                                        : TTeclaExtra::Nada;
+    bool pausa = false;
+    const int ms = edtTecladoPausa->text().trimmed().toInt(&pausa);
+    if (pausa && ms >= 0 && ms <= TAjustesTeclado::PausaMaxima)
+        t.PausaMs = ms;
     return A;
 }
 
@@ -318,6 +429,7 @@ void TPaginaIntegracion::ActualizarEstado() {
     lblEstadoMqtt->setText(FIntegracion.Ajustes().MqttEnabled ? FIntegracion.EstadoMqtt()
                                                               : QStringLiteral("Desactivado."));
     lblEstadoRegistro->setText(FIntegracion.EstadoRegistro());
+    lblEstadoTeclado->setText(FIntegracion.EstadoTeclado());
 }
 
 void TPaginaIntegracion::btnElegirCarpetaClick() {

@@ -1,5 +1,6 @@
 // The page "Integración": the settings of hands-free capture, the capture log,
-// the local API, MQTT and the unattended station, with their states in words.
+// the local API, MQTT, the unattended station and the keyboard output, with their
+// states in words.
 #pragma once
 
 #include <QObject>
@@ -10,11 +11,13 @@
 #include "AjustesIntegracion.h"
 
 class QCheckBox;
+class QComboBox;
 class QDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 class TIntegracion;
 
@@ -79,6 +82,21 @@ class TPaginaIntegracion : public QObject {
     QCheckBox* chkIniciarConSistema{};
     QCheckBox* chkIniciarMinimizado{};
     QCheckBox* chkMinimizarBandeja{};
+    // The weight typed into another program.
+    QGroupBox* gbTeclado{};
+    QCheckBox* chkTeclado{};
+    QCheckBox* chkTecladoTecla{};
+    QComboBox* cbTecladoTecla{};
+    QCheckBox* chkTecladoCaptura{};
+    QCheckBox* chkTecladoImpresion{};
+    QComboBox* cbTecladoSeparador{};
+    QCheckBox* chkTecladoUnidad{};
+    QComboBox* cbTecladoAntes{};
+    QComboBox* cbTecladoDespues{};
+    QLineEdit* edtTecladoPausa{};
+    QLabel* lblEstadoTeclado{};
+    // The groups do not all fit the page's height: it scrolls.
+    QScrollArea* sbIntegracion{};
     QPushButton* btnGuardarIntegracion{};
 
     void btnElegirCarpetaClick();

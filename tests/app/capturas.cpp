@@ -2,12 +2,15 @@
 // compare with the layout. Usage: pesalink_capturas <folder>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QScrollArea>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "Aplicacion.h"
 #include "Controles.h"
+#include "PaginaIntegracion.h"
 #include "frm_MainBascula.h"
 #include "uBasculaParser.h"
 
@@ -45,7 +48,7 @@ int main(int argc, char** argv) {
         f.write("[Integracion]\r\nAutoCapture=1\r\nAutoCaptureMin=50\r\n"
                 "CaptureLogFolder=/srv/pesadas\r\nApiEnabled=1\r\nApiPort=8787\r\n"
                 "ApiOrigins=https://erp.ejemplo.com\r\nMqttHost=broker.planta.local\r\n"
-                "MqttTopic=pesalink/bascula-1\r\n");
+                "MqttTopic=pesalink/bascula-1\r\nTeclado=1\r\nTecladoDisparo=Tecla,Captura\r\n");
     }
     o.Dialogos = std::make_shared<TSinDialogos>();
     o.ListarPuertos = [](std::vector<String>& l) { l = {u"COM3 [Bluetooth SPP]", u"COM1"}; };
@@ -67,5 +70,13 @@ int main(int argc, char** argv) {
             return 3;
         qInfo("%s", qPrintable(ruta));
     }
+    // The integration page scrolled down to its last group, the keyboard output's.
+    f.pgcDiagnostico->SetActivePageIndex(4);
+    f.FPaginaIntegracion->sbIntegracion->ensureWidgetVisible(f.FPaginaIntegracion->gbTeclado);
+    QTest::qWait(200);
+    const QString ruta = QDir(carpeta).filePath(QStringLiteral("pesalink-integracion-teclado.png"));
+    if (!f.grab().save(ruta))
+        return 3;
+    qInfo("%s", qPrintable(ruta));
     return 0;
 }
