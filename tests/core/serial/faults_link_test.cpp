@@ -312,8 +312,17 @@ TEST_F(LinkFaults, WatchedTheVanishingFarEndIsReportedOnceAndAQuietLineNever) {
     for (const std::string& l : Log.Lines)
         EXPECT_EQ(l.rfind("status", 0), std::string::npos) << l;
     // The port let go of the node: it went with its last user, and the name now
-    // leads nowhere.
-    EXPECT_FALSE(Port.DevicePresent(FromUtf8(Link.Path())));
+    // leads nowhere, unless another process on the machine took the freed pty's
+    // number since (ptys are numbered afresh from the lowest free one).
+    std::size_t abiertos = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code e;
+        abiertos += std::filesystem::read_symlink(fd.path(), e) == First.SlavePath ? 1 : 0;
+    }
+    EXPECT_EQ(abiertos, 0u);
+    if (!std::filesystem::exists(First.SlavePath)) {
+        EXPECT_FALSE(Port.DevicePresent(FromUtf8(Link.Path())));
+    }
 
     // Back under the same name: present again, and it opens and reads.
     TFarEnd second;
