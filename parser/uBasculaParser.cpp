@@ -384,7 +384,9 @@ void TBasculaParser::BorrarTara() {
     FVigilaTara = 0;
     if (FTaraEnBascula) {
         // Nothing is sent to the scale, which goes on holding its tare: its net and
-        // that tare are what it weighs.
+        // that tare are what it weighs. After a reset cleared the weights they are
+        // told as they now stand, gross less tare.
+        FUltimoPesoNeto = FUltimoPesoBruto - FUltimaTara;
         if (OnPeso)
             OnPeso(this, FUltimoPesoNeto, FUltimoPesoBruto, FUltimaTara, FEstable, FUnidad,
                    u"TARA BORRADA");
