@@ -550,8 +550,14 @@ for fila, ultima in [("128 WebSocket clients that close behind what they do not 
     b.alimentar("lote 6000")
     b.alimentar("eco lote")
     b.esperar("ECO lote", 30)
-    time.sleep(1)
-    atascados = len({x[1] for x in conexiones_tcp() if x[0] == q and x[1] in puertos and x[3] > 0})
+    # Under Wine the host's writes reach the kernel more slowly: wait until they have.
+    fin = time.monotonic() + 10
+    while True:
+        atascados = len({x[1] for x in conexiones_tcp()
+                         if x[0] == q and x[1] in puertos and x[3] > 0})
+        if atascados == 128 or time.monotonic() > fin:
+            break
+        time.sleep(0.2)
     c.que(atascados == 128, "%s: what they were sent is stuck" % fila, str(atascados))
     for s in clientes:
         s.sendall(ultima)
