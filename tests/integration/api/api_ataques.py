@@ -537,7 +537,7 @@ for fila, abrir, enviar, plazo in [
 
 # 12. WebSocket clients that send a close, or break a rule, while what they were
 # sent sits unread: Beast cannot answer them, and the closing deadline (1 s here)
-# cuts them, long before the idle one (two minutes here). Each is reset.
+# cuts them, long before the idle one (two minutes here).
 for fila, ultima in [("128 WebSocket clients that close behind what they do not read",
                       trama(0x8, struct.pack(">H", 1000))),
                      ("128 WebSocket clients that break a rule behind what they do not read",
@@ -568,7 +568,10 @@ for fila, ultima in [("128 WebSocket clients that close behind what they do not 
     c.que(not quedan, "%s: no socket of theirs is left on either side" % fila,
           "%d, e.g. %r" % (len(quedan), quedan[:3]))
     finales = [como_termina(s, 2) for s in clientes]
-    c.que(finales.count("reset") == 128, "%s: each one is reset" % fila,
+    # Cut by the deadline, a client is reset; one whose close frame the server could
+    # still put into the kernel's buffer ends as a close handshake does. Either way
+    # none is left open from its side.
+    c.que(finales.count(None) == 0, "%s: each one is ended, from its side too" % fila,
           "%d reset, %d ended, %d open" % (finales.count("reset"), finales.count("fin"),
                                            finales.count(None)))
     for s in clientes:
