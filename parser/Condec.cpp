@@ -1,37 +1,16 @@
 #include "Condec.h"
 
 #include "Campos.h"
+#include "TramaStx.h"
 
 namespace {
 
 constexpr char16_t kSTX = 2;
 
 bool Unidad(char16_t c, std::u16string_view& u, bool& Peso) {
-    Peso = true;
-    switch (c) {
-    case u'L':
-        u = u"lb";
-        return true;
-    case u'K':
-        u = u"kg";
-        return true;
-    case u'G':
-        u = u"g";
-        return true;
-    case u'O':
-        u = u"oz";
-        return true;
-    case u'T':
-        u = u"ton";
-        return true;
-    case u'N': // newtons, pieces, a custom unit: no weight
-    case u'P':
-    case u'C':
-        Peso = false;
-        return true;
-    default:
-        return false;
-    }
+    // Newtons, pieces, a custom unit: no weight.
+    Peso = c != u'N' && c != u'P' && c != u'C';
+    return !Peso || UnidadLetra(c, u);
 }
 
 bool Todo(std::u16string_view c, char16_t x) {

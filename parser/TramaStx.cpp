@@ -25,28 +25,6 @@ void Peso(TLecturaTrama& L, double Valor, std::u16string_view Unidad, bool Neto,
     L.Estabilidad = E;
 }
 
-// One-letter unit codes of Rice Lake's stream: the letter G is grams here.
-bool UnidadLetra(char16_t c, std::u16string_view& u) {
-    switch (c) {
-    case u'L':
-        u = u"lb";
-        return true;
-    case u'K':
-        u = u"kg";
-        return true;
-    case u'T':
-        u = u"ton";
-        return true;
-    case u'G':
-        u = u"g";
-        return true;
-    case u'O':
-        u = u"oz";
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Gram PC0: status (0x20 + bits: 0 gross, 1 tare, 3 zero, 6 stable), sign, weight
 // (7), unit (2).
@@ -221,6 +199,28 @@ bool Cardinal(std::u16string_view t, TLecturaTrama& L) {
 }
 
 } // namespace
+
+bool UnidadLetra(char16_t c, std::u16string_view& u) {
+    switch (c) {
+    case u'L':
+        u = u"lb";
+        return true;
+    case u'K':
+        u = u"kg";
+        return true;
+    case u'T':
+        u = u"ton";
+        return true;
+    case u'G':
+        u = u"g";
+        return true;
+    case u'O':
+        u = u"oz";
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool LeerTramaStx(std::u16string_view t, TFinTrama Fin, TLecturaTrama& L) {
     if (t.empty() || t[0] != kSTX)

@@ -20,3 +20,7 @@ bool LeerTramaStx(std::u16string_view Trama, TFinTrama Fin, TLecturaTrama& L);
 // and Avery Weigh-Tronix (" g+001234 lb": g/n, sign, digits, blank, unit). Their
 // letters are read as these makers define them, so only their protocol takes them.
 bool LeerLineaCodigos(std::u16string_view Trama, TLecturaTrama& L);
+
+// The one-letter unit codes of Rice Lake's and Condec's streams (L, K, T, G, O): the
+// letter G is grams there.
+bool UnidadLetra(char16_t c, std::u16string_view& u);
