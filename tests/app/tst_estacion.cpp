@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include "ListaHistorial.h"
+#include "PedirApi.h"
 #include <QTcpServer>
 #include <QTextBlock>
 #include <QTimer>
@@ -29,31 +30,6 @@
 #include "uSerialComm.h"
 
 namespace {
-
-struct TRespuesta {
-    int Estado = 0;
-    QJsonObject Json;
-};
-
-TRespuesta Pedir(const QByteArray& Metodo, quint16 Puerto, const QString& Ruta,
-                 const QString& Token = {}) {
-    static QNetworkAccessManager red;
-    QNetworkRequest r(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(Puerto).arg(Ruta)));
-    if (!Token.isEmpty())
-        r.setRawHeader("Authorization", "Bearer " + Token.toUtf8());
-    QNetworkReply* reply = red.sendCustomRequest(r, Metodo);
-    EsperarQue([&] { return reply->isFinished(); }, 5000);
-    TRespuesta res{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                   QJsonDocument::fromJson(reply->readAll()).object()};
-    reply->deleteLater();
-    return res;
-}
-
-quint16 PuertoLibre() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost);
-    return s.serverPort();
-}
 
 const QString kToken = QStringLiteral("token-de-prueba");
 
@@ -296,7 +272,7 @@ class TstEstacion : public QObject {
             r.setRawHeader("Authorization", "Bearer " + kToken.toUtf8());
             QNetworkReply* reply = red.post(r, QByteArray());
             EsperarQue([&] { return reply->isFinished(); }, 5000);
-            TRespuesta res{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), {}};
+            TRespuesta res{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), {}, {}};
             reply->deleteLater();
             return res;
         }();

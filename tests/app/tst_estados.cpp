@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QPlainTextEdit>
 #include "ListaHistorial.h"
+#include "PedirApi.h"
 #include <QTcpServer>
 
 #include "AppTest.h"
@@ -31,31 +32,6 @@ QColor Tinta(QWidget* w) {
 
 int LineasCon(QPlainTextEdit* m, const QString& Texto) {
     return int(m->toPlainText().split(u'\n').filter(Texto).size());
-}
-
-struct TRespuesta {
-    int Estado = 0;
-    QByteArray Cuerpo;
-};
-
-TRespuesta Pedir(const QByteArray& Metodo, quint16 Puerto, const QString& Ruta,
-                 const QString& Token = {}) {
-    static QNetworkAccessManager red;
-    QNetworkRequest r(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(Puerto).arg(Ruta)));
-    if (!Token.isEmpty())
-        r.setRawHeader("Authorization", "Bearer " + Token.toUtf8());
-    QNetworkReply* reply = red.sendCustomRequest(r, Metodo);
-    EsperarQue([&] { return reply->isFinished(); }, 5000);
-    TRespuesta res{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                   reply->readAll()};
-    reply->deleteLater();
-    return res;
-}
-
-quint16 PuertoLibre() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost);
-    return s.serverPort();
 }
 
 const QColor kAtenuado = QColor::fromRgb(0x4A5560);
