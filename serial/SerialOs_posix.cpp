@@ -220,6 +220,8 @@ class TPosixSerialOs final : public ISerialOs {
             GatherWait(h, kIdleMs);
     }
 
+    bool IdleWaitEndsOnData() override { return true; }
+
     void WakeIdle(TOsHandle h) override {
         std::lock_guard<std::mutex> guard(FWakeLock);
         const auto it = FWakes.find(Fd(h));
