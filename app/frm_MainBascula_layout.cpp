@@ -472,6 +472,9 @@ void ConstruirVentana(TfrmMainBascula& f) {
     f.tmrPolling = Temporizador(&f, "tmrPolling", 300);
     f.tmrSimulador = Temporizador(&f, "tmrSimulador", 250);
     f.tmrLedRxOff = Temporizador(&f, "tmrLedRxOff", 100);
+    // A coarse timer may go off up to 5 ms early: a scale sending ten frames a
+    // second would see the LED dark, and be woken for it, before every frame.
+    f.tmrLedRxOff->setTimerType(Qt::PreciseTimer);
     f.tmrMonitorModem = Temporizador(&f, "tmrMonitorModem", 500);
 
     f.dlgSaveCSV = {T("Guardar capturas de peso"),
