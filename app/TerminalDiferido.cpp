@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -17,7 +18,8 @@ int LineasDe(const QPlainTextEdit* m) {
 } // namespace
 
 TTerminalDiferido::TTerminalDiferido(QPlainTextEdit* Memo, int PeriodoMs, int DemoraMs)
-    : QObject(Memo), FMemo(Memo), FPeriodoMs(PeriodoMs) {
+    : QObject(Memo), FMemo(Memo), FPeriodoMs(PeriodoMs),
+      FHolguraMs(std::min(DemoraMs, PeriodoMs / 10)) {
     FTemporizador.setSingleShot(true);
     // Precise: a coarse timer may fire up to 5 % early, before a batch due by then.
     FTemporizador.setTimerType(Qt::PreciseTimer);
@@ -88,7 +90,10 @@ void TTerminalDiferido::Agregar(const QString& Linea) {
 }
 
 void TTerminalDiferido::Latido() {
-    if (FTemporizador.isActive() && FEsperando.elapsed() >= FPeriodoMs)
+    // A scale sending a frame every period brings its beat a hair before or after
+    // the period: early by a little counts as on time, or every other frame would
+    // wait for the timer, a wake-up of its own.
+    if (FTemporizador.isActive() && FEsperando.elapsed() >= FPeriodoMs - FHolguraMs)
         Volcar();
 }
 

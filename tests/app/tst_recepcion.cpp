@@ -514,17 +514,21 @@ class TstRecepcion : public QObject {
         QCOMPARE(Lineas(f->memTerminal).last(), QStringLiteral("[RX] US,GS,+ 4kg"));
     }
 
-    // Shown lines wait a period, then go with the first beat after it; with no beat
-    // the timer writes them, a delay later.
+    // Shown lines wait a period, then go with the first beat after it (or a little
+    // before its end: a frame a period apart comes a hair early half the time); with
+    // no beat the timer writes them, a delay later.
     void terminalEscribeConElLatido_data() {
         QTest::addColumn<bool>("latido");
         QTest::addColumn<int>("demora");
-        QTest::newRow("beat after the period") << true << 60000;
-        QTest::newRow("no beat: the timer") << false << 50;
+        QTest::addColumn<int>("esperaLatido");
+        QTest::newRow("beat after the period") << true << 60000 << 220;
+        QTest::newRow("beat a little early") << true << 60000 << 190;
+        QTest::newRow("no beat: the timer") << false << 50 << 0;
     }
     void terminalEscribeConElLatido() {
         QFETCH(bool, latido);
         QFETCH(int, demora);
+        QFETCH(int, esperaLatido);
         const int periodo = 200;
         QPlainTextEdit memo;
         memo.show();
@@ -538,7 +542,7 @@ class TstRecepcion : public QObject {
         if (t.elapsed() < periodo) // a machine this slow proves nothing here
             QVERIFY(memo.toPlainText().isEmpty());
         if (latido) {
-            QTest::qWait(periodo + 20);
+            QTest::qWait(esperaLatido);
             QVERIFY(memo.toPlainText().isEmpty()); // no beat yet, the timer far off
             diferido->Latido();
             QCOMPARE(memo.toPlainText(), QStringLiteral("uno\ndos"));
