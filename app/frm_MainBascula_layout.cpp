@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "AvisoVisor.h"
+#include "BarraEnFranjas.h"
 #include "Controles.h"
 #include "ListaHistorial.h"
 #include "PanelXk3190.h"
@@ -143,6 +144,7 @@ QPlainTextEdit* Memo(QWidget* padre, const char* nombre, QRect g, const QFont& f
     m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m->setFont(font);
     m->setUndoRedoEnabled(false);
+    TEstiloBarraEnFranjas::Aplicar(m->verticalScrollBar());
     QPalette p = m->palette();
     p.setColor(QPalette::Text, texto);
     p.setColor(QPalette::Base, fondo);
