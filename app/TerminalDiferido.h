@@ -58,5 +58,6 @@ class TTerminalDiferido : public QObject {
     int FLineasPendiente = 0;      // lines in FPendiente
     bool FLimpiar = false;         // the terminal starts over before they are written
     bool FAlFinal = true;          // the view follows the newest line
+    bool FAnexando = false;        // lines are being added: the view moves after them
     unsigned FDesplazamientos = 0; // the operator's scroll actions so far
 };
