@@ -7,6 +7,14 @@
 #include "frm_MainBascula.h"
 
 int main(int argc, char** argv) {
+#ifndef Q_OS_WIN
+    // Under X the window's repaints are small: a few labels with every reading. Sent
+    // through shared memory, each waits for the server to be done with the last one
+    // (a round trip, a wake-up for two threads), which costs more than sending the
+    // few pixels in the request. Who sets the variable decides.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+#endif
     TAplicacion app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     auto dialogos = std::make_shared<TDialogosQt>();
