@@ -3,11 +3,16 @@
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 constexpr int kMaxLineas = 1000;
+// Lines written one block at a time: fewer than the terminal shows.
+constexpr int kLineasSueltas = 16;
 
 // Lines of a memo as the terminal counts them: an empty one has none.
 int LineasDe(const QPlainTextEdit* m) {
@@ -17,7 +22,8 @@ int LineasDe(const QPlainTextEdit* m) {
 } // namespace
 
 TTerminalDiferido::TTerminalDiferido(QPlainTextEdit* Memo, int PeriodoMs, int DemoraMs)
-    : QObject(Memo), FMemo(Memo), FPeriodoMs(PeriodoMs) {
+    : QObject(Memo), FMemo(Memo), FPeriodoMs(PeriodoMs),
+      FHolguraMs(std::min(DemoraMs, PeriodoMs / 10)) {
     FTemporizador.setSingleShot(true);
     // Precise: a coarse timer may fire up to 5 % early, before a batch due by then.
     FTemporizador.setTimerType(Qt::PreciseTimer);
@@ -35,7 +41,7 @@ TTerminalDiferido::TTerminalDiferido(QPlainTextEdit* Memo, int PeriodoMs, int De
         ++FDesplazamientos;
     });
     connect(barra, &QScrollBar::rangeChanged, this, [this] {
-        if (FAlFinal)
+        if (FAlFinal && !FAnexando)
             IrAlFinal();
     });
 }
@@ -88,7 +94,10 @@ void TTerminalDiferido::Agregar(const QString& Linea) {
 }
 
 void TTerminalDiferido::Latido() {
-    if (FTemporizador.isActive() && FEsperando.elapsed() >= FPeriodoMs)
+    // A scale sending a frame every period brings its beat a hair before or after
+    // the period: early by a little counts as on time, or every other frame would
+    // wait for the timer, a wake-up of its own.
+    if (FTemporizador.isActive() && FEsperando.elapsed() >= FPeriodoMs - FHolguraMs)
         Volcar();
 }
 
@@ -116,7 +125,27 @@ void TTerminalDiferido::Anexar(const QString& Texto) {
     // that may not be done yet: it jumps to the end under the operator's eyes.
     QScrollBar* barra = FMemo->verticalScrollBar();
     const int posicion = barra->value();
-    FMemo->appendPlainText(Texto);
+    // A shown memo repaints just a block added at its end, but all of itself for
+    // several added at once: a few lines go one block at a time, the view moving
+    // once, after the last. Hidden, or with more lines than it shows, all at once.
+    QTextDocument* documento = FMemo->document();
+    QTextCursor cursor(documento);
+    cursor.movePosition(QTextCursor::End);
+    const bool sueltas = FMemo->isVisible() && Texto.count(u'\n') < kLineasSueltas;
+    FAnexando = true;
+    qsizetype desde = 0;
+    for (;;) {
+        const qsizetype fin = sueltas ? Texto.indexOf(u'\n', desde) : -1;
+        cursor.beginEditBlock();
+        if (!documento->isEmpty())
+            cursor.insertBlock();
+        cursor.insertText(Texto.mid(desde, fin < 0 ? -1 : fin - desde));
+        cursor.endEditBlock();
+        if (fin < 0)
+            break;
+        desde = fin + 1;
+    }
+    FAnexando = false;
     if (FAlFinal)
         IrAlFinal();
     else

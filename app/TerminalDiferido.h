@@ -24,8 +24,9 @@ class TTerminalDiferido : public QObject {
     // One received line. The terminal keeps no scroll-back beyond a thousand lines:
     // a line that finds more starts it over.
     void Agregar(const QString& Linea);
-    // Something arrived (the caller's batch): lines that have waited a period are
-    // written now, so that a streaming terminal costs no wake-up of its own.
+    // Something arrived (the caller's batch): lines that have waited a period (less
+    // a tenth of it, at most DemoraMs) are written now, so that a streaming terminal
+    // costs no wake-up of its own.
     void Latido();
     // Writes the waiting lines; done before any other line goes to the terminal.
     void Volcar();
@@ -50,11 +51,13 @@ class TTerminalDiferido : public QObject {
 
     QPlainTextEdit* FMemo;
     int FPeriodoMs;
+    int FHolguraMs; // how early a beat may come and still count as after the period
     QTimer FTemporizador;          // running exactly while shown lines wait
     QElapsedTimer FEsperando;      // since the first of them
     QString FPendiente;            // the waiting lines, joined by line feeds
     int FLineasPendiente = 0;      // lines in FPendiente
     bool FLimpiar = false;         // the terminal starts over before they are written
     bool FAlFinal = true;          // the view follows the newest line
+    bool FAnexando = false;        // lines are being added: the view moves after them
     unsigned FDesplazamientos = 0; // the operator's scroll actions so far
 };

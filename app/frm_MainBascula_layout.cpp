@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "AvisoVisor.h"
+#include "BarraEnFranjas.h"
 #include "Controles.h"
 #include "ListaHistorial.h"
 #include "PanelXk3190.h"
@@ -143,6 +144,7 @@ QPlainTextEdit* Memo(QWidget* padre, const char* nombre, QRect g, const QFont& f
     m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m->setFont(font);
     m->setUndoRedoEnabled(false);
+    TEstiloBarraEnFranjas::Aplicar(m->verticalScrollBar());
     QPalette p = m->palette();
     p.setColor(QPalette::Text, texto);
     p.setColor(QPalette::Base, fondo);
@@ -472,6 +474,9 @@ void ConstruirVentana(TfrmMainBascula& f) {
     f.tmrPolling = Temporizador(&f, "tmrPolling", 300);
     f.tmrSimulador = Temporizador(&f, "tmrSimulador", 250);
     f.tmrLedRxOff = Temporizador(&f, "tmrLedRxOff", 100);
+    // A coarse timer may go off up to 5 ms early: a scale sending ten frames a
+    // second would see the LED dark, and be woken for it, before every frame.
+    f.tmrLedRxOff->setTimerType(Qt::PreciseTimer);
     f.tmrMonitorModem = Temporizador(&f, "tmrMonitorModem", 500);
 
     f.dlgSaveCSV = {T("Guardar capturas de peso"),

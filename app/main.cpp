@@ -7,7 +7,21 @@
 #include "frm_MainBascula.h"
 
 int main(int argc, char** argv) {
+#ifndef Q_OS_WIN
+    // Under X the window's repaints are small: a few labels with every reading. Sent
+    // through shared memory, each waits for the server to be done with the last one
+    // (a round trip, a wake-up for two threads), which costs more than sending the
+    // few pixels in the request. Who sets the variable decides; what the program
+    // starts (a folder opened, a browser) gets the environment it was given.
+    const bool sinMemoriaCompartida = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (sinMemoriaCompartida)
+        qputenv("QT_XCB_NO_MITSHM", "1");
+#endif
     TAplicacion app(argc, argv);
+#ifndef Q_OS_WIN
+    if (sinMemoriaCompartida)
+        qunsetenv("QT_XCB_NO_MITSHM");
+#endif
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     auto dialogos = std::make_shared<TDialogosQt>();
     app.OnExcepcion = [dialogos](const QString& texto) { dialogos->Error(texto); };

@@ -3,6 +3,8 @@
 include(GNUInstallDirs)
 install(PROGRAMS $<TARGET_FILE:PesalinkInstalado> DESTINATION ${CMAKE_INSTALL_BINDIR}
         RENAME pesalink)
+# MQTT's network module, loaded from lib/pesalink beside bin/ when MQTT is on.
+install(TARGETS pesalink_red_mqtt LIBRARY DESTINATION lib/pesalink)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/pesalink.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/pesalink.svg

@@ -194,8 +194,6 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
                                      "certificado de cliente es para los brokers que lo exigen."),
                    dlgMqttTls);
     nota->setWordWrap(true);
-    auto* cerrar = new QDialogButtonBox(QDialogButtonBox::Close, dlgMqttTls);
-    cerrar->button(QDialogButtonBox::Close)->setText(QStringLiteral("Cerrar"));
     rt->addWidget(nota, 0, 0, 1, 2);
     rt->addWidget(Rotulo(dlgMqttTls, QStringLiteral("CA propia:")), 1, 0);
     rt->addWidget(edtMqttCa, 1, 1);
@@ -205,9 +203,17 @@ TPaginaIntegracion::TPaginaIntegracion(QWidget* Pagina, TIntegracion& Integracio
     rt->addWidget(edtMqttKey, 3, 1);
     rt->addWidget(Rotulo(dlgMqttTls, QStringLiteral("Frase de la clave:")), 4, 0);
     rt->addWidget(edtMqttFrase, 4, 1);
-    rt->addWidget(cerrar, 5, 0, 1, 2);
-    connect(cerrar, &QDialogButtonBox::rejected, dlgMqttTls, &QDialog::hide);
-    connect(btnMqttCertificados, &QPushButton::clicked, dlgMqttTls, &QDialog::open);
+    connect(btnMqttCertificados, &QPushButton::clicked, dlgMqttTls, [this, rt] {
+        // The Close button's standard icon has Qt load its image plugins and decode
+        // the icon's sizes: not for a window that may never be opened.
+        if (!dlgMqttTls->findChild<QDialogButtonBox*>()) {
+            auto* cerrar = new QDialogButtonBox(QDialogButtonBox::Close, dlgMqttTls);
+            cerrar->button(QDialogButtonBox::Close)->setText(QStringLiteral("Cerrar"));
+            rt->addWidget(cerrar, 5, 0, 1, 2);
+            connect(cerrar, &QDialogButtonBox::rejected, dlgMqttTls, &QDialog::hide);
+        }
+        dlgMqttTls->open();
+    });
 
     // The unattended station.
     gbEstacion = Crear<QGroupBox>(Pagina, "gbEstacion", QString::fromUtf8("Estación desatendida"));

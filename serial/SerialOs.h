@@ -88,6 +88,9 @@ class ISerialOs {
     // the OS can block until either happens (POSIX) it waits as long as that takes;
     // elsewhere it sleeps 20 ms.
     virtual void IdleWait(TOsHandle h) = 0;
+    // Whether IdleWait blocks until data arrives or WakeIdle (POSIX), rather than
+    // sleeping a fixed turn.
+    virtual bool IdleWaitEndsOnData() = 0;
     // Ends IdleWait and GatherWait at once, now and for the rest of the handle's
     // life: the port calls it only to stop its receive thread. Any thread may call it.
     virtual void WakeIdle(TOsHandle h) = 0;

@@ -20,11 +20,12 @@ namespace {
 
 constexpr int kIdleMs = 20;
 // Under a steady stream, what arrives within this span after a hand-over goes over
-// as one batch: a scale at 600 frames a second then costs fifty hand-overs a second
-// instead of six hundred, and no byte waits longer than this. It is the cadence of
-// the polling loop that other platforms keep (one read per 20 ms turn), and the
-// window repaints less often than that anyway.
-constexpr std::uint32_t kBatchWindowMs = 20;
+// as one batch: a scale at 60 frames a second then costs twenty hand-overs a second,
+// at 600 twenty instead of six hundred, and no byte waits longer than this. The
+// window repaints every 100 ms, so half of that is never seen; a line quiet for
+// longer than the span (a scale of up to twenty frames a second) is handed over as
+// it comes.
+constexpr std::uint32_t kBatchWindowMs = 50;
 constexpr int kWriteTimeoutMs = 1000;
 
 int Fd(TOsHandle h) {
@@ -219,6 +220,8 @@ class TPosixSerialOs final : public ISerialOs {
         if (hungUp || BytesWaiting(h) == 0)
             GatherWait(h, kIdleMs);
     }
+
+    bool IdleWaitEndsOnData() override { return true; }
 
     void WakeIdle(TOsHandle h) override {
         std::lock_guard<std::mutex> guard(FWakeLock);

@@ -126,6 +126,7 @@ class TWin32SerialOs final : public ISerialOs {
     void Close(TOsHandle h) override { ::CloseHandle(H(h)); }
 
     void IdleWait(TOsHandle) override { ::Sleep(kIdleMs); }
+    bool IdleWaitEndsOnData() override { return false; }
 
     // The loop looks at its terminate flag after every 20 ms sleep; nothing to wake.
     void WakeIdle(TOsHandle) override {}

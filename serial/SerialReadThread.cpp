@@ -66,6 +66,7 @@ void TSerialReadThread::Execute() {
     bool streaming = false;
     bool resumed = false; // woke at the end of a stream's window
     const bool watch = FOwner->FWatchLink.load();
+    const bool waitsForData = os.IdleWaitEndsOnData();
     while (!FTerminated.load()) {
         const TOsHandle h = FOwner->FHandle.load();
         if (h == kInvalidOsHandle || !FOwner->FConnected.load())
@@ -121,11 +122,19 @@ void TSerialReadThread::Execute() {
             streaming = false;
             resumed = true;
         }
+        // A batch after a quiet spell (a scale sending a few frames a second) is
+        // followed by a wait for the next byte: where that wait ends with the byte,
+        // taking it while the main thread runs this batch spares the wake-up for the
+        // hand-over's return. Bytes queued meanwhile end it at once.
+        const bool idleMeanwhile = !sleepMeanwhile && !streaming && waitsForData &&
+                                   FBytesRead < static_cast<std::int32_t>(kBufferSize / 2);
         try {
             Synchronize([this] { DeliverData(); },
                         [&] {
                             if (sleepMeanwhile)
                                 os.GatherWait(h, Ms(window));
+                            else if (idleMeanwhile)
+                                os.IdleWait(h);
                         });
         } catch (...) {
             // A receive handler threw on the main thread. The batch is already

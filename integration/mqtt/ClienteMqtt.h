@@ -1,6 +1,7 @@
 // The network side of the publisher: one libmosquitto connection at a time, run by
 // a worker thread that connects (name lookup included), reconnects with back-off
-// and reports to the GUI thread. Each connection uses a fresh libmosquitto handle,
+// and reports to the GUI thread. The work is done by the network module (RedMqtt.h),
+// loaded the first time a client is made. Each connection uses a fresh libmosquitto handle,
 // so unacknowledged captures are resent from the spool only, never also by the
 // library. The wait between attempts doubles, and starts again from a second only
 // after a connection that held: a broker that takes the connection and then fails
@@ -16,6 +17,7 @@
 
 struct TAjustesMqtt;
 struct TNucleoMqtt;
+struct TRedMqtt;
 
 // Raised on the GUI thread (through the context object's event queue). Gen numbers
 // the connections of one client.
@@ -28,6 +30,10 @@ struct TEventosClienteMqtt {
 
 class TClienteMqtt {
   public:
+    // Whether the network module can be used; false with Error in Spanish when not.
+    // No client is to be made then.
+    static bool Disponible(QString& Error);
+
     // Starts connecting at once; the last will is "desconectado" on TemaEstado.
     // Anterior: the worker of a client just stopped, which the new worker lets
     // finish its goodbye first (for a second at most). Sana: how long a connection
@@ -54,6 +60,6 @@ class TClienteMqtt {
     void Despedir(const QString& Tema, const QByteArray& Carga);
 
   private:
+    const TRedMqtt* FRed;
     std::shared_ptr<TNucleoMqtt> FNucleo;
-    std::shared_ptr<bool> FVigente;
 };

@@ -98,6 +98,11 @@ void TPublicadorMqtt::Iniciar(const TAjustesMqtt& A) {
         PonerEstado(QStringLiteral("El tema MQTT no puede contener + ni #"));
         return;
     }
+    QString sinRed;
+    if (!TClienteMqtt::Disponible(sinRed)) {
+        PonerEstado(sinRed);
+        return;
+    }
     TAjustesMqtt a = A;
     a.Host = A.Host.trimmed();
     TEventosClienteMqtt e;

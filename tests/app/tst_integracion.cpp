@@ -3,6 +3,7 @@
 // another program carried out by the window's own handlers.
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -78,6 +79,17 @@ class TstIntegracion : public QObject {
         // The TLS files are in the window the button opens, saved with the rest.
         p.btnMqttCertificados->click();
         QVERIFY(p.dlgMqttTls->isVisible());
+        // Its one Close button hides it; opened again, it still has one.
+        for (int vez = 0; vez < 2; ++vez) {
+            const auto cajas = p.dlgMqttTls->findChildren<QDialogButtonBox*>();
+            QCOMPARE(cajas.size(), 1);
+            QCOMPARE(cajas[0]->buttons().size(), 1);
+            QCOMPARE(cajas[0]->buttons()[0]->text(), QStringLiteral("Cerrar"));
+            cajas[0]->buttons()[0]->click();
+            QVERIFY(!p.dlgMqttTls->isVisible());
+            p.btnMqttCertificados->click();
+            QVERIFY(p.dlgMqttTls->isVisible());
+        }
         p.edtMqttCa->setText("C:\\pki\\ca planta.pem");
         p.edtMqttCert->setText("/etc/pesalink/bascula.pem");
         p.edtMqttKey->setText("/etc/pesalink/bascula.key");

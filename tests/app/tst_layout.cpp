@@ -578,17 +578,22 @@ class TstLayout : public QObject {
 
     void temporizadores_data() {
         QTest::addColumn<int>("ms");
-        QTest::newRow("tmrPolling") << 300;
-        QTest::newRow("tmrSimulador") << 250;
-        QTest::newRow("tmrLedRxOff") << 100;
-        QTest::newRow("tmrMonitorModem") << 500;
+        // The LED must not go dark before its 100 ms: a frame every 100 ms keeps it lit.
+        QTest::addColumn<bool>("nuncaAntes");
+        QTest::newRow("tmrPolling") << 300 << false;
+        QTest::newRow("tmrSimulador") << 250 << false;
+        QTest::newRow("tmrLedRxOff") << 100 << true;
+        QTest::newRow("tmrMonitorModem") << 500 << false;
     }
     void temporizadores() {
         QFETCH(int, ms);
+        QFETCH(bool, nuncaAntes);
         auto* t = F->findChild<QTimer*>(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(t);
         QCOMPARE(t->interval(), ms);
         QVERIFY(!t->isActive());
+        if (nuncaAntes)
+            QCOMPARE(t->timerType(), Qt::PreciseTimer);
     }
 
     void dialogoGuardar() {

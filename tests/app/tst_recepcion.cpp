@@ -1,12 +1,15 @@
 // Received text to the LED, the counter, the terminal, the last-frame label and the display.
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <utility>
 
 #include "AppTest.h"
 #include "Controles.h"
@@ -37,6 +40,37 @@ class TFiltroPintado : public QObject {
 
   private:
     int& FN;
+};
+
+// The memo's writes: whatever changes it in one turn of the event loop is one.
+class TEscrituras : public QObject {
+  public:
+    explicit TEscrituras(QPlainTextEdit* Memo) {
+        connect(Memo, &QPlainTextEdit::textChanged, this, [this] {
+            if (std::exchange(FEnTurno, true))
+                return;
+            ++N;
+            QTimer::singleShot(0, this, [this] { FEnTurno = false; });
+        });
+    }
+    int N = 0;
+
+  private:
+    bool FEnTurno = false;
+};
+
+// The union of what a widget paints while it lives.
+class TPintado : public QObject {
+  public:
+    explicit TPintado(QWidget* W) { W->installEventFilter(this); }
+    QRegion Region;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            Region += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
 };
 
 } // namespace
@@ -390,16 +424,15 @@ class TstRecepcion : public QObject {
         f->show();
         f->pgcDiagnostico->SetActivePageIndex(0);
         const QString antes = f->memTerminal->toPlainText();
-        int escrituras = 0;
-        connect(f->memTerminal, &QPlainTextEdit::textChanged, [&] { ++escrituras; });
+        TEscrituras escrituras(f->memTerminal);
         for (int i = 0; i < 40; ++i)
             f->FParser->FeedData(QStringLiteral("US,GS,+ %1kg\r\n").arg(i).toStdU16String());
         QTest::qWait(80);
         QCOMPARE(f->memTerminal->toPlainText(), antes);
-        QCOMPARE(escrituras, 0);
+        QCOMPARE(escrituras.N, 0);
 
         f->pgcDiagnostico->SetActivePageIndex(1);
-        QCOMPARE(escrituras, 1);
+        QCOMPARE(escrituras.N, 1);
         const QStringList l = Lineas(f->memTerminal);
         QCOMPARE(l.size(), 41);
         QCOMPARE(l[1], QStringLiteral("[RX] US,GS,+ 0kg"));
@@ -504,27 +537,69 @@ class TstRecepcion : public QObject {
         auto f = e.Crear();
         f->show();
         f->pgcDiagnostico->SetActivePageIndex(1);
-        int escrituras = 0;
-        connect(f->memTerminal, &QPlainTextEdit::textChanged, [&] { ++escrituras; });
+        TEscrituras escrituras(f->memTerminal);
         for (int i = 0; i < 5; ++i)
             f->FParser->FeedData(QStringLiteral("US,GS,+ %1kg\r\n").arg(i).toStdU16String());
-        QVERIFY(EsperarQue([&] { return escrituras > 0; }, 500));
+        QVERIFY(EsperarQue([&] { return escrituras.N > 0; }, 500));
         QTest::qWait(60);
-        QCOMPARE(escrituras, 1);
+        QCOMPARE(escrituras.N, 1);
         QCOMPARE(Lineas(f->memTerminal).last(), QStringLiteral("[RX] US,GS,+ 4kg"));
     }
 
-    // Shown lines wait a period, then go with the first beat after it; with no beat
-    // the timer writes them, a delay later.
+    // A few lines written to a shown terminal that follows its end repaint what they
+    // add, not the whole memo; many lines, or a hidden memo, go in one insert.
+    void terminalPocasLineasPintanSoloLoNuevo_data() {
+        QTest::addColumn<int>("nuevas");
+        QTest::addColumn<bool>("soloLoNuevo");
+        QTest::newRow("one line") << 1 << true;
+        QTest::newRow("a few lines") << 3 << true;
+        QTest::newRow("more than it shows") << 40 << false;
+    }
+    void terminalPocasLineasPintanSoloLoNuevo() {
+        QFETCH(int, nuevas);
+        QFETCH(bool, soloLoNuevo);
+        QPlainTextEdit memo;
+        memo.resize(400, 200);
+        memo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        auto* diferido = new TTerminalDiferido(&memo, 100);
+        QStringList previas;
+        for (int i = 0; i < 50; ++i)
+            previas << QStringLiteral("previa %1").arg(i);
+        diferido->Escribir(previas.join(u'\n'));
+        memo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&memo));
+        QTest::qWait(50);
+        TPintado pintado(memo.viewport());
+        QStringList lineas;
+        for (int i = 0; i < nuevas; ++i)
+            lineas << QStringLiteral("nueva %1").arg(i);
+        diferido->Escribir(lineas.join(u'\n'));
+        QTest::qWait(50);
+        QCOMPARE(Lineas(&memo).size(), 50 + nuevas);
+        QCOMPARE(Lineas(&memo).last(), lineas.last());
+        QCOMPARE(memo.verticalScrollBar()->value(), memo.verticalScrollBar()->maximum());
+        QVERIFY(!pintado.Region.isEmpty());
+        const int alto = memo.fontMetrics().lineSpacing() * (nuevas + 2) + 8;
+        if (soloLoNuevo)
+            QVERIFY2(pintado.Region.boundingRect().height() <= alto,
+                     qPrintable(QString::number(pintado.Region.boundingRect().height())));
+    }
+
+    // Shown lines wait a period, then go with the first beat after it (or a little
+    // before its end: a frame a period apart comes a hair early half the time); with
+    // no beat the timer writes them, a delay later.
     void terminalEscribeConElLatido_data() {
         QTest::addColumn<bool>("latido");
         QTest::addColumn<int>("demora");
-        QTest::newRow("beat after the period") << true << 60000;
-        QTest::newRow("no beat: the timer") << false << 50;
+        QTest::addColumn<int>("esperaLatido");
+        QTest::newRow("beat after the period") << true << 60000 << 220;
+        QTest::newRow("beat a little early") << true << 60000 << 190;
+        QTest::newRow("no beat: the timer") << false << 50 << 0;
     }
     void terminalEscribeConElLatido() {
         QFETCH(bool, latido);
         QFETCH(int, demora);
+        QFETCH(int, esperaLatido);
         const int periodo = 200;
         QPlainTextEdit memo;
         memo.show();
@@ -538,7 +613,7 @@ class TstRecepcion : public QObject {
         if (t.elapsed() < periodo) // a machine this slow proves nothing here
             QVERIFY(memo.toPlainText().isEmpty());
         if (latido) {
-            QTest::qWait(periodo + 20);
+            QTest::qWait(esperaLatido);
             QVERIFY(memo.toPlainText().isEmpty()); // no beat yet, the timer far off
             diferido->Latido();
             QCOMPARE(memo.toPlainText(), QStringLiteral("uno\ndos"));

@@ -35,6 +35,9 @@ class TFakeSerialOs : public ISerialOs {
     std::vector<std::uint8_t> Written;
     std::uint32_t Window = 0; // BatchWindowMs
     std::atomic<int> IdleWaits{0};
+    // IdleWaitEndsOnData: the idle wait behaves as POSIX's, ended by data.
+    bool WaitEndsOnData = false;
+    std::atomic<int> IdleWaitsInHandOver{0};
     std::atomic<int> Wakes{0};
     // Runs in place of GatherWait's sleep: the bytes that arrive meanwhile.
     std::function<void()> DuringGather;
@@ -148,8 +151,17 @@ class TFakeSerialOs : public ISerialOs {
     void IdleWait(TOsHandle h) override {
         Check(h);
         ++IdleWaits;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (InHandOver())
+            ++IdleWaitsInHandOver;
+        if (!WaitEndsOnData) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return;
+        }
+        // Up to the same 20 ms, ended by the first queued byte.
+        for (int i = 0; i < 20 && !HasQueued(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    bool IdleWaitEndsOnData() override { return WaitEndsOnData; }
     void WakeIdle(TOsHandle h) override {
         Check(h);
         ++Wakes;
@@ -196,6 +208,10 @@ class TFakeSerialOs : public ISerialOs {
     std::vector<std::uint32_t> FGathers;
     std::vector<bool> FGathersInHandOver;
     std::mutex FLine;
+    bool HasQueued() {
+        std::lock_guard<std::mutex> g(FLine);
+        return !FQueued.empty();
+    }
     std::deque<std::uint8_t> FQueued;
     std::atomic<int> FFailReads{0};
     std::atomic<bool> FVanished{false};

@@ -277,6 +277,42 @@ TEST_F(FakePort, AnIdleLineWaitsInsteadOfPolling) {
     EXPECT_LE(Os->IdleWaits.load(), 30);
 }
 
+// After a quiet spell the thread waits for the next byte while its batch is handed
+// over, where that wait ends with the byte: the hand-over's return then wakes
+// nobody. Not where the wait is a fixed sleep (it would delay what arrives
+// meanwhile), and not after a backlog, which goes on at once.
+TEST_F(FakePort, AQuietLineWaitsForItsNextByteDuringTheHandOver) {
+    struct Case {
+        const char* Name;
+        bool WaitEndsOnData;
+        std::size_t Bytes;
+        int WaitsInHandOver;
+    };
+    for (const Case& c : {Case{"a frame, wait ended by data", true, 19, 1},
+                          Case{"a frame, fixed sleep", false, 19, 0},
+                          Case{"a backlog", true, 3000, 0}}) {
+        SCOPED_TRACE(c.Name);
+        auto os = std::make_shared<TFakeSerialOs>();
+        os->WaitEndsOnData = c.WaitEndsOnData;
+        TSerialPort port(os);
+        port.SetPortName(u"COM7");
+        TEventLog log;
+        log.Bind(port);
+        ASSERT_TRUE(port.Open());
+        os->Queue(std::vector<std::uint8_t>(c.Bytes, 'x'));
+        ASSERT_TRUE(PumpUntil([&] { return log.Bytes == static_cast<std::int64_t>(c.Bytes); }));
+        const int idle = os->IdleWaits.load();
+        ASSERT_TRUE(PumpUntil([&] { return os->IdleWaits.load() > idle + 1; }));
+        EXPECT_EQ(os->IdleWaitsInHandOver.load(), c.WaitsInHandOver);
+        // What follows still arrives, one batch of its own.
+        os->Queue({'y'});
+        ASSERT_TRUE(PumpUntil([&] { return log.Bytes == static_cast<std::int64_t>(c.Bytes) + 1; }));
+        EXPECT_EQ(log.Batches.back(), (std::vector<std::uint8_t>{'y'}));
+        port.Close();
+        EXPECT_FALSE(port.Connected());
+    }
+}
+
 // Batching, with a window long enough that the test's own pace cannot matter.
 // WaitsAtHandOver holds, for each batch, how many gathering waits came before it
 // between hand-overs (a stream's sleep taken while a batch is handed over is not one).

@@ -107,6 +107,7 @@ class TCountingOs : public ISerialOs {
     }
     void Close(TOsHandle h) override { FOs->Close(h); }
     void IdleWait(TOsHandle h) override { FOs->IdleWait(h); }
+    bool IdleWaitEndsOnData() override { return FOs->IdleWaitEndsOnData(); }
     void WakeIdle(TOsHandle h) override { FOs->WakeIdle(h); }
     std::uint32_t BatchWindowMs() override { return FOs->BatchWindowMs(); }
     void GatherWait(TOsHandle h, std::uint32_t ms) override {
