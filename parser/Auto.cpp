@@ -4,6 +4,7 @@
 
 #include "BuscarControl.h"
 #include "Cabeceras.h"
+#include "Control.h"
 #include "Fabricantes.h"
 #include "GenericoAuto.h"
 #include "Nci.h"
@@ -19,11 +20,6 @@
 
 namespace {
 
-constexpr char16_t kSTX = 2;
-constexpr char16_t kETX = 3;
-constexpr char16_t kEOT = 4;
-constexpr char16_t kLF = 10;
-constexpr char16_t kCR = 13;
 constexpr std::size_t npos = std::u16string_view::npos;
 
 // Text with no framing character is held until it passes this many characters.

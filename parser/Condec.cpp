@@ -1,11 +1,10 @@
 #include "Condec.h"
 
 #include "Campos.h"
+#include "Control.h"
 #include "TramaStx.h"
 
 namespace {
-
-constexpr char16_t kSTX = 2;
 
 bool Unidad(char16_t c, std::u16string_view& u, bool& Peso) {
     // Newtons, pieces, a custom unit: no weight.

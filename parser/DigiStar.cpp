@@ -1,12 +1,7 @@
 #include "DigiStar.h"
 
 #include "Campos.h"
-
-namespace {
-
-constexpr char16_t kSTX = 2;
-
-} // namespace
+#include "Control.h"
 
 bool LeerDigiStar(std::u16string_view t, TLecturaTrama& L) {
     if (t.size() < 6 || t.size() > 8 || t[0] != kSTX)

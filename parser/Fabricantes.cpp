@@ -3,6 +3,7 @@
 #include "Bilanciai.h"
 #include "Campos.h"
 #include "Condec.h"
+#include "Control.h"
 #include "DigiStar.h"
 #include "Flintec.h"
 #include "GeneralMeasure.h"
@@ -11,12 +12,6 @@
 #include "Shimadzu.h"
 #include "SinPunto.h"
 #include "StxEstados.h"
-
-namespace {
-
-constexpr char16_t kSTX = 2;
-
-} // namespace
 
 int DecimalesDe(TProtocoloBascula P, int Configurados) {
     if (Configurados >= 0)

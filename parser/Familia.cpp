@@ -4,6 +4,7 @@
 #include "Familia.h"
 
 #include "Cabeceras.h"
+#include "Control.h"
 #include "Fabricantes.h"
 #include "Nci.h"
 #include "Sbi.h"
@@ -14,7 +15,6 @@
 #include "uBasculaParser.h"
 
 bool TBasculaParser::LeerFamilia(std::u16string_view T, const TMarco& M, TLecturaTrama& L) const {
-    constexpr char16_t kSTX = 2;
     const bool stx = T[0] == kSTX;
     const bool linea = !stx && !M.Nci && !M.PantallaA23P;
     switch (FProtocolo) {

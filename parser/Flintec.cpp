@@ -1,11 +1,10 @@
 #include "Flintec.h"
 
 #include "Campos.h"
+#include "Control.h"
 #include "Hex.h"
 
 namespace {
-
-constexpr char16_t kSTX = 2;
 
 constexpr bool EsEstado(char16_t c) {
     return std::u16string_view(u"ADEHILNOSX+-").find(c) != std::u16string_view::npos;

@@ -1,12 +1,7 @@
 #include "GeneralMeasure.h"
 
 #include "Campos.h"
-
-namespace {
-
-constexpr char16_t kSTX = 2;
-
-} // namespace
+#include "Control.h"
 
 bool LeerGeneralMeasure(std::u16string_view t, TLecturaTrama& L) {
     if (t.size() < 7 || t[0] != kSTX || !EsCifra(t[1]) || !EsCifra(t[2]) || !EsCifra(t[3]))

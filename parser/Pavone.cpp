@@ -1,11 +1,10 @@
 #include "Pavone.h"
 
 #include "Campos.h"
+#include "Control.h"
 #include "Hex.h"
 
 namespace {
-
-constexpr char16_t kSTX = 2;
 
 bool Todo(std::u16string_view c, char16_t x) {
     return c.find_first_not_of(x) == std::u16string_view::npos;

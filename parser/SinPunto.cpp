@@ -1,10 +1,9 @@
 #include "SinPunto.h"
 
 #include "Campos.h"
+#include "Control.h"
 
 namespace {
-
-constexpr char16_t kSTX = 2;
 
 // The digits after <STX>, all of them, as a stable weight.
 bool Cifras(std::u16string_view t, int Decimales, TLecturaTrama& L) {

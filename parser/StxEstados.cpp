@@ -1,11 +1,9 @@
 #include "StxEstados.h"
 
+#include "Control.h"
 #include "Toledo.h"
 
 namespace {
-
-constexpr char16_t kCR = 13;
-constexpr char16_t kLF = 10;
 
 constexpr unsigned Bajo(char16_t c) {
     return c & 0x7Fu;

@@ -4,11 +4,9 @@
 #include <cstring>
 
 #include "Campos.h"
+#include "Control.h"
 
 namespace {
-
-constexpr char16_t kSTX = 2;
-constexpr char16_t kCR = 13;
 
 // Bit 7 of each byte is a parity bit on lines read with 8 data bits.
 constexpr unsigned Bajo(char16_t c) {

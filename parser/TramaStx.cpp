@@ -1,10 +1,9 @@
 #include "TramaStx.h"
 
 #include "Campos.h"
+#include "Control.h"
 
 namespace {
-
-constexpr char16_t kSTX = 2;
 
 bool Numero(std::u16string_view Signo, std::u16string_view Campo, double& Valor) {
     if (Signo != u" " && Signo != u"-" && Signo != u"+")

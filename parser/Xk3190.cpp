@@ -1,14 +1,10 @@
 #include "Xk3190.h"
 
 #include "Campos.h"
+#include "Control.h"
 
 namespace {
 
-constexpr char16_t kSTX = 2;
-constexpr char16_t kETX = 3;
-constexpr char16_t kEOT = 4;
-constexpr char16_t kLF = 10;
-constexpr char16_t kCR = 13;
 constexpr std::size_t npos = std::u16string_view::npos;
 
 constexpr bool EsHex(char16_t c) {

@@ -3,12 +3,11 @@
 #include <cmath>
 #include <cstddef>
 
+#include "Control.h"
 #include "Decimal.h"
 #include "text.h"
 
 namespace {
-
-constexpr char16_t kSTX = 2;
 
 constexpr char16_t ComaPorPunto(char16_t c) {
     return c == u'.' ? u',' : c;

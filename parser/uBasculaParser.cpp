@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "BuscarControl.h"
+#include "Control.h"
 #include "Zelmora.h"
 
 // Readings after the window's tare during which a scale that took its T shows it.
@@ -12,9 +13,6 @@
 static constexpr int kVigilanciaTara = 30;
 
 namespace {
-
-constexpr char16_t kCR = 13;
-constexpr char16_t kLF = 10;
 
 // Text that never ends a line is decoded once the buffer passes this many characters.
 constexpr std::size_t kMaxSinFinDeLinea = 64;
