@@ -115,19 +115,18 @@ void TSerialReadThread::Execute() {
         // In a stream the next batch waits for this window's end anyway: sleeping to
         // it while the main thread takes this batch, rather than after, spares a
         // wake-up for the hand-over's return. A backlog goes on at once.
-        const bool sleepMeanwhile =
-            streaming && FBytesRead < static_cast<std::int32_t>(kBufferSize / 2);
+        const bool backlog = FBytesRead >= static_cast<std::int32_t>(kBufferSize / 2);
+        const bool sleepMeanwhile = streaming && !backlog;
+        // A batch after a quiet spell (a scale sending a few frames a second) is
+        // followed by a wait for the next byte: where that wait ends with the byte,
+        // taking it while the main thread runs this batch spares the wake-up for the
+        // hand-over's return. Bytes queued meanwhile end it at once.
+        const bool idleMeanwhile = !streaming && !backlog && waitsForData;
         if (sleepMeanwhile) {
             // The window's sleep is taken; the next batch counts as the stream's.
             streaming = false;
             resumed = true;
         }
-        // A batch after a quiet spell (a scale sending a few frames a second) is
-        // followed by a wait for the next byte: where that wait ends with the byte,
-        // taking it while the main thread runs this batch spares the wake-up for the
-        // hand-over's return. Bytes queued meanwhile end it at once.
-        const bool idleMeanwhile = !sleepMeanwhile && !streaming && waitsForData &&
-                                   FBytesRead < static_cast<std::int32_t>(kBufferSize / 2);
         try {
             Synchronize([this] { DeliverData(); },
                         [&] {
