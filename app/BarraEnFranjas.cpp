@@ -30,12 +30,12 @@ void TEstiloBarraEnFranjas::drawComplexControl(ComplexControl Control,
         QProxyStyle::drawComplexControl(Control, Opcion, Pintor, Widget);
         return;
     }
-    // Each strip is drawn whole into an image of its own height, so no fill can be
+    // Each strip is drawn whole into an image a strip high, so no fill can be
     // taller whatever clip the style sets, then laid where it goes.
+    QImage franja(QSize(r.width(), filas) * escala, QImage::Format_ARGB32_Premultiplied);
+    franja.setDevicePixelRatio(escala);
     for (int y = r.top(); y <= r.bottom(); y += filas) {
         const int alto = std::min(filas, r.bottom() - y + 1);
-        QImage franja(QSize(r.width(), alto) * escala, QImage::Format_ARGB32_Premultiplied);
-        franja.setDevicePixelRatio(escala);
         franja.fill(Qt::transparent);
         {
             QPainter p(&franja);
@@ -43,6 +43,7 @@ void TEstiloBarraEnFranjas::drawComplexControl(ComplexControl Control,
             p.translate(-r.left(), -y);
             QProxyStyle::drawComplexControl(Control, Opcion, &p, Widget);
         }
-        Pintor->drawImage(QPoint(r.left(), y), franja);
+        Pintor->drawImage(QRect(r.left(), y, r.width(), alto), franja,
+                          QRectF(0, 0, r.width() * escala, alto * escala));
     }
 }
