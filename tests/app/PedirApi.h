@@ -22,13 +22,13 @@ struct TRespuesta {
 };
 
 inline TRespuesta Pedir(const QByteArray& Metodo, quint16 Puerto, const QString& Ruta,
-                        const QString& Token = {}) {
+                        const QString& Token = {}, int EsperaMs = 5000) {
     static QNetworkAccessManager red;
     QNetworkRequest r(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(Puerto).arg(Ruta)));
     if (!Token.isEmpty())
         r.setRawHeader("Authorization", "Bearer " + Token.toUtf8());
     QNetworkReply* reply = red.sendCustomRequest(r, Metodo);
-    EsperarQue([&] { return reply->isFinished(); }, 5000);
+    EsperarQue([&] { return reply->isFinished(); }, EsperaMs);
     TRespuesta res{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                    reply->readAll(), {}};
     res.Json = QJsonDocument::fromJson(res.Cuerpo).object();

@@ -7,45 +7,21 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include "ListaHistorial.h"
-#include <QTcpServer>
 
 #include "Integracion.h"
 #include "PaginaIntegracion.h"
+#include "PedirApi.h"
 #include "Vscale.h"
 #include "uSerialComm.h"
 
 namespace {
 
-struct TRespuesta {
-    int Estado = 0;
-    QJsonObject Json;
-};
-
-TRespuesta Pedir(const QByteArray& Metodo, quint16 Puerto, const QString& Ruta,
-                 const QString& Token = {}) {
-    static QNetworkAccessManager red;
-    QNetworkRequest r(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(Puerto).arg(Ruta)));
-    if (!Token.isEmpty())
-        r.setRawHeader("Authorization", "Bearer " + Token.toUtf8());
-    QNetworkReply* reply = red.sendCustomRequest(r, Metodo);
-    EsperarQue([&] { return reply->isFinished(); }, kEsperaMs);
-    TRespuesta res{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                   QJsonDocument::fromJson(reply->readAll()).object()};
-    reply->deleteLater();
-    return res;
-}
-
 // The window's API switched on at a free port, as the operator does on its page.
 quint16 ActivarApi(TfrmMainBascula& f) {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost);
-    const quint16 puerto = s.serverPort();
-    s.close();
+    const quint16 puerto = PuertoLibre();
     f.FPaginaIntegracion->chkApi->setChecked(true);
     f.FPaginaIntegracion->edtApiPuerto->setText(QString::number(puerto));
     f.btnGuardarAjustesClick();
@@ -84,27 +60,21 @@ class TstE2eLecturaActual : public QObject {
         QTRY_VERIFY2_WITH_TIMEOUT(f.lblStatusEstabilidad->text() ==
                                       QString::fromUtf8("\u25CC EN MOVIMIENTO"),
                                   qPrintable(Visor(f)), kEsperaMs);
-        const TRespuesta orden = Pedir("POST", api, "/api/capturar", token);
+        const TRespuesta orden = Pedir("POST", api, "/api/capturar", token, kEsperaMs);
         QCOMPARE(orden.Estado, 409);
         QCOMPARE(orden.Json.value("error").toString(),
                  QString::fromUtf8("El peso no está estable."));
         Pulsar(f, f.btnCapturar);
         QCOMPARE(f.lvHistorial->rowCount(), 1);
         QCOMPARE(f.lvHistorial->Texto(0, 7), QStringLiteral("Inestable"));
-        const QJsonDocument capturas = QJsonDocument::fromJson([&] {
-            static QNetworkAccessManager red;
-            QNetworkReply* r = red.get(
-                QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/api/capturas").arg(api))));
-            EsperarQue([&] { return r->isFinished(); }, kEsperaMs);
-            r->deleteLater();
-            return r->readAll();
-        }());
+        const QJsonDocument capturas =
+            QJsonDocument::fromJson(Pedir("GET", api, "/api/capturas", {}, kEsperaMs).Cuerpo);
         QCOMPARE(capturas.array().size(), 1);
         QCOMPARE(capturas.array()[0].toObject().value("estabilidad").toString(),
                  QStringLiteral("Inestable"));
 
         QTRY_VERIFY2_WITH_TIMEOUT(MuestraEstable(f, "9.000"), qPrintable(Visor(f)), kEsperaMs);
-        QCOMPARE(Pedir("POST", api, "/api/capturar", token).Estado, 200);
+        QCOMPARE(Pedir("POST", api, "/api/capturar", token, kEsperaMs).Estado, 200);
         QCOMPARE(f.lvHistorial->rowCount(), 2);
         QCOMPARE(f.lvHistorial->Texto(1, 7), QStringLiteral("Estable"));
     }
@@ -117,7 +87,7 @@ class TstE2eLecturaActual : public QObject {
         QVERIFY2(b.Listo(), qPrintable(b.Escala.Fallo()));
         TfrmMainBascula& f = *b.F;
         const quint16 api = ActivarApi(f);
-        const auto peso = [&] { return Pedir("GET", api, "/api/peso").Json; };
+        const auto peso = [&] { return Pedir("GET", api, "/api/peso", {}, kEsperaMs).Json; };
         Pulsar(f, f.btnConectar);
         QVERIFY(f.FSerial->Connected());
         Enviar(f, QStringLiteral("SI"));
